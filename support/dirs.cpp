@@ -1,0 +1,73 @@
+#include "support/dirs.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Search {
+    DIR* dir = nullptr;
+    std::string folder;
+    std::string wildcard;
+};
+
+Search findsearch;
+Search scansearch;
+
+// The every-item patterns of the data files' own world ("*.*" and ".\*.*" written with our
+// separator) mean the whole directory, names without a dot included.
+bool matchesall(const std::string& wildcard) {
+    return wildcard == "*" || wildcard == "*.*" || wildcard == ".*.*" || wildcard.empty();
+}
+
+bool startsearch(Search& search, const char* pattern) {
+    std::string text = pattern;
+    size_t slash = text.rfind('/');
+    search.folder = slash == std::string::npos ? "." : text.substr(0, slash);
+    if (search.folder.empty()) search.folder = "/";
+    search.wildcard = slash == std::string::npos ? text : text.substr(slash + 1);
+    search.dir = opendir(search.folder.c_str());
+    return search.dir != nullptr;
+}
+
+void endsearch(Search& search) {
+    if (search.dir) closedir(search.dir);
+    search.dir = nullptr;
+}
+
+bool isdirectory(const Search& search, const dirent* item) {
+    if (item->d_type == DT_DIR) return true;
+    if (item->d_type != DT_UNKNOWN && item->d_type != DT_LNK) return false;
+    std::string full = search.folder + "/" + item->d_name;
+    struct stat info;
+    return stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int16_t step(Search& search, const char* pattern, char* nameout) {
+    if (!search.dir && !startsearch(search, pattern)) return 0;
+    while (dirent* item = readdir(search.dir)) {
+        bool all = matchesall(search.wildcard);
+        if (!all && fnmatch(search.wildcard.c_str(), item->d_name, FNM_CASEFOLD) != 0) continue;
+        snprintf(nameout, 260, "%s", item->d_name);
+        return isdirectory(search, item) ? -1 : 1;
+    }
+    endsearch(search);
+    return 0;
+}
+
+} // namespace
+
+int16_t findfile(const char* pattern, char* nameout) {
+    if (!pattern) {
+        endsearch(findsearch);
+        return 0;
+    }
+    return step(findsearch, pattern, nameout);
+}
+
+int16_t scanfile(const char* pattern, char* nameout) { return step(scansearch, pattern, nameout); }
