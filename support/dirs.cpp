@@ -26,11 +26,15 @@ bool matchesall(const std::string& wildcard) {
 }
 
 bool startsearch(Search& search, const char* pattern) {
-    std::string text = pattern;
-    size_t slash = text.rfind('/');
-    search.folder = slash == std::string::npos ? "." : text.substr(0, slash);
-    if (search.folder.empty()) search.folder = "/";
-    search.wildcard = slash == std::string::npos ? text : text.substr(slash + 1);
+    const char* slash = strrchr(pattern, '/');
+    if (!slash) {
+        search.folder.assign(".");
+        search.wildcard.assign(pattern);
+    } else {
+        search.folder.assign(pattern, (size_t)(slash - pattern));
+        if (search.folder.empty()) search.folder.assign("/");
+        search.wildcard.assign(slash + 1);
+    }
     search.dir = opendir(search.folder.c_str());
     return search.dir != nullptr;
 }

@@ -1,0 +1,113 @@
+#include "app/scan.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/source.h"
+#include "formats/tags.h"
+#include "support/dirs.h"
+#include "support/files.h"
+#include "support/memory.h"
+
+void joinpath(const char* dir, const char* name, char* out, size_t outsize) {
+    size_t n = strlen(dir);
+    std::string joined(dir, n);
+    if (n > 0 && dir[n - 1] != '/') joined += '/';
+    joined += name;
+    size_t kept = std::min(joined.size(), outsize - 1);
+    memcpy(out, joined.data(), kept);
+    out[kept] = 0;
+}
+
+static uint8_t lowerascii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? (uint8_t)(c + 32) : c; }
+
+int comparenames(const char* a, const char* b) {
+    const uint8_t* x = (const uint8_t*)a;
+    const uint8_t* y = (const uint8_t*)b;
+    for (;; ++x, ++y) {
+        uint8_t p = lowerascii(*x), q = lowerascii(*y);
+        if (p != q) return p < q ? -1 : 1;
+        if (!p) return 0;
+    }
+}
+
+// Fills one slot from a found item; false when the item is not to be listed.
+static bool fillslot(Entry* slot, const char* dir, const char* found, int16_t kind) {
+    char full[sizeof slot->path + 1];
+    joinpath(dir, found, full, sizeof full);
+    // A path that does not fit the entry would open some other file; such items are left out.
+    if (strlen(full) >= sizeof slot->path) return false;
+    memset(slot, 0, sizeof *slot);
+    SETTEXT(slot->name, found);
+    SETTEXT(slot->path, full);
+    if (kind < 0) {
+        slot->size = -1;
+        return true;
+    }
+    FileHandle* file = fileopen(full, 0);
+    if (!file) return false;
+    uint8_t first[8] = {0};
+    fileread(file, first, 4);
+    slot->size = (int32_t)filesize(file);
+    fileclose(file);
+    return tagentry(slot, first, slot->path) != 0;
+}
+
+EntryList* scandir(const char* path) {
+    char pattern[400];
+    joinpath(path, ".*.*", pattern, sizeof pattern);
+    EntryList* list = newlist();
+    int32_t current = 1;
+    char found[260];
+    int16_t kind;
+    while ((kind = scanfile(pattern, found)) != 0) {
+        // Once the list is full the search still runs to its end, so the next scan starts afresh.
+        if (current > maxentries) continue;
+        if (strcmp(found, ".") == 0 || strcmp(found, "..") == 0) continue;
+        Entry* slot = listentry(list, current);
+        if (fillslot(slot, path, found, kind))
+            ++current;
+        else
+            memset(slot, 0, sizeof *slot);
+    }
+    if (current == 1) {
+        freeblock(list);
+        return nullptr;
+    }
+    return list;
+}
+
+// The exchange sort swaps whole records: for each i, every later j whose name sorts before
+// the one now at i changes places with it. The same swaps are made here on an index of
+// precomputed lower-case keys, and the records move once at the end.
+void sortlist(EntryList* list) {
+    int32_t count = listcount(list);
+    if (count < 2) return;
+    std::vector<std::array<uint8_t, 64>> keys((size_t)count);
+    for (int32_t i = 0; i < count; ++i) {
+        const char* name = list->slots[i + 1].name;
+        auto& key = keys[(size_t)i];
+        key.fill(0);
+        for (size_t k = 0; k < 63 && name[k]; ++k) key[k] = lowerascii((uint8_t)name[k]);
+    }
+    std::vector<int32_t> order((size_t)count);
+    for (int32_t i = 0; i < count; ++i) order[(size_t)i] = i;
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t j = i + 1; j < count; ++j)
+            if (memcmp(keys[(size_t)order[(size_t)i]].data(), keys[(size_t)order[(size_t)j]].data(),
+                       64) > 0)
+                std::swap(order[(size_t)i], order[(size_t)j]);
+    std::vector<Entry> moved((size_t)count);
+    for (int32_t i = 0; i < count; ++i) moved[(size_t)i] = list->slots[order[(size_t)i] + 1];
+    memcpy(&list->slots[1], moved.data(), sizeof(Entry) * (size_t)count);
+}
+
+EntryList* makelist(const char* path, Entry* container) {
+    EntryList* list = container ? opencontainer(container) : scandir(path);
+    if (list) sortlist(list);
+    return list;
+}

@@ -1,0 +1,18 @@
+// Building the browser's lists: the directory scan, container lists, and the sort by name.
+// Public names: makelist, scandir, joinpath, sortlist, comparenames, freelist (formats/entry.h).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/entry.h"
+
+// The container's inner list when container is given, else the scan of path; sorted by name.
+// Null when the source yielded no list.
+EntryList* makelist(const char* path, Entry* container);
+EntryList* scandir(const char* path);
+// dir, a '/' unless dir is empty or ends in one, then name; always terminated, cut to outsize.
+void joinpath(const char* dir, const char* name, char* out, size_t outsize);
+// Orders the entries by name exactly as the exchange sort of the list panel always has.
+void sortlist(EntryList* list);
+// Case-insensitive comparison of ASCII letters, bytes otherwise unsigned; a prefix first.
+int comparenames(const char* a, const char* b);

@@ -1,0 +1,190 @@
+#include "formats/source.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codecs/decode10fb.h"
+#include "codecs/decode30fb.h"
+#include "codecs/decode46fb.h"
+#include "support/console.h"
+#include "support/memory.h"
+
+namespace {
+
+// Spare bytes after every unpacked block: the decoders may copy in wide chunks into them.
+constexpr int32_t unpackslack = 32;
+
+// The file size as a block size; larger files are cut to what a 32-bit size can hold.
+int32_t blocksizeof(uint32_t size) {
+    constexpr uint32_t largest = 0x7FFFFFFFu - unpackslack;
+    return (int32_t)std::min(size, largest);
+}
+
+// How many of an item's bytes really lie inside its parent's data: an item whose offset or
+// size runs past the parent is cut to what is there.
+int32_t availablebytes(const Entry* entry, int32_t parentsize) {
+    if (entry->offset < 0 || entry->size <= 0 || entry->offset >= parentsize) return 0;
+    return std::min(entry->size, parentsize - entry->offset);
+}
+
+// The first five bytes of a stretch of data, zero where the stretch is shorter.
+void headerbytes(const uint8_t* data, int32_t size, uint8_t header[8]) {
+    memset(header, 0, 8);
+    if (size > 0) memcpy(header, data, (size_t)std::min<int32_t>(size, 8));
+}
+
+void openfile(Entry* entry, EntrySource* src) {
+    src->base = 0;
+    FileHandle* file = fileopen(entry->path, 0);
+    if (!file) fatalstdout("couldn't open '%s'\n", entry->path);
+    int32_t size = blocksizeof(filesize(file));
+    uint8_t header[8] = {0};
+    fileread(file, header, sizeof header);
+    int32_t unpacked;
+    if (!ispacked(header, &unpacked)) {
+        src->handle = file;
+        src->size = size;
+        return;
+    }
+    fileseek(file, 0, 0);
+    uint8_t* packed = (uint8_t*)allocblock(size);
+    int32_t got = (int32_t)fileread(file, packed, (uint32_t)size);
+    fileclose(file);
+    src->data = unpackdata(packed, got, &src->size, 1);
+    entry->packed = 1;
+}
+
+// An item whose bytes are now in block (taken over): unpacked when it is a compressed stream.
+void takeitemdata(Entry* entry, EntrySource* src, uint8_t* block, int32_t size, int16_t owned) {
+    uint8_t header[8];
+    headerbytes(block, size, header);
+    int32_t unpacked;
+    if (size >= 5 && ispacked(header, &unpacked)) {
+        src->data = unpackdata(block, size, &src->size, owned);
+        entry->packed = 1;
+        return;
+    }
+    if (!owned) {
+        uint8_t* copy = (uint8_t*)allocblock(size);
+        if (size > 0) memcpy(copy, block, (size_t)size);
+        block = copy;
+    }
+    src->data = block;
+    src->size = size;
+}
+
+void openitem(Entry* entry, EntrySource* src) {
+    EntrySource* up = entry->parent->source;
+    int32_t count = up ? availablebytes(entry, up->size) : 0;
+    if (up && up->data) {
+        takeitemdata(entry, src, up->data + (count > 0 ? entry->offset : 0), count, 0);
+        return;
+    }
+    src->base = (up ? up->base : 0) + entry->offset;
+    uint8_t* block = (uint8_t*)allocblock(count);
+    readentry(entry, block, count);
+    takeitemdata(entry, src, block, count, 1);
+}
+
+} // namespace
+
+int16_t ispacked(const uint8_t* bytes, int32_t* sizeout) {
+    if (bytes[1] != 0xFB) return 0;
+    if (bytes[0] != 0x10 && bytes[0] != 0x30 && bytes[0] != 0x46) return 0;
+    *sizeout = (bytes[2] << 16) | (bytes[3] << 8) | bytes[4];
+    return 1;
+}
+
+uint8_t* unpackdata(uint8_t* bytes, int32_t packedsize, int32_t* sizeout, int16_t freeinput) {
+    uint8_t header[8];
+    headerbytes(bytes, packedsize, header);
+    int32_t n;
+    if (packedsize < 2 || !ispacked(header, &n)) return nullptr;
+    uint8_t* block = (uint8_t*)allocblock(n + unpackslack);
+    size_t capacity = (size_t)n + unpackslack, size = (size_t)packedsize;
+    switch (bytes[0]) {
+    case 0x10: decode10fb(bytes, size, block, capacity); break;
+    case 0x30: decode30fb(bytes, size, block, capacity); break;
+    default: decode46fb(bytes, size, block, capacity); break;
+    }
+    if (freeinput) freeblock(bytes);
+    *sizeout = n;
+    return block;
+}
+
+void openentry(Entry* entry) {
+    EntrySource* src = (EntrySource*)allocblock((int32_t)sizeof(EntrySource));
+    entry->source = src;
+    if (entry->parent)
+        openitem(entry, src);
+    else
+        openfile(entry, src);
+}
+
+int16_t openlist(Entry* entry) {
+    if (!entry) fatalstdout("openlist() zero list");
+    Entry* chain[maxchain];
+    int32_t depth = 0;
+    for (Entry* level = entry; level; level = level->parent) {
+        if (depth == maxchain) return 0;
+        chain[depth++] = level;
+    }
+    for (int32_t i = depth - 1; i >= 0; --i) {
+        if (!chain[i]->source) openentry(chain[i]);
+        chain[i]->source->position = 0;
+    }
+    return 1;
+}
+
+int16_t readentry(Entry* entry, void* buffer, int32_t count) {
+    if (count <= 0) return 1;
+    EntrySource* own = entry->source;
+    int64_t start = own ? (int64_t)own->position : 0;
+    if (own) own->position = (int32_t)std::min<int64_t>(start + count, INT32_MAX);
+    uint8_t* out = (uint8_t*)buffer;
+    for (Entry* level = entry; level; level = level->parent) {
+        EntrySource* src = level->source;
+        if (!src) continue;
+        if (src->handle) {
+            int64_t at = start + (own ? own->base : 0);
+            if (at < 0 || at > INT32_MAX) break;
+            fileseek(src->handle, (int32_t)at, 0);
+            uint32_t got = fileread(src->handle, out, (uint32_t)count);
+            memset(out + got, 0, (size_t)(count - (int32_t)got));
+            return got == (uint32_t)count;
+        }
+        if (src->data) {
+            int64_t inside = std::clamp<int64_t>((int64_t)src->size - start, 0, count);
+            if (start < 0 || start > src->size) inside = 0;
+            if (inside > 0) memcpy(out, src->data + start, (size_t)inside);
+            memset(out + inside, 0, (size_t)(count - inside));
+            return inside == count;
+        }
+    }
+    memset(out, 0, (size_t)count);
+    return 0;
+}
+
+int16_t seekentry(Entry* entry, int32_t pos, int16_t mode) {
+    if (mode == 0 && entry->source) entry->source->position = pos;
+    return 1;
+}
+
+uint8_t* readwhole(Entry* entry, int32_t* sizeout) {
+    *sizeout = 0;
+    if (!openlist(entry)) return nullptr;
+    int32_t size = entry->source->size;
+    uint8_t* block = (uint8_t*)allocblock(size);
+    readentry(entry, block, size);
+    *sizeout = size;
+    return block;
+}
+
+void closeentry(Entry* entry) {
+    EntrySource* src = entry->source;
+    if (!src) return;
+    freeblock(src->data);
+    fileclose(src->handle);
+    freeblock(src);
+    entry->source = nullptr;
+}

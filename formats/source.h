@@ -1,0 +1,41 @@
+// The entry data source: opens an entry's bytes through its chain of containers, unpacking
+// compressed streams once when a level is opened.
+// Public names: EntrySource, maxchain, ispacked, unpackdata, openentry, openlist, readentry,
+// seekentry, readwhole, closeentry.
+#pragma once
+#include <cstdint>
+
+#include "formats/entry.h"
+#include "support/files.h"
+
+// The open state of one entry: its whole data in memory, or the open file it is read from.
+struct EntrySource {
+    uint8_t* data;       // whole data (unpacked); null when read through handle
+    FileHandle* handle;  // open file of an uncompressed file on disk
+    int32_t position;    // read position inside the entry's data
+    int32_t base;        // where the entry's data starts in the file read through a handle
+    int32_t size;        // size of the data as readers see it
+};
+
+// Longest parent chain (the entry and every container around it) that is opened.
+constexpr int32_t maxchain = 32;
+
+// True when the five bytes start a compressed stream; then sizeout gets its unpacked size.
+int16_t ispacked(const uint8_t* bytes, int32_t* sizeout);
+// Unpacks the compressed stream of packedsize bytes into a new block of n + 32 zero-filled
+// bytes; frees the input when freeinput is set. Null when bytes are no compressed stream.
+uint8_t* unpackdata(uint8_t* bytes, int32_t packedsize, int32_t* sizeout, int16_t freeinput);
+
+// Opens one entry whose parent is open. Ends the program when a file cannot be opened.
+void openentry(Entry* entry);
+// Opens the entry and its whole chain and rewinds every level. 0 when the chain is longer
+// than maxchain (nothing is opened then).
+int16_t openlist(Entry* entry);
+// Copies count bytes from the entry's position and advances it. Bytes that lie outside the
+// entry's data read as zero; the result is 0 when the read was cut so.
+int16_t readentry(Entry* entry, void* buffer, int32_t count);
+int16_t seekentry(Entry* entry, int32_t pos, int16_t mode);
+// The entry's whole data in a new block (the caller frees it with freeblock); null when the
+// chain cannot be opened.
+uint8_t* readwhole(Entry* entry, int32_t* sizeout);
+void closeentry(Entry* entry);

@@ -1,0 +1,55 @@
+// pixtool list and cat.
+#include <cstdio>
+
+#include "formats/source.h"
+#include "support/memory.h"
+#include "tools/commands.h"
+#include "tools/walk.h"
+
+static void printentry(const Entry& e) {
+    char flags[4];
+    int n = 0;
+    if (e.openable) flags[n++] = 'o';
+    if (e.packed) flags[n++] = 'p';
+    if (e.wholefile) flags[n++] = 'w';
+    if (!n) flags[n++] = '-';
+    flags[n] = 0;
+    printf("%s\t%s\t%s\t%d\t%ld\t%ld\t%d\t%d\n", e.name, e.typetag, flags, (int)e.kind,
+           (long)e.offset, (long)e.size, (int)e.width, (int)e.height);
+}
+
+int listcommand(int argc, char** argv) {
+    if (argc < 2) return toolerror("usage: pixtool list PATH [ITEM ...]");
+    Walk walk;
+    if (!walkto(walk, argv[1], argc - 2, argv + 2, true)) {
+        endwalk(walk);
+        return toolerror("%s", walk.error.c_str());
+    }
+    EntryList* list = walk.lists.back();
+    for (int32_t i = 1; i < listslots && list->slots[i].name[0]; ++i) printentry(list->slots[i]);
+    endwalk(walk);
+    return 0;
+}
+
+int catcommand(int argc, char** argv) {
+    if (argc < 2) return toolerror("usage: pixtool cat PATH [ITEM ...]");
+    Walk walk;
+    if (!walkto(walk, argv[1], argc - 2, argv + 2, false)) {
+        endwalk(walk);
+        return toolerror("%s", walk.error.c_str());
+    }
+    if (!walk.entry || walk.entry->size == -1) {
+        endwalk(walk);
+        return toolerror("a directory has no bytes to write");
+    }
+    int32_t size = 0;
+    uint8_t* bytes = readwhole(walk.entry, &size);
+    int status = 0;
+    if (!bytes)
+        status = toolerror("'%s' lies too deep to be opened", walk.entry->name);
+    else if (fwrite(bytes, 1, (size_t)size, stdout) != (size_t)size || fflush(stdout) != 0)
+        status = toolerror("write error");
+    freeblock(bytes);
+    endwalk(walk);
+    return status;
+}

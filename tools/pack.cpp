@@ -1,0 +1,42 @@
+// pixtool pack10fb / pack30fb / pack46fb: packs a file as a compressed stream.
+#include <cstdio>
+#include <vector>
+
+#include "codecs/encode10fb.h"
+#include "codecs/encode30fb.h"
+#include "codecs/encode46fb.h"
+#include "tools/commands.h"
+
+namespace {
+
+bool readall(const char* path, std::vector<uint8_t>& out) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+    bool ok = !ferror(f);
+    fclose(f);
+    return ok;
+}
+
+int pack(int argc, char** argv, std::vector<uint8_t> (*encode)(const uint8_t*, size_t)) {
+    if (argc != 3) return toolerror("usage: pixtool %s IN OUT", argv[0]);
+    std::vector<uint8_t> data;
+    if (!readall(argv[1], data)) return toolerror("cannot read '%s'", argv[1]);
+    if (data.size() > 0xFFFFFF)
+        return toolerror("'%s' is larger than a stream can hold (16,777,215 bytes)", argv[1]);
+    std::vector<uint8_t> packed = encode(data.data(), data.size());
+    FILE* out = fopen(argv[2], "wb");
+    if (!out) return toolerror("cannot write '%s'", argv[2]);
+    bool ok = fwrite(packed.data(), 1, packed.size(), out) == packed.size();
+    ok = (fclose(out) == 0) && ok;
+    if (!ok) return toolerror("write error on '%s'", argv[2]);
+    return 0;
+}
+
+} // namespace
+
+int pack10fbcommand(int argc, char** argv) { return pack(argc, argv, encode10fb); }
+int pack30fbcommand(int argc, char** argv) { return pack(argc, argv, encode30fb); }
+int pack46fbcommand(int argc, char** argv) { return pack(argc, argv, encode46fb); }
