@@ -1,52 +1,310 @@
-// Tests of the 10 FB decoder: the documented examples, the command forms at their limits, and
-// malformed streams that must stop decoding without touching memory outside the block.
+// Tests of the 10 FB decoder: the documented examples, every command form at its limits,
+// malformed streams that must stop without touching memory outside the block, and a
+// differential test of the wide-copy decoder against a byte-at-a-time model of the format.
 #include "codecs/decode10fb.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Decodes into a zero-filled block of n + 32 bytes, as the data source allocates it.
-Bytes decodeblock(const Bytes& stream, int32_t* nout = nullptr) {
-    size_t n = stream.size() >= 5 ? (size_t)stream[2] << 16 | (size_t)stream[3] << 8 | stream[4] : 0;
-    Bytes block(n + 32, 0);
-    int32_t r = decode10fb(stream.data(), stream.size(), block.data(), block.size());
-    if (nout) *nout = r;
-    return block;
+// Block bytes the decoder has no reason to write: anything else there is a stray write.
+constexpr uint8_t untouched = 0xA5;
+
+Bytes header(size_t n) { return {0x10, 0xFB, (uint8_t)(n >> 16), (uint8_t)(n >> 8), (uint8_t)n}; }
+
+// Command builders; `lit` holds the literals the command carries.
+void addshort(Bytes& s, const Bytes& lit, size_t length, size_t distance) {
+    const size_t d = distance - 1;
+    s.push_back((uint8_t)((d >> 8) << 5 | (length - 3) << 2 | lit.size()));
+    s.push_back((uint8_t)d);
+    s.insert(s.end(), lit.begin(), lit.end());
+}
+void addmedium(Bytes& s, const Bytes& lit, size_t length, size_t distance) {
+    const size_t d = distance - 1;
+    s.insert(s.end(), {(uint8_t)(0x80 | (length - 4)), (uint8_t)(lit.size() << 6 | d >> 8),
+                       (uint8_t)d});
+    s.insert(s.end(), lit.begin(), lit.end());
+}
+void addlong(Bytes& s, const Bytes& lit, size_t length, size_t distance) {
+    const size_t d = distance - 1, l = length - 5;
+    s.insert(s.end(), {(uint8_t)(0xC0 | (d >> 16) << 4 | (l >> 8) << 2 | lit.size()),
+                       (uint8_t)(d >> 8), (uint8_t)d, (uint8_t)l});
+    s.insert(s.end(), lit.begin(), lit.end());
+}
+void addrun(Bytes& s, const Bytes& lit) {
+    s.push_back((uint8_t)(0xE0 | (lit.size() / 4 - 1)));
+    s.insert(s.end(), lit.begin(), lit.end());
+}
+void addend(Bytes& s, const Bytes& lit) {
+    s.push_back((uint8_t)(0xFC | lit.size()));
+    s.insert(s.end(), lit.begin(), lit.end());
+}
+
+Bytes counting(size_t count, uint8_t first = 0) {
+    Bytes b(count);
+    for (size_t i = 0; i < count; ++i) b[i] = (uint8_t)(first + i * 7);
+    return b;
+}
+
+struct Decoded {
+    int32_t n;
+    Bytes block;
+};
+
+// Decodes into a block of `capacity` bytes (n + 32 when -1, as the data source sizes it).
+Decoded decode(const Bytes& s, long capacity = -1) {
+    size_t n = s.size() >= 5 ? (size_t)s[2] << 16 | (size_t)s[3] << 8 | s[4] : 0;
+    Bytes block(capacity < 0 ? n + 32 : (size_t)capacity, untouched);
+    const int32_t r = decode10fb(s.data(), s.size(), block.data(), block.size());
+    return {r, block};
+}
+
+// The block must hold `expected` and nothing else may have been written.
+void expectblock(const Bytes& block, const Bytes& expected) {
+    ASSERT_GE(block.size(), expected.size());
+    EXPECT_EQ(Bytes(block.begin(), block.begin() + (long)expected.size()), expected);
+    for (size_t i = expected.size(); i < block.size(); ++i)
+        ASSERT_EQ(block[i], untouched) << "stray write at " << i;
 }
 
 struct Case {
     const char* name;
     Bytes stream;
-    Bytes expected; // the first bytes of the block; everything after them must be zero
+    Bytes expected;
 };
 
+Case concat(const char* name, Bytes a, const Bytes& b, Bytes expected) {
+    a.insert(a.end(), b.begin(), b.end());
+    return {name, a, expected};
+}
+
 TEST(Decode10fb, ExamplesAndCommandForms) {
+    Bytes farstream = header(70000), farexpected;
+    // 69,888 bytes of literals in runs, then a Long reaching 69,000 back.
+    for (int i = 0; i < 624; ++i) {
+        const Bytes lit = counting(112, (uint8_t)i);
+        addrun(farstream, lit);
+        farexpected.insert(farexpected.end(), lit.begin(), lit.end());
+    }
+    addlong(farstream, {}, 112, 69000);
+    for (size_t i = 0; i < 112; ++i) farexpected.push_back(farexpected[farexpected.size() - 69000]);
+    addend(farstream, {});
+
+    Bytes maxlong = header(1100), maxlongexpected = counting(64);
+    addrun(maxlong, maxlongexpected);
+    addlong(maxlong, {9}, 1028, 3);
+    maxlongexpected.push_back(9);
+    for (size_t i = 0; i < 1028; ++i)
+        maxlongexpected.push_back(maxlongexpected[maxlongexpected.size() - 3]);
+    addend(maxlong, {});
+
+    Bytes mediumfar = header(16534), mediumfarexpected;
+    for (int i = 0; i < 147; ++i) {
+        const Bytes lit = counting(112, (uint8_t)(3 * i));
+        addrun(mediumfar, lit);
+        mediumfarexpected.insert(mediumfarexpected.end(), lit.begin(), lit.end());
+    }
+    addmedium(mediumfar, {1, 2, 3}, 67, 16384);
+    mediumfarexpected.insert(mediumfarexpected.end(), {1, 2, 3});
+    for (size_t i = 0; i < 67; ++i)
+        mediumfarexpected.push_back(mediumfarexpected[mediumfarexpected.size() - 16384]);
+    addend(mediumfar, {});
+
     const Case cases[] = {
         {"short with three literals", {0x10, 0xFB, 0, 0, 6, 0x03, 0x02, 'a', 'b', 'c', 0xFC},
          {'a', 'b', 'c', 'a', 'b', 'c'}},
         {"literal run, overlapping short, end literal",
          {0x10, 0xFB, 0, 0, 8, 0xE0, 'a', 'b', 'c', 'd', 0x00, 0x01, 0xFD, 0x5A},
          {'a', 'b', 'c', 'd', 'c', 'd', 'c', 0x5A}},
-        {"distance 1 length 10 repeats one byte",
-         // Short: 1 literal, length field 7 (10), distance field 0 (1).
-         {0x10, 0xFB, 0, 0, 11, 0x1D, 0x00, 'x', 0xFC},
+        {"distance 1 length 10 repeats one byte", {0x10, 0xFB, 0, 0, 11, 0x1D, 0x00, 'x', 0xFC},
          Bytes(11, 'x')},
         {"end 0xFF appends three literals", {0x10, 0xFB, 0, 0, 3, 0xFF, 1, 2, 3}, {1, 2, 3}},
-        {"only header and end", {0x10, 0xFB, 0x12, 0x34, 0x56, 0xFC}, {}},
+        {"only header and end returns the header size", {0x10, 0xFB, 0x12, 0x34, 0x56, 0xFC}, {}},
+        concat("literal run 0xFB copies 112 bytes", header(112),
+               [] {
+                   Bytes s;
+                   addrun(s, counting(112));
+                   addend(s, {});
+                   return s;
+               }(),
+               counting(112)),
+        {"long reaching past 65,536", farstream, farexpected},
+        {"long of 1,028 bytes at distance 3", maxlong, maxlongexpected},
+        {"medium of 67 bytes at distance 16,384 with 3 literals", mediumfar, mediumfarexpected},
+        {"short at distance 1,024", [] {
+             Bytes s = header(1040);
+             for (int i = 0; i < 9; ++i) addrun(s, counting(112, (uint8_t)i));
+             addrun(s, counting(16));
+             addshort(s, {}, 10, 1024);
+             addend(s, {});
+             return s;
+         }(),
+         [] {
+             Bytes e;
+             for (int i = 0; i < 9; ++i) {
+                 const Bytes b = counting(112, (uint8_t)i);
+                 e.insert(e.end(), b.begin(), b.end());
+             }
+             const Bytes b = counting(16);
+             e.insert(e.end(), b.begin(), b.end());
+             for (int i = 0; i < 10; ++i) e.push_back(e[e.size() - 1024]);
+             return e;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int32_t n = 0;
-        Bytes block = decodeblock(c.stream, &n);
-        EXPECT_EQ(n, (int32_t)((size_t)c.stream[2] << 16 | (size_t)c.stream[3] << 8 | c.stream[4]));
-        ASSERT_GE(block.size(), c.expected.size());
-        EXPECT_EQ(Bytes(block.begin(), block.begin() + (long)c.expected.size()), c.expected);
-        for (size_t i = c.expected.size(); i < block.size(); ++i) ASSERT_EQ(block[i], 0) << i;
+        const Decoded d = decode(c.stream);
+        EXPECT_EQ(d.n, (int32_t)((size_t)c.stream[2] << 16 | (size_t)c.stream[3] << 8 | c.stream[4]));
+        expectblock(d.block, c.expected);
+    }
+}
+
+TEST(Decode10fb, MalformedStreamsStopWithoutStrayAccess) {
+    struct Bad {
+        const char* name;
+        Bytes stream;
+        long capacity;
+        Bytes expected; // what was decoded before the stop
+        int32_t n;
+    };
+    const Bytes abcd = {'a', 'b', 'c', 'd'};
+    auto stream = [](size_t n, auto build) {
+        Bytes s = header(n);
+        build(s);
+        return s;
+    };
+    const Bad cases[] = {
+        {"distance before the start", stream(10, [&](Bytes& s) {
+             addrun(s, abcd);
+             addshort(s, {'e'}, 3, 6);
+             addend(s, {});
+         }),
+         -1, abcd, 10},
+        {"distance reaching exactly the start is fine", stream(8, [&](Bytes& s) {
+             addrun(s, abcd);
+             addshort(s, {'e'}, 3, 5);
+             addend(s, {});
+         }),
+         -1, {'a', 'b', 'c', 'd', 'e', 'a', 'b', 'c'}, 8},
+        {"first command refers back", {0x10, 0xFB, 0, 0, 3, 0x00, 0x00, 0xFC}, -1, {}, 3},
+        {"input ends without end", stream(8, [&](Bytes& s) { addrun(s, abcd); }), -1, abcd, 8},
+        {"input ends inside a command", stream(8, [&](Bytes& s) {
+             addrun(s, abcd);
+             s.insert(s.end(), {0xC0, 0x00, 0x00});
+         }),
+         -1, abcd, 8},
+        {"input ends inside literals", stream(8, [&](Bytes& s) {
+             addrun(s, abcd);
+             s.insert(s.end(), {0xE1, 1, 2, 3});
+         }),
+         -1, abcd, 8},
+        {"end literals missing", {0x10, 0xFB, 0, 0, 3, 0xFF, 1, 2}, -1, {}, 3},
+        {"output past capacity", stream(4, [&](Bytes& s) {
+             addrun(s, abcd);
+             addlong(s, {}, 200, 4);
+             addend(s, {});
+         }),
+         40, abcd, 4},
+        {"literal run past a small capacity", stream(112, [](Bytes& s) {
+             addrun(s, counting(112));
+             addend(s, {});
+         }),
+         100, {}, 112},
+        {"declared 16,777,215 with no commands", {0x10, 0xFB, 0xFF, 0xFF, 0xFF}, -1, {}, 16777215},
+        {"shorter than the header", {0x10, 0xFB, 0x00, 0x10}, 16, {}, 0},
+        {"empty", {}, 16, {}, 0},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decode(c.stream, c.capacity);
+        EXPECT_EQ(d.n, c.n);
+        expectblock(d.block, c.expected);
+    }
+}
+
+// Byte-at-a-time model of the format with the same rule for a command that cannot be carried
+// out whole: decoding stops before it writes anything.
+void modeldecode(const Bytes& s, Bytes& block) {
+    size_t in = 5, out = 0;
+    while (in < s.size()) {
+        const uint8_t b0 = s[in];
+        size_t command = b0 < 0x80 ? 2 : b0 < 0xC0 ? 3 : b0 < 0xE0 ? 4 : 1;
+        if (s.size() - in < command) return;
+        size_t lit = 0, len = 0, dist = 0;
+        const uint8_t* p = &s[in];
+        if (b0 < 0x80) {
+            lit = b0 & 3, len = (b0 >> 2 & 7) + 3, dist = ((b0 >> 5 & 3) << 8 | p[1]) + 1;
+        } else if (b0 < 0xC0) {
+            lit = p[1] >> 6, len = (b0 & 63) + 4, dist = ((p[1] & 63) << 8 | p[2]) + 1;
+        } else if (b0 < 0xE0) {
+            lit = b0 & 3, len = ((b0 >> 2 & 3) << 8 | p[3]) + 5;
+            dist = ((size_t)(b0 >> 4 & 1) << 16 | p[1] << 8 | p[2]) + 1;
+        } else {
+            lit = b0 < 0xFC ? ((b0 & 31) + 1) * 4 : b0 & 3;
+        }
+        in += command;
+        if (s.size() - in < lit || block.size() - out < lit + len) return;
+        if (len > 0 && dist > out + lit) return;
+        for (size_t i = 0; i < lit; ++i) block[out++] = s[in++];
+        for (size_t i = 0; i < len; ++i, ++out) block[out] = block[out - dist];
+        if (b0 >= 0xFC) return;
+    }
+}
+
+// Random streams of every form with distances biased to the short, overlapping ones where
+// the wide-copy paths differ most; some reach too far back, and the caller cuts some short.
+Bytes randomstream(std::mt19937& rng) {
+    auto pick = [&](size_t lo, size_t hi) {
+        return std::uniform_int_distribution<size_t>(lo, hi)(rng);
+    };
+    const size_t maxdistance[] = {1024, 16384, 131072};
+    const size_t minlength[] = {3, 4, 5}, maxlength[] = {10, 67, 1028};
+    Bytes s = header(0);
+    size_t out = 0;
+    const size_t commands = pick(1, 400);
+    for (size_t c = 0; c < commands; ++c) {
+        const size_t form = pick(0, 3);
+        Bytes lit = counting(form == 3 ? pick(1, 28) * 4 : pick(0, 3), (uint8_t)pick(0, 255));
+        for (uint8_t& b : lit) b ^= (uint8_t)pick(0, 3);
+        const size_t reach = std::min(out + lit.size(), maxdistance[form < 3 ? form : 0]);
+        if (form == 3 || reach == 0) {
+            if (lit.size() < 4) lit.resize(4, 0x33);
+            addrun(s, lit);
+            out += lit.size();
+            continue;
+        }
+        size_t dist = pick(0, 1) ? pick(1, std::min<size_t>(reach, 40)) : pick(1, reach);
+        if (pick(0, 200) == 0) dist = std::min(reach + 1, maxdistance[form]); // before the start
+        size_t length = pick(minlength[form], maxlength[form]);
+        if (form == 2 && pick(0, 3)) length = pick(5, 80);
+        if (form == 0) addshort(s, lit, length, dist);
+        if (form == 1) addmedium(s, lit, length, dist);
+        if (form == 2) addlong(s, lit, length, dist);
+        out += lit.size() + length;
+    }
+    if (pick(0, 7)) addend(s, counting(pick(0, 3)));
+    const size_t n = out + pick(0, 3);
+    s[2] = (uint8_t)(n >> 16), s[3] = (uint8_t)(n >> 8), s[4] = (uint8_t)n;
+    return s;
+}
+
+TEST(Decode10fb, MatchesByteAtATimeModel) {
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes s = randomstream(rng);
+        const size_t n = (size_t)s[2] << 16 | (size_t)s[3] << 8 | s[4];
+        if (round % 5 == 0) s.resize(std::uniform_int_distribution<size_t>(5, s.size())(rng));
+        size_t capacity = n + 32;
+        if (round % 7 == 0) capacity = std::uniform_int_distribution<size_t>(0, n + 32)(rng);
+        Bytes expected(capacity, untouched), actual(capacity, untouched);
+        modeldecode(s, expected);
+        EXPECT_EQ(decode10fb(s.data(), s.size(), actual.data(), capacity), (int32_t)n);
+        ASSERT_EQ(actual, expected) << "round " << round;
     }
 }
 
