@@ -41,7 +41,8 @@ void openfile(Entry* entry, EntrySource* src) {
     uint8_t header[8] = {0};
     fileread(file, header, sizeof header);
     int32_t unpacked;
-    if (!ispacked(header, &unpacked)) {
+    // A file too short to hold a stream header is never taken as one.
+    if (size < 5 || !ispacked(header, &unpacked)) {
         src->handle = file;
         src->size = size;
         return;

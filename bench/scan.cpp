@@ -1,0 +1,50 @@
+// Listing and sorting a directory of 2998 entries (the most a list holds).
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "app/scan.h"
+#include "tests/support/builders.h"
+
+namespace {
+
+// Names shaped like a game's data folder: shared prefixes, numbers, mixed case.
+std::string dataname(std::mt19937& random, int i) {
+    static const char* stems[] = {"car", "Track", "FE_", "hud", "Menu", "pal", "SKY", "tex"};
+    return std::string(stems[random() % 8]) + std::to_string(random() % 1000) + "_" +
+           std::to_string(i) + (random() % 2 ? ".big" : ".SHP");
+}
+
+void BM_SortFullList(benchmark::State& state) {
+    std::mt19937 random(3);
+    EntryList* source = newlist();
+    for (int32_t i = 1; i <= maxentries; ++i)
+        SETTEXT(source->slots[i].name, dataname(random, i).c_str());
+    EntryList* list = newlist();
+    for (auto _ : state) {
+        state.PauseTiming();
+        *list = *source;
+        state.ResumeTiming();
+        sortlist(list);
+        benchmark::DoNotOptimize(list->slots[1].name[0]);
+    }
+    freelist(list);
+    freelist(source);
+}
+BENCHMARK(BM_SortFullList)->Unit(benchmark::kMillisecond);
+
+void BM_ScanAndSortFullDirectory(benchmark::State& state) {
+    fixture::TempDir dir;
+    std::mt19937 random(5);
+    fixture::Bytes bigf = fixture::ByteWriter().text("BIGF").fill(12, 0).bytes;
+    for (int i = 0; i < maxentries; ++i) dir.file(dataname(random, i), bigf);
+    for (auto _ : state) {
+        EntryList* list = makelist(dir.path.c_str(), nullptr);
+        benchmark::DoNotOptimize(list);
+        freelist(list);
+    }
+}
+BENCHMARK(BM_ScanAndSortFullDirectory)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,154 @@
+#include "app/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/builders.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::TempDir;
+
+std::vector<std::string> names(EntryList* list) {
+    std::vector<std::string> out;
+    for (int32_t i = 1; list && list->slots[i].name[0]; ++i) out.push_back(list->slots[i].name);
+    return out;
+}
+
+EntryList* listof(const std::vector<std::string>& order) {
+    EntryList* list = newlist();
+    for (size_t i = 0; i < order.size(); ++i) {
+        SETTEXT(list->slots[i + 1].name, order[i].c_str());
+        list->slots[i + 1].offset = (int32_t)i;  // remembers where each record came from
+    }
+    return list;
+}
+
+TEST(Scan, ListsDirectoriesAndRecognisedFilesOnly) {
+    TempDir dir;
+    dir.folder("maps");
+    dir.file("b.big", fixture::ByteWriter().text("BIGF").fill(12, 0).bytes);
+    dir.file("Cars.shp", fixture::ByteWriter().text("SHPI").fill(12, 0).bytes);
+    dir.file("notes.txt", fixture::ByteWriter().text("hello").bytes);
+    dir.file("odd.bin", Bytes{0x11, 0xFB, 0, 0, 0});
+    dir.file("pics.qpp", Bytes{1, 2, 3, 4, 5, 6});
+    dir.file("pics.ppv", Bytes{1, 2, 3, 4, 5, 6});
+    dir.file("tiny.qpp", Bytes{9});
+    dir.file("_first.big", fixture::ByteWriter().text("BIGF").bytes);
+    EntryList* list = makelist(dir.path.c_str(), nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"_first.big", "b.big", "Cars.shp", "maps",
+                                                     "pics.qpp", "tiny.qpp"}));
+    Entry* maps = &list->slots[4];
+    EXPECT_EQ(maps->size, -1);
+    EXPECT_STREQ(maps->typetag, "");
+    EXPECT_EQ(maps->openable, 0);
+    EXPECT_EQ(maps->parent, nullptr);
+    EXPECT_EQ(std::string(maps->path), dir.path + "/maps");
+    EXPECT_STREQ(list->slots[3].typetag, "SHPI");
+    EXPECT_EQ(list->slots[3].size, 16);
+    EXPECT_STREQ(list->slots[5].typetag, ".QPP");
+    freelist(list);
+}
+
+TEST(Scan, EmptyOrUnlistableDirectoriesYieldNoList) {
+    TempDir dir;
+    EXPECT_EQ(scandir(dir.path.c_str()), nullptr);
+    dir.file("readme", fixture::ByteWriter().text("nothing here").bytes);
+    EXPECT_EQ(scandir(dir.path.c_str()), nullptr);
+    EXPECT_EQ(scandir((dir.path + "/missing").c_str()), nullptr);
+    EXPECT_EQ(scandir((dir.path + "/readme").c_str()), nullptr);
+}
+
+TEST(Scan, EmptyPathListsTheWorkingDirectoryWithBareNames) {
+    TempDir dir;
+    dir.folder("sub");
+    std::string here = get_current_dir_name();
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    EntryList* list = scandir("");
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->slots[1].path, "sub");
+    freelist(list);
+}
+
+TEST(Scan, JoinPathAddsOneSeparatorAndCutsToTheBuffer) {
+    struct Case {
+        const char* dir;
+        const char* name;
+        const char* joined;
+    } cases[] = {{"", "a", "a"}, {"d", "a", "d/a"}, {"/", "a", "/a"}, {"d/", "a", "d/a"}};
+    char out[16];
+    for (const Case& c : cases) {
+        joinpath(c.dir, c.name, out, sizeof out);
+        EXPECT_STREQ(out, c.joined);
+    }
+    joinpath("0123456789", "abcdefghij", out, sizeof out);
+    EXPECT_STREQ(out, "0123456789/abcd");
+}
+
+TEST(Scan, FullDirectoriesStopAtTheListCapacity) {
+    TempDir dir;
+    for (int i = 0; i < maxentries + 5; ++i) dir.folder("d" + std::to_string(i));
+    EntryList* list = scandir(dir.path.c_str());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(listcount(list), maxentries);
+    freelist(list);
+    // The search ran to its end, so a new scan starts afresh.
+    list = scandir(dir.path.c_str());
+    EXPECT_EQ(listcount(list), maxentries);
+    freelist(list);
+}
+
+TEST(Sort, OrdersByNameIgnoringCaseOfLettersOnly) {
+    EntryList* list = listof({"b", "A", "_x", "[", "ab", "a", "Z"});
+    sortlist(list);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"[", "_x", "A", "a", "ab", "b", "Z"}));
+    freelist(list);
+}
+
+// The exchange sort moves a record past an equal name when it swaps with a later one:
+// b B a becomes a B b (b swapped with a), where a stable sort would give a b B.
+TEST(Sort, EqualNamesKeepTheOrderTheExchangeSortGives) {
+    EntryList* list = listof({"b", "B", "a"});
+    sortlist(list);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"a", "B", "b"}));
+    freelist(list);
+}
+
+// A direct transcription of the exchange sort on whole records is the reference here.
+void referencesort(std::vector<Entry>& records) {
+    for (size_t i = 0; i < records.size(); ++i)
+        for (size_t j = i; j < records.size(); ++j)
+            if (comparenames(records[i].name, records[j].name) > 0) std::swap(records[i], records[j]);
+}
+
+TEST(Sort, MatchesTheExchangeSortOnRandomNamesWithManyCaseTwins) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::string> order;
+        size_t count = 1 + random() % 300;
+        for (size_t i = 0; i < count; ++i) {
+            std::string name;
+            size_t length = 1 + random() % 3;
+            for (size_t k = 0; k < length; ++k) name += "aAbB_["[random() % 6];
+            order.push_back(name);
+        }
+        EntryList* list = listof(order);
+        std::vector<Entry> expected(list->slots + 1, list->slots + 1 + count);
+        referencesort(expected);
+        sortlist(list);
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(list->slots[i + 1].offset, expected[i].offset) << "round " << round;
+        freelist(list);
+    }
+}
+
+} // namespace
