@@ -82,8 +82,10 @@ EntryList* scandir(const char* path) {
 }
 
 // The exchange sort swaps whole records: for each i, every later j whose name sorts before
-// the one now at i changes places with it. The same swaps are made here on an index of
-// precomputed lower-case keys, and the records move once at the end.
+// the one now at i changes places with it. Names that differ only in case end up in an order
+// only that algorithm gives, so its swaps are replayed on an index of integer ranks (equal
+// names, equal ranks), and the records move once at the end. With no two names equal the
+// result is simply the sorted order.
 void sortlist(EntryList* list) {
     int32_t count = listcount(list);
     if (count < 2) return;
@@ -94,13 +96,30 @@ void sortlist(EntryList* list) {
         key.fill(0);
         for (size_t k = 0; k < 63 && name[k]; ++k) key[k] = lowerascii((uint8_t)name[k]);
     }
+    auto less = [&](int32_t a, int32_t b) {
+        return memcmp(keys[(size_t)a].data(), keys[(size_t)b].data(), 64) < 0;
+    };
     std::vector<int32_t> order((size_t)count);
     for (int32_t i = 0; i < count; ++i) order[(size_t)i] = i;
-    for (int32_t i = 0; i < count; ++i)
-        for (int32_t j = i + 1; j < count; ++j)
-            if (memcmp(keys[(size_t)order[(size_t)i]].data(), keys[(size_t)order[(size_t)j]].data(),
-                       64) > 0)
-                std::swap(order[(size_t)i], order[(size_t)j]);
+    std::vector<int32_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end(), less);
+    std::vector<int32_t> rank((size_t)count);
+    bool twins = false;
+    for (int32_t k = 0; k < count; ++k) {
+        bool same = k > 0 && !less(sorted[(size_t)k - 1], sorted[(size_t)k]);
+        twins = twins || same;
+        rank[(size_t)sorted[(size_t)k]] = same ? rank[(size_t)sorted[(size_t)k - 1]] : k;
+    }
+    if (!twins) {
+        order = sorted;
+    } else {
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t held = order[(size_t)i];
+            for (int32_t j = i + 1; j < count; ++j)
+                if (rank[(size_t)order[(size_t)j]] < rank[(size_t)held]) std::swap(held, order[(size_t)j]);
+            order[(size_t)i] = held;
+        }
+    }
     std::vector<Entry> moved((size_t)count);
     for (int32_t i = 0; i < count; ++i) moved[(size_t)i] = list->slots[order[(size_t)i] + 1];
     memcpy(&list->slots[1], moved.data(), sizeof(Entry) * (size_t)count);

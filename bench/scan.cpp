@@ -1,6 +1,7 @@
 // Listing and sorting a directory of 2998 entries (the most a list holds).
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 
@@ -16,11 +17,19 @@ std::string dataname(std::mt19937& random, int i) {
            std::to_string(i) + (random() % 2 ? ".big" : ".SHP");
 }
 
+// state.range(0) 1: every name has a twin that differs only in case, the slow path of the sort.
 void BM_SortFullList(benchmark::State& state) {
     std::mt19937 random(3);
     EntryList* source = newlist();
-    for (int32_t i = 1; i <= maxentries; ++i)
-        SETTEXT(source->slots[i].name, dataname(random, i).c_str());
+    std::string name;
+    for (int32_t i = 1; i <= maxentries; ++i) {
+        bool twin = state.range(0) && i % 2 == 0;
+        if (twin)
+            for (char& c : name) c = (char)(isupper(c) ? tolower(c) : toupper(c));
+        else
+            name = dataname(random, i);
+        SETTEXT(source->slots[i].name, name.c_str());
+    }
     EntryList* list = newlist();
     for (auto _ : state) {
         state.PauseTiming();
@@ -32,7 +41,7 @@ void BM_SortFullList(benchmark::State& state) {
     freelist(list);
     freelist(source);
 }
-BENCHMARK(BM_SortFullList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortFullList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ScanAndSortFullDirectory(benchmark::State& state) {
     fixture::TempDir dir;
