@@ -103,6 +103,7 @@ intptr_t platformdefaultproc(PlatformWindow* window, uint16_t message, MessagePa
 
 // Off-screen bitmap and windowed presentation. Each creation returns null on failure.
 PlatformCanvas* platformgetcanvas(PlatformWindow* window);
+void platformdeletecanvas(PlatformCanvas* canvas);
 PlatformMemory* platformcreatememory(PlatformCanvas* canvas);
 // A zero-filled top-down bitmap of width x height pixels of 3 bytes, rows packed width * 3
 // bytes apart; *pixels receives its memory, which lives until platformdeletebitmap.
@@ -119,6 +120,7 @@ void platformdeletebitmap(PlatformBitmap* bitmap);
 // Full screen. Every call that returns int32_t returns 0 on success, else an error code.
 constexpr int32_t surfacebusy = 0x5C0A0001; // the surface is still drawing: ask again
 constexpr int32_t surfacelost = 0x5C0A0002; // the surface was lost: restore, then ask again
+constexpr int32_t platformfailed = 0x5C0A0003; // any other failure
 constexpr int16_t lockwriteonly = 1;
 constexpr int16_t lockreadwrite = 0;
 

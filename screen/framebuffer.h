@@ -2,9 +2,10 @@
 // pixel, blue first), the horizontal origin, the presentation state, the UI palette and the
 // rule that turns a colour value into pixel bytes.
 //
-// Public names: DirtyRect, Framebuffer, framebuffer, uipalette, setuipalette, putpixel,
-// pixeladdress.
+// Public names: DirtyRect, Framebuffer, framebuffer, uipalette, setuipalette, colourtopixel,
+// putpixel, insidescreen, drawpoint, pixeladdress.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // left/top are the first column and row inside, right/bottom the first outside.
@@ -38,10 +39,21 @@ extern uint8_t uipalette[256][3];
 // Sets the fixed UI colours; every other entry black.
 void setuipalette();
 
+// The pixel bytes (blue, green, red) of a colour value: an index 0..255 takes its uipalette
+// colour, a negative value c is the direct colour -c = red << 16 | green << 8 | blue.
+void colourtopixel(int32_t colour, uint8_t pixel[3]);
+
+// 1 when buffer coordinates (x, y) lie on the screen.
+int16_t insidescreen(int32_t x, int32_t y);
+
 // Writes one pixel at buffer coordinates: an index 0..255 takes its uipalette colour, a
 // negative value c is the direct colour -c = red << 16 | green << 8 | blue. A pixel outside
 // the buffer is not written.
 void putpixel(uint8_t* buffer, int16_t x, int16_t y, int32_t colour);
+
+// One point of a primitive at buffer coordinates: the back buffer, and the screen buffer too
+// when no batch is open. Off the screen nothing is written.
+void drawpoint(int32_t x, int32_t y, const uint8_t pixel[3]);
 
 // Byte address of pixel (x, y) of a buffer; the caller keeps (x, y) inside it.
 inline uint8_t* pixeladdress(uint8_t* buffer, int32_t x, int32_t y) {

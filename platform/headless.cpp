@@ -1,0 +1,318 @@
+#include "platform/headless.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/backendops.h"
+#include "platform/pixelcopy.h"
+#include "platform/pngshot.h"
+
+namespace {
+
+constexpr uint32_t windowmasks[3] = {0xFF0000, 0xFF00, 0xFF};
+// Surface rows are longer than the mode's pixels need, so a caller that assumed the pixel
+// width as pitch would draw a visibly skewed picture.
+constexpr int32_t surfacerowpadding = 32;
+
+const HeadlessSetup defaultsetup = {1024, 768, 0, 1, {0xFF0000, 0xFF00, 0xFF}};
+
+struct HeadlessState {
+    HeadlessSetup setup = defaultsetup;
+    int32_t failures[opcount];
+    int32_t busyanswers;
+    int32_t lostanswers;
+    HeadlessCounts counts;
+    HeadlessFeed feed;
+    void* feedcontext;
+    // the window: a 32-bit picture (masks above) of its client area
+    PlatformWindow* window;
+    uint8_t* image;
+    int32_t width;
+    int32_t height;
+    int32_t maxwidth;
+    int32_t maxheight;
+    char title[64];
+    int16_t shown;
+    int16_t destroysent;
+    int16_t systempointer = 1;
+    // full screen
+    int16_t exclusive;
+    int16_t modeset;
+    PlatformSurface* surface;
+    // what headlessshown hands out
+    uint8_t* shownrgb;
+    size_t shownsize;
+};
+
+HeadlessState state;
+
+int32_t failure(PlatformOp op) { return op >= 0 && op < opcount ? state.failures[op] : 0; }
+
+void desktopsize(int32_t* width, int32_t* height) {
+    *width = state.setup.desktopwidth;
+    *height = state.setup.desktopheight;
+}
+
+// No decorations: the outer size is the client size.
+void outersize(int32_t width, int32_t height, int32_t* outerwidth, int32_t* outerheight) {
+    *outerwidth = width;
+    *outerheight = height;
+}
+
+int16_t createwindow(PlatformWindow* window, const char* title) {
+    state.image = (uint8_t*)calloc((size_t)window->width * (size_t)window->height, 4);
+    if (!state.image) return 0;
+    state.window = window;
+    state.width = window->width;
+    state.height = window->height;
+    state.destroysent = 0;
+    strncpy(state.title, title ? title : "", sizeof state.title - 1);
+    state.title[sizeof state.title - 1] = 0;
+    return 1;
+}
+
+void setmaxsize(PlatformWindow*, int32_t width, int32_t height) {
+    state.maxwidth = width;
+    state.maxheight = height;
+}
+
+// A window that is shown becomes the active one at once, as on a desktop.
+void showwindow(PlatformWindow* window, int16_t show) {
+    if (show && !state.shown) {
+        state.shown = 1;
+        platformsendmessage(window, msgactivateapp, 1, 0);
+        platformsendmessage(window, msgactivate, 1, 0);
+    } else if (!show) {
+        state.shown = 0;
+    }
+}
+
+void setpopup(PlatformWindow*) {}
+
+void movewindow(PlatformWindow*, int32_t, int32_t, int32_t, int32_t) {}
+
+void destroywindow(PlatformWindow*) {
+    free(state.image);
+    state.image = nullptr;
+    state.window = nullptr;
+    state.width = state.height = 0;
+    state.shown = 0;
+}
+
+void systempointer(int16_t visible) { state.systempointer = visible; }
+
+int16_t createbitmap(PlatformBitmap*) { return 1; }
+
+void deletebitmap(PlatformBitmap*) {}
+
+void present(PlatformWindow*, const PlatformBitmap* bitmap, int32_t x, int32_t y, int32_t width,
+             int32_t height) {
+    state.counts.presents++;
+    state.counts.presentx = x;
+    state.counts.presenty = y;
+    state.counts.presentwidth = width;
+    state.counts.presentheight = height;
+    if (!state.image) return;
+    if (width > state.width - x) width = state.width - x;
+    if (height > state.height - y) height = state.height - y;
+    if (width <= 0 || height <= 0) return;
+    copybgrto32(bitmap->pixels + ((size_t)y * (size_t)bitmap->width + (size_t)x) * 3,
+                bitmap->width * 3, state.image + ((size_t)y * (size_t)state.width + (size_t)x) * 4,
+                state.width * 4, width, height, windowmasks);
+}
+
+int32_t fullscreencreate() { return 0; }
+
+int32_t exclusive(PlatformWindow*, int16_t on) {
+    state.exclusive = on;
+    return 0;
+}
+
+int32_t setmode(PlatformWindow*, int32_t, int32_t, int32_t bits, uint32_t masks[3]) {
+    bool offered = (bits == 24 && state.setup.offer24) || (bits == 32 && state.setup.offer32);
+    if (!offered) return platformfailed;
+    memcpy(masks, state.setup.masks, sizeof state.setup.masks);
+    state.modeset = 1;
+    state.counts.modebits = bits;
+    return 0;
+}
+
+int32_t restoremode(PlatformWindow*) {
+    state.modeset = 0;
+    state.counts.modebits = 0;
+    return 0;
+}
+
+int16_t createsurface(PlatformSurface* surface) {
+    // Re-lay the surface with padded rows.
+    int32_t pitch = surface->width * surface->bytes + surfacerowpadding;
+    auto* pixels = (uint8_t*)calloc((size_t)pitch * (size_t)surface->height, 1);
+    if (!pixels) return 0;
+    free(surface->pixels);
+    surface->pixels = pixels;
+    surface->pitch = pitch;
+    state.surface = surface;
+    return 1;
+}
+
+int32_t lock(PlatformSurface*) {
+    if (state.busyanswers > 0) {
+        state.busyanswers--;
+        return surfacebusy;
+    }
+    if (state.lostanswers > 0) {
+        state.lostanswers--;
+        return surfacelost;
+    }
+    return 0;
+}
+
+void unlock(PlatformWindow*, PlatformSurface*) { state.counts.unlocks++; }
+
+void restore(PlatformSurface*) { state.counts.restores++; }
+
+void releasesurface(PlatformSurface* surface) {
+    if (state.surface == surface) state.surface = nullptr;
+}
+
+// Input arrives only for a program that waits; when the feed has nothing more the window is
+// closed, and a program that still waits after that is told to quit, so nothing hangs.
+void pump(int16_t wait) {
+    if (!wait) return;
+    int32_t before = queuelength();
+    if (state.feed) state.feed(state.feedcontext);
+    if (queuelength() > before) return;
+    if (state.window && !state.destroysent) {
+        state.destroysent = 1;
+        queuepost({state.window, msgdestroy, 0, 0});
+        return;
+    }
+    platformpostquit(0);
+}
+
+void sleepfor(int32_t) { state.counts.sleeps++; }
+
+void messagebox(PlatformWindow*, const char*) {}
+
+bool fullscreenshown() { return state.exclusive && state.modeset && state.surface; }
+
+// One shown pixel as 0xRRGGBB, from the surface full screen or the window picture otherwise.
+uint32_t surfaceat(int32_t x, int32_t y) {
+    const PlatformSurface* s = state.surface;
+    const uint8_t* p = s->pixels + (size_t)y * (size_t)s->pitch + (size_t)x * (size_t)s->bytes;
+    uint32_t v = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16;
+    if (s->bytes == 4) v |= (uint32_t)p[3] << 24;
+    uint32_t red = (v >> maskshift(s->masks[0])) & 0xFF;
+    uint32_t green = (v >> maskshift(s->masks[1])) & 0xFF;
+    uint32_t blue = (v >> maskshift(s->masks[2])) & 0xFF;
+    return red << 16 | green << 8 | blue;
+}
+
+uint32_t windowat(int32_t x, int32_t y) {
+    uint32_t v;
+    memcpy(&v, state.image + ((size_t)y * (size_t)state.width + (size_t)x) * 4, 4);
+    return v & 0xFFFFFF;
+}
+
+bool shownsize(int32_t* width, int32_t* height) {
+    if (fullscreenshown()) {
+        *width = state.surface->width;
+        *height = state.surface->height;
+        return true;
+    }
+    *width = state.width;
+    *height = state.height;
+    return state.image != nullptr;
+}
+
+uint32_t shownat(int32_t x, int32_t y) { return fullscreenshown() ? surfaceat(x, y) : windowat(x, y); }
+
+bool reserveshown(int32_t width, int32_t height) {
+    size_t size = (size_t)width * (size_t)height * 3;
+    if (size <= state.shownsize) return true;
+    auto* grown = (uint8_t*)realloc(state.shownrgb, size);
+    if (!grown) return false;
+    state.shownrgb = grown;
+    state.shownsize = size;
+    return true;
+}
+
+} // namespace
+
+const PlatformBackend headlessbackend = {
+    failure,     desktopsize,      outersize,    createwindow, setmaxsize,    showwindow,
+    setpopup,    movewindow,       destroywindow, systempointer, createbitmap, deletebitmap,
+    present,     fullscreencreate, exclusive,    setmode,      restoremode,   createsurface,
+    lock,        unlock,           restore,      releasesurface, pump,        sleepfor,
+    messagebox,
+};
+
+void headlessreset(const HeadlessSetup* setup) {
+    free(state.image);
+    free(state.shownrgb);
+    state = HeadlessState{};
+    if (setup) state.setup = *setup;
+}
+
+void headlessfail(HeadlessFailure op, int32_t code) {
+    if (op >= 0 && (int32_t)op < (int32_t)opcount) state.failures[op] = code;
+}
+
+void headlesslockanswers(int32_t busy, int32_t lost) {
+    state.busyanswers = busy;
+    state.lostanswers = lost;
+}
+
+const HeadlessCounts* headlesscounts() { return &state.counts; }
+
+void headlesspost(uint16_t kind, MessageParam wparam, MessageParam lparam) {
+    queuepost({state.window, kind, wparam, lparam});
+}
+
+void headlessfeed(HeadlessFeed feed, void* context) {
+    state.feed = feed;
+    state.feedcontext = context;
+}
+
+const uint8_t* headlessshown(int32_t* width, int32_t* height) {
+    int32_t w, h;
+    *width = *height = 0;
+    if (!shownsize(&w, &h) || !reserveshown(w, h)) return nullptr;
+    uint8_t* out = state.shownrgb;
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++, out += 3) {
+            uint32_t v = shownat(x, y);
+            out[0] = (uint8_t)(v >> 16);
+            out[1] = (uint8_t)(v >> 8);
+            out[2] = (uint8_t)v;
+        }
+    *width = w;
+    *height = h;
+    return state.shownrgb;
+}
+
+int32_t headlesspixel(int32_t x, int32_t y) {
+    int32_t width, height;
+    if (!shownsize(&width, &height) || x < 0 || y < 0 || x >= width || y >= height) return -1;
+    return (int32_t)shownat(x, y);
+}
+
+int16_t headlessshot(const char* path) {
+    int32_t width, height;
+    const uint8_t* rgb = headlessshown(&width, &height);
+    return rgb ? writergbpng(path, rgb, width, height) : 0;
+}
+
+void headlesswindowsize(int32_t* width, int32_t* height) {
+    *width = state.width;
+    *height = state.height;
+}
+
+void headlessmaxsize(int32_t* width, int32_t* height) {
+    *width = state.maxwidth;
+    *height = state.maxheight;
+}
+
+const char* headlesswindowtitle() { return state.title; }
+
+int16_t headlesssystempointer() { return state.systempointer; }

@@ -1,0 +1,79 @@
+// The headless back-end: a display that exists only in memory. The window is an RGB picture
+// that changes only where presentation copies a rectangle; full screen is an in-memory
+// surface in the pixel layout of its masks. Input comes from posted messages and from a feed
+// that is asked for more whenever the program waits on an empty queue. It runs the screen
+// tests and scripted sessions.
+//
+// Public names: HeadlessSetup, HeadlessCounts, HeadlessFailure, HeadlessFeed, headlessreset,
+// headlessfail, headlesslockanswers, headlesscounts, headlesspost, headlessfeed,
+// headlessshown, headlesspixel, headlessshot, headlesswindowsize, headlessmaxsize,
+// headlesswindowtitle, headlesssystempointer.
+#pragma once
+#include <cstdint>
+
+#include "platform/window.h"
+
+struct HeadlessSetup {
+    int32_t desktopwidth;
+    int32_t desktopheight;
+    int16_t offer24; // the full-screen mode exists at 24 bits a pixel
+    int16_t offer32; // ... at 32 bits a pixel
+    uint32_t masks[3]; // red, green, blue of the full-screen surface
+};
+
+struct HeadlessCounts {
+    int32_t presents;     // windowed rectangle copies
+    int32_t presentx;     // the last one
+    int32_t presenty;
+    int32_t presentwidth;
+    int32_t presentheight;
+    int32_t unlocks;      // full-screen surface unlocks
+    int32_t restores;
+    int32_t sleeps;       // 10 ms sleeps asked for (none is slept)
+    int32_t modebits;     // bits of the mode set, 0 when none
+};
+
+// The operations whose failure can be simulated.
+enum HeadlessFailure : int16_t {
+    failcreatewindow,
+    failgetcanvas,
+    failcreatememory,
+    failcreatebitmap,
+    failselectbitmap,
+    failfullscreencreate,
+    failfullscreeninterface,
+    failexclusive,
+    failnormal,
+    failcreatesurface,
+    failsurfacemasks,
+    failrestoremode,
+    faillock,
+};
+
+// Called when the program waits for a message and none is queued; it posts what comes next.
+typedef void (*HeadlessFeed)(void* context);
+
+// Forgets all state; setup null means a 1024 x 768 desktop and a full-screen mode at 32 bits
+// only, masks 0xFF0000, 0xFF00, 0xFF.
+void headlessreset(const HeadlessSetup* setup);
+// The operation fails with code from now on (0: succeeds again).
+void headlessfail(HeadlessFailure op, int32_t code);
+// The next surface locks answer "busy" busy times, then "lost" lost times.
+void headlesslockanswers(int32_t busy, int32_t lost);
+const HeadlessCounts* headlesscounts();
+
+// Queues a message for the window (or for nobody when there is no window yet).
+void headlesspost(uint16_t kind, MessageParam wparam, MessageParam lparam);
+void headlessfeed(HeadlessFeed feed, void* context);
+
+// What the display shows now: packed RGB rows; null when nothing is shown.
+const uint8_t* headlessshown(int32_t* width, int32_t* height);
+// One pixel of what the display shows, as 0xRRGGBB; -1 outside it.
+int32_t headlesspixel(int32_t x, int32_t y);
+// Writes what the display shows as a PNG; 0 when it cannot be written.
+int16_t headlessshot(const char* path);
+
+void headlesswindowsize(int32_t* width, int32_t* height); // 0 x 0 with no window
+void headlessmaxsize(int32_t* width, int32_t* height);
+const char* headlesswindowtitle();
+int16_t headlesssystempointer(); // 1 while the system pointer is shown

@@ -1,0 +1,343 @@
+#include "platform/window.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/backendops.h"
+#include "platform/errorbox.h"
+
+namespace {
+
+const PlatformBackend* backend = &headlessbackend;
+PlatformKind backendkind = platformheadless;
+WindowProc classproc = nullptr;
+PlatformWindow* onlywindow = nullptr;
+
+// The message queue: a ring of messages. It is bounded; when a program stops polling, input
+// beyond the ring is dropped rather than grown without limit.
+constexpr int32_t queuesize = 4096;
+Message queue[queuesize];
+int32_t queuehead = 0;
+int32_t queuecount = 0;
+
+void queuepostfront(const Message& message) {
+    if (queuecount == queuesize) return;
+    queuehead = (queuehead + queuesize - 1) % queuesize;
+    queue[queuehead] = message;
+    queuecount++;
+}
+
+Message queuepop() {
+    Message message = queue[queuehead];
+    queuehead = (queuehead + 1) % queuesize;
+    queuecount--;
+    return message;
+}
+
+bool forwindow(const Message& message, PlatformWindow* window) {
+    return message.window == window || message.window == nullptr;
+}
+
+void showbox(const char* text) { backend->messagebox(onlywindow, text); }
+
+} // namespace
+
+void queuepost(const Message& message) {
+    if (queuecount == queuesize) return;
+    queue[(queuehead + queuecount) % queuesize] = message;
+    queuecount++;
+}
+
+int32_t queuelength() { return queuecount; }
+
+PlatformWindow* currentwindow() { return onlywindow; }
+
+void platformselect(PlatformKind kind) {
+    backendkind = kind;
+    backend = kind == platformsdl ? &sdlbackend : &headlessbackend;
+    queuehead = 0;
+    queuecount = 0;
+    seterrorbox(showbox);
+}
+
+PlatformKind platformcurrent() { return backendkind; }
+
+void platformregisterclass(const char*, WindowProc proc) { classproc = proc; }
+
+void platformdesktopsize(int32_t* width, int32_t* height) { backend->desktopsize(width, height); }
+
+void platformouterwindowsize(int32_t width, int32_t height, int32_t* outerwidth,
+                             int32_t* outerheight) {
+    backend->outersize(width, height, outerwidth, outerheight);
+}
+
+PlatformWindow* platformcreatewindow(const char*, const char* title, int32_t outerwidth,
+                                     int32_t outerheight) {
+    if (onlywindow || backend->failure(opcreatewindow) || outerwidth <= 0 || outerheight <= 0)
+        return nullptr;
+    auto* window = (PlatformWindow*)calloc(1, sizeof(PlatformWindow));
+    if (!window) return nullptr;
+    window->proc = classproc;
+    window->width = outerwidth;
+    window->height = outerheight;
+    window->paintpending = 1;
+    if (!backend->createwindow(window, title)) {
+        free(window);
+        return nullptr;
+    }
+    onlywindow = window;
+    // The procedure decides how large the user may make the window.
+    MinMaxInfo limits = {outerwidth, outerheight};
+    platformsendmessage(window, msggetminmax, 0, (MessageParam)&limits);
+    backend->setmaxsize(window, limits.maxtrackwidth, limits.maxtrackheight);
+    return window;
+}
+
+void platformshowwindow(PlatformWindow* window, int16_t show) {
+    if (window) backend->showwindow(window, show);
+}
+
+void platformupdatewindow(PlatformWindow* window) {
+    if (!window || !window->paintpending) return;
+    platformsendmessage(window, msgpaint, 0, 0);
+}
+
+void platformsetpopupstyle(PlatformWindow* window) {
+    if (window) backend->setpopup(window);
+}
+
+void platformmovewindow(PlatformWindow* window, int32_t x, int32_t y, int32_t width,
+                        int32_t height) {
+    if (!window) return;
+    backend->movewindow(window, x, y, width, height);
+    window->paintpending = 1;
+    queuepost({window, msgpaint, 0, 0});
+}
+
+void platformdestroywindow(PlatformWindow* window) {
+    if (!window) return;
+    backend->destroywindow(window);
+    // Messages still queued for the window would reach a procedure with nothing to act on.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < queuecount; i++) {
+        const Message& message = queue[(queuehead + i) % queuesize];
+        if (message.window != window) queue[(queuehead + kept++) % queuesize] = message;
+    }
+    queuecount = kept;
+    if (onlywindow == window) onlywindow = nullptr;
+    free(window);
+}
+
+void platformbeginpaint(PlatformWindow* window) {
+    if (window) window->paintpending = 0;
+}
+
+void platformendpaint(PlatformWindow*) {}
+
+void platformsystempointer(int16_t visible) { backend->systempointer(visible); }
+
+intptr_t platformdefaultproc(PlatformWindow* window, uint16_t message, MessageParam,
+                             MessageParam) {
+    if (message == msgpaint) platformbeginpaint(window);
+    if (message == msgsetcursor) backend->systempointer(1);
+    return 0;
+}
+
+PlatformCanvas* platformgetcanvas(PlatformWindow* window) {
+    if (!window || backend->failure(opgetcanvas)) return nullptr;
+    auto* canvas = (PlatformCanvas*)calloc(1, sizeof(PlatformCanvas));
+    if (canvas) canvas->window = window;
+    return canvas;
+}
+
+void platformdeletecanvas(PlatformCanvas* canvas) { free(canvas); }
+
+PlatformMemory* platformcreatememory(PlatformCanvas* canvas) {
+    if (!canvas || backend->failure(opcreatememory)) return nullptr;
+    return (PlatformMemory*)calloc(1, sizeof(PlatformMemory));
+}
+
+PlatformBitmap* platformcreatebitmap(PlatformMemory* memory, int32_t width, int32_t height,
+                                     uint8_t** pixels) {
+    *pixels = nullptr;
+    if (!memory || width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
+    if (backend->failure(opcreatebitmap)) return nullptr;
+    auto* bitmap = (PlatformBitmap*)calloc(1, sizeof(PlatformBitmap));
+    if (!bitmap) return nullptr;
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->pixels = (uint8_t*)calloc((size_t)width * (size_t)height, 3);
+    if (!bitmap->pixels || !backend->createbitmap(bitmap)) {
+        free(bitmap->pixels);
+        free(bitmap);
+        return nullptr;
+    }
+    *pixels = bitmap->pixels;
+    return bitmap;
+}
+
+int16_t platformselectbitmap(PlatformMemory* memory, PlatformBitmap* bitmap) {
+    if (!memory || !bitmap || backend->failure(opselectbitmap)) return 0;
+    memory->selected = bitmap;
+    return 1;
+}
+
+void platformpresent(PlatformCanvas* canvas, PlatformMemory* memory, int32_t x, int32_t y,
+                     int32_t width, int32_t height) {
+    if (!canvas || !memory || !memory->selected) return;
+    const PlatformBitmap* bitmap = memory->selected;
+    // Keep the copy inside the bitmap; the back-end clips to the window.
+    if (x < 0) width += x, x = 0;
+    if (y < 0) height += y, y = 0;
+    if (width > bitmap->width - x) width = bitmap->width - x;
+    if (height > bitmap->height - y) height = bitmap->height - y;
+    if (width <= 0 || height <= 0) return;
+    backend->present(canvas->window, bitmap, x, y, width, height);
+}
+
+void platformdeletememory(PlatformMemory* memory) { free(memory); }
+
+void platformdeletebitmap(PlatformBitmap* bitmap) {
+    if (!bitmap) return;
+    backend->deletebitmap(bitmap);
+    free(bitmap->pixels);
+    free(bitmap);
+}
+
+// Full screen. The device and its interface have no state of their own here: they are the
+// back-end's full-screen facility, which either exists or does not.
+namespace {
+PlatformWindow* exclusivewindow = nullptr;
+uint32_t modemasks[3] = {0, 0, 0};
+int32_t modewidth = 0, modeheight = 0, modebytes = 0;
+} // namespace
+
+int32_t platformfullscreencreate() {
+    if (int32_t code = backend->failure(opfullscreencreate)) return code;
+    return backend->fullscreencreate();
+}
+
+int32_t platformfullscreeninterface() { return backend->failure(opfullscreeninterface); }
+
+int32_t platformexclusive(PlatformWindow* window, int16_t exclusive) {
+    if (int32_t code = backend->failure(exclusive ? opexclusive : opnormal)) return code;
+    int32_t result = backend->exclusive(window, exclusive);
+    if (result == 0) exclusivewindow = exclusive ? window : nullptr;
+    return result;
+}
+
+int32_t platformsetmode(int32_t width, int32_t height, int32_t bits) {
+    if (!exclusivewindow || width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        return platformfailed;
+    int32_t result = backend->setmode(exclusivewindow, width, height, bits, modemasks);
+    if (result == 0) {
+        modewidth = width;
+        modeheight = height;
+        modebytes = bits / 8;
+    }
+    return result;
+}
+
+int32_t platformrestoremode() {
+    if (int32_t code = backend->failure(oprestoremode)) return code;
+    modewidth = modeheight = modebytes = 0;
+    return exclusivewindow ? backend->restoremode(exclusivewindow) : 0;
+}
+
+int32_t platformcreatesurface(PlatformSurface** out) {
+    *out = nullptr;
+    if (int32_t code = backend->failure(opcreatesurface)) return code;
+    if (modebytes != 3 && modebytes != 4) return platformfailed;
+    auto* surface = (PlatformSurface*)calloc(1, sizeof(PlatformSurface));
+    if (!surface) return platformfailed;
+    surface->width = modewidth;
+    surface->height = modeheight;
+    surface->bytes = modebytes;
+    surface->pitch = modewidth * modebytes;
+    memcpy(surface->masks, modemasks, sizeof modemasks);
+    surface->pixels = (uint8_t*)calloc((size_t)surface->pitch * (size_t)modeheight, 1);
+    if (!surface->pixels || !backend->createsurface(surface)) {
+        free(surface->pixels);
+        free(surface);
+        return platformfailed;
+    }
+    *out = surface;
+    return 0;
+}
+
+int32_t platformsurfacemasks(PlatformSurface* surface, uint32_t* red, uint32_t* green,
+                             uint32_t* blue) {
+    if (int32_t code = backend->failure(opsurfacemasks)) return code;
+    if (!surface) return platformfailed;
+    *red = surface->masks[0];
+    *green = surface->masks[1];
+    *blue = surface->masks[2];
+    return 0;
+}
+
+int32_t platformsurfacelock(PlatformSurface* surface, int16_t, uint8_t** address, int32_t* pitch) {
+    if (!surface) return platformfailed;
+    if (int32_t code = backend->failure(oplock)) return code;
+    if (int32_t code = backend->lock(surface)) return code;
+    *address = surface->pixels;
+    *pitch = surface->pitch;
+    return 0;
+}
+
+void platformsurfaceunlock(PlatformSurface* surface) {
+    if (surface) backend->unlock(exclusivewindow, surface);
+}
+
+int32_t platformsurfacerestore(PlatformSurface* surface) {
+    if (!surface) return platformfailed;
+    backend->restore(surface);
+    return 0;
+}
+
+void platformreleasesurface(PlatformSurface* surface) {
+    if (!surface) return;
+    backend->releasesurface(surface);
+    free(surface->pixels);
+    free(surface);
+}
+
+void platformreleasefullscreen() { exclusivewindow = nullptr; }
+
+int16_t platformgetmessage(Message* message) {
+    while (queuecount == 0) backend->pump(1);
+    *message = queuepop();
+    return message->kind == msgquit ? 0 : 1;
+}
+
+int16_t platformpeekmessage(Message* message, PlatformWindow* window, int16_t remove) {
+    if (queuecount == 0) backend->pump(0);
+    if (queuecount == 0 || !forwindow(queue[queuehead], window)) return 0;
+    *message = remove ? queuepop() : queue[queuehead];
+    return 1;
+}
+
+void platformtranslatemessage(const Message* message) {
+    if (message->kind == msgkeydown && message->wparam != 0)
+        queuepostfront({message->window, msgchar, message->wparam & 0xFF, message->lparam});
+}
+
+intptr_t platformdispatchmessage(const Message* message) {
+    if (!message->window) return 0;
+    return platformsendmessage(message->window, message->kind, message->wparam, message->lparam);
+}
+
+intptr_t platformsendmessage(PlatformWindow* window, uint16_t kind, MessageParam wparam,
+                             MessageParam lparam) {
+    if (!window) return 0;
+    if (!window->proc) return platformdefaultproc(window, kind, wparam, lparam);
+    return window->proc(window, kind, wparam, lparam);
+}
+
+void platformpostquit(int32_t code) { queuepost({nullptr, msgquit, (MessageParam)code, 0}); }
+
+void platformsleep(int32_t milliseconds) { backend->sleep(milliseconds); }
+
+void platformmessagebox(PlatformWindow* owner, const char* text) {
+    backend->messagebox(owner, text);
+}

@@ -1,0 +1,247 @@
+#include "screen/display.h"
+
+#include <cstring>
+
+#include "platform/window.h"
+#include "screen/font.h"
+#include "screen/framebuffer.h"
+#include "screen/input.h"
+#include "screen/present.h"
+#include "support/console.h"
+#include "support/memory.h"
+
+DisplayState display;
+
+namespace {
+
+constexpr const char* classname = "RADEVUV";
+constexpr const char* windowtitle = "PIXSCOPE 0.32";
+constexpr int16_t compactwidth = 640;
+constexpr int16_t compactheight = 480;
+constexpr int32_t desktopreserve = 64; // rows a window leaves for the desktop's own bars
+// A desktop too small for any sensible layout still gets a screen the list can lay out on.
+constexpr int32_t minimumheight = 120;
+
+// The full-screen pointer, top row first; 0 is transparent, 1 to 3 are UI colours.
+constexpr uint8_t pointersprite[16][16] = {
+    {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {1, 2, 2, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {1, 2, 2, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {1, 2, 2, 2, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {1, 3, 3, 2, 2, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {1, 0, 0, 3, 2, 2, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 3, 2, 2, 2, 3, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 3, 2, 2, 2, 3, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 3, 2, 2, 2, 3, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 3, 2, 2, 2, 3, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 3, 2, 2, 2, 3, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 2, 2, 2, 3, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 2, 2, 2, 3, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 2, 2, 2, 3},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 2, 2, 3},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3},
+};
+
+size_t bufferbytes() {
+    return (size_t)framebuffer.pitch * (size_t)framebuffer.screenheight * 3;
+}
+
+void presentwhole() {
+    markdirty(0, 0, framebuffer.screenwidth, framebuffer.screenheight);
+    updatescreen();
+}
+
+// The block of the pointer drawn at (x, y), cut to the surface: columns x0..x1, rows y0..y1
+// (last excluded). The pointer may sit partly off the surface on either side.
+struct PointerBlock {
+    int32_t x0, y0, x1, y1;
+};
+
+PointerBlock pointerblock(int32_t x, int32_t y) {
+    PointerBlock b = {x, y, x + 16, y + 16};
+    if (b.x0 < 0) b.x0 = 0;
+    if (b.y0 < 0) b.y0 = 0;
+    if (b.x1 > framebuffer.screenwidth) b.x1 = framebuffer.screenwidth;
+    if (b.y1 > framebuffer.screenheight) b.y1 = framebuffer.screenheight;
+    return b;
+}
+
+uint8_t* surfaceat(const SurfaceDesc& s, int32_t x, int32_t y) {
+    return s.address + (size_t)y * (size_t)s.pitch + (size_t)x * (size_t)display.surfacebytes;
+}
+
+uint8_t* saveat(int32_t col, int32_t row) {
+    return display.savearea + ((size_t)row * 16 + (size_t)col) * 4;
+}
+
+} // namespace
+
+void registerwindowclass() { platformregisterclass(classname, windowproc); }
+
+int16_t opendisplay(int16_t create, int16_t flags) {
+    framebuffer.xorigin = 0;
+    framebuffer.fullscreen = flags & displayfullscreen;
+    framebuffer.pixelbytes = 3;
+    int32_t usable = compactheight;
+    if (!framebuffer.fullscreen) {
+        int32_t width, height;
+        platformdesktopsize(&width, &height);
+        usable = height - desktopreserve;
+    }
+    framebuffer.screenwidth = compactwidth;
+    framebuffer.screenheight = compactheight;
+    if (!framebuffer.fullscreen && usable < compactheight)
+        framebuffer.screenheight = (int16_t)(usable < minimumheight ? minimumheight : usable);
+    setfontmetrics();
+    if (framebuffer.fullscreen) framebuffer.xorigin = (compactwidth - charwidth * 100) / 2;
+    framebuffer.pitch = (int16_t)((framebuffer.screenwidth + 3) & ~3);
+    framebuffer.backpixels = (uint8_t*)getmem((int32_t)bufferbytes());
+    setuipalette();
+    if (create == 1) {
+        openwindow();
+        if (framebuffer.fullscreen) {
+            openfullscreen();
+            initpointer();
+        }
+        framebuffer.displayready = 1;
+    }
+    presentwhole();
+    if (framebuffer.fullscreen) {
+        platformshowwindow(display.window, 0);
+        platformsetpopupstyle(display.window);
+        int32_t width, height;
+        platformdesktopsize(&width, &height);
+        platformmovewindow(display.window, 0, 0, width, height);
+        platformshowwindow(display.window, 1);
+    }
+    presentwhole();
+    return 1;
+}
+
+int16_t openwindow() {
+    if (!display.window) {
+        int32_t width, height;
+        platformouterwindowsize(framebuffer.screenwidth, framebuffer.screenheight, &width,
+                                &height);
+        display.maxwidth = width;
+        display.maxheight = height;
+        display.window = platformcreatewindow(classname, windowtitle, width, height);
+        if (!display.window) fatalerror("CreateWindowEx()");
+        platformshowwindow(display.window, 1);
+        platformupdatewindow(display.window);
+    }
+    display.canvas = platformgetcanvas(display.window);
+    if (!display.canvas) fatalerror("GetDC()");
+    if (framebuffer.fullscreen) return 1;
+    display.memory = platformcreatememory(display.canvas);
+    if (!display.memory) fatalerror("CreateCompatibleDC()");
+    display.bitmap = platformcreatebitmap(display.memory, framebuffer.pitch,
+                                          framebuffer.screenheight, &framebuffer.screenpixels);
+    if (!display.bitmap) fatalerror("CreateDIBSection()");
+    if (!platformselectbitmap(display.memory, display.bitmap)) fatalerror("SelectObject()");
+    return 1;
+}
+
+int16_t openfullscreen() {
+    checkresult(platformfullscreencreate(), "DirectDrawCreate (No DirectX!");
+    display.device = 1;
+    checkresult(platformfullscreeninterface(), "QueryInterface (No DirectX 3 or better!)");
+    display.interface = 1;
+    checkresult(platformexclusive(display.window, 1), "SetCooperativeLevel");
+    display.exclusive = 1;
+    // 24 bits first: the framebuffer's own layout needs no widening.
+    display.surfacebytes = 3;
+    if (platformsetmode(framebuffer.pitch, framebuffer.screenheight, 24) != 0) {
+        display.surfacebytes = 4;
+        if (platformsetmode(framebuffer.pitch, framebuffer.screenheight, 32) != 0)
+            fatalerror("Couldn't set 24-bit or 32-bit fullscreen mode");
+    }
+    checkresult(platformcreatesurface(&display.surface), "CreateSurface");
+    uint32_t red = 0, green = 0, blue = 0;
+    checkresult(platformsurfacemasks(display.surface, &red, &green, &blue), "GetPixelFormat");
+    display.redshift = getddmask(red);
+    display.greenshift = getddmask(green);
+    display.blueshift = getddmask(blue);
+    framebuffer.screenpixels = (uint8_t*)getmem((int32_t)bufferbytes());
+    return 1;
+}
+
+void closedisplay() {
+    framebuffer.displayready = 0;
+    if (framebuffer.fullscreen) {
+        if (display.exclusive) {
+            checkresult(platformrestoremode(), "RestoreDisplayMode");
+            checkresult(platformexclusive(display.window, 0), "SetCooperativeLevel");
+            display.exclusive = 0;
+        }
+        platformreleasesurface(display.surface);
+        display.surface = nullptr;
+        if (display.interface || display.device) platformreleasefullscreen();
+        display.interface = 0;
+        display.device = 0;
+        freemem(framebuffer.screenpixels);
+    } else {
+        platformdeletememory(display.memory);
+        platformdeletebitmap(display.bitmap); // the screen buffer goes with it
+        display.memory = nullptr;
+        display.bitmap = nullptr;
+    }
+    framebuffer.screenpixels = nullptr;
+    platformdeletecanvas(display.canvas);
+    display.canvas = nullptr;
+    if (display.window) platformdestroywindow(display.window);
+    display.window = nullptr;
+    freemem(framebuffer.backpixels);
+    framebuffer.backpixels = nullptr;
+}
+
+int16_t getddmask(uint32_t mask) {
+    if (mask == 0) fatalerror("getddmask() zero mask!");
+    int16_t bit = 0;
+    while (!(mask & 1)) mask >>= 1, bit++;
+    return bit;
+}
+
+void checkresult(int32_t result, const char* name) {
+    if (result == 0) return;
+    fatalerror("%s returned error code %08lX=%ld", name, (unsigned long)(uint32_t)result,
+               (long)((uint32_t)result & 0xFFFF));
+}
+
+void initpointer() { display.pointerdrawn = 0; }
+
+void showpointer() {
+    int32_t x = input.rawpointerx, y = input.rawpointery;
+    SurfaceDesc surface;
+    surface_lock(&surface, lockreadwrite);
+    PointerBlock b = pointerblock(x, y);
+    const int32_t bytes = display.surfacebytes;
+    for (int32_t py = b.y0; py < b.y1; py++) {
+        for (int32_t px = b.x0; px < b.x1; px++) {
+            uint8_t* at = surfaceat(surface, px, py);
+            memcpy(saveat(px - x, py - y), at, (size_t)bytes);
+            uint8_t v = pointersprite[py - y][px - x];
+            if (v == 0) continue;
+            uint32_t colour = surfacepixel(uipalette[v][0], uipalette[v][1], uipalette[v][2]);
+            for (int32_t i = 0; i < bytes; i++) at[i] = (uint8_t)(colour >> (8 * i));
+        }
+    }
+    surface_unlock();
+    display.pointerx = (int16_t)x;
+    display.pointery = (int16_t)y;
+    display.pointerdrawn = 1;
+}
+
+void hidepointer() {
+    if (!display.pointerdrawn) return;
+    SurfaceDesc surface;
+    surface_lock(&surface, lockreadwrite);
+    int32_t x = display.pointerx, y = display.pointery;
+    PointerBlock b = pointerblock(x, y);
+    for (int32_t py = b.y0; py < b.y1; py++)
+        for (int32_t px = b.x0; px < b.x1; px++)
+            memcpy(surfaceat(surface, px, py), saveat(px - x, py - y),
+                   (size_t)display.surfacebytes);
+    display.pointerdrawn = 0;
+    surface_unlock();
+}

@@ -1,0 +1,61 @@
+#include "screen/framebuffer.h"
+
+#include <cstring>
+
+Framebuffer framebuffer;
+uint8_t uipalette[256][3];
+
+namespace {
+
+struct UiColour {
+    uint8_t index, red, green, blue;
+};
+
+constexpr UiColour uicolours[] = {
+    {0, 0, 0, 0},       {1, 255, 255, 255}, {2, 136, 136, 136}, {3, 85, 85, 85},
+    {4, 119, 0, 255},   {5, 0, 0, 102},     {6, 187, 0, 0},     {7, 255, 255, 255},
+    {8, 0, 255, 0},     {9, 100, 50, 0},    {10, 255, 0, 0},    {11, 68, 68, 68},
+    {12, 0, 0, 255},    {13, 255, 0, 0},    {14, 0, 0, 255},    {141, 0, 0, 51},
+};
+
+} // namespace
+
+void setuipalette() {
+    memset(uipalette, 0, sizeof uipalette);
+    for (const UiColour& c : uicolours) {
+        uipalette[c.index][0] = c.red;
+        uipalette[c.index][1] = c.green;
+        uipalette[c.index][2] = c.blue;
+    }
+}
+
+void colourtopixel(int32_t colour, uint8_t pixel[3]) {
+    if (colour >= 0) {
+        const uint8_t* rgb = uipalette[colour & 255];
+        pixel[0] = rgb[2];
+        pixel[1] = rgb[1];
+        pixel[2] = rgb[0];
+        return;
+    }
+    // Negated in unsigned arithmetic: the most negative value has no positive counterpart.
+    uint32_t direct = 0u - (uint32_t)colour;
+    pixel[0] = (uint8_t)direct;
+    pixel[1] = (uint8_t)(direct >> 8);
+    pixel[2] = (uint8_t)(direct >> 16);
+}
+
+int16_t insidescreen(int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < framebuffer.screenwidth && y < framebuffer.screenheight;
+}
+
+void putpixel(uint8_t* buffer, int16_t x, int16_t y, int32_t colour) {
+    if (!buffer || !insidescreen(x, y)) return;
+    colourtopixel(colour, pixeladdress(buffer, x, y));
+}
+
+void drawpoint(int32_t x, int32_t y, const uint8_t pixel[3]) {
+    if (!framebuffer.backpixels || !insidescreen(x, y)) return;
+    memcpy(pixeladdress(framebuffer.backpixels, x, y), pixel, 3);
+    if (framebuffer.bufferedraw == 0 && framebuffer.screenpixels)
+        memcpy(pixeladdress(framebuffer.screenpixels, x, y), pixel, 3);
+}

@@ -1,0 +1,111 @@
+#include "screen/present.h"
+
+#include <cstring>
+
+#include "platform/window.h"
+#include "screen/display.h"
+#include "screen/framebuffer.h"
+#include "support/console.h"
+
+namespace {
+
+constexpr int16_t maxbatchdepth = 5;
+
+int16_t toshort(int32_t v) { return (int16_t)(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
+int16_t smaller(int16_t a, int32_t b) { return b < a ? toshort(b) : a; }
+int16_t larger(int16_t a, int32_t b) { return b > a ? toshort(b) : a; }
+
+// Full screen: every pixel of the rectangle converted into the locked surface's layout.
+void blitfullscreen(int32_t left, int32_t top, int32_t width, int32_t height) {
+    SurfaceDesc surface;
+    surface_lock(&surface, lockwriteonly);
+    const int32_t bytes = display.surfacebytes;
+    for (int32_t row = 0; row < height; row++) {
+        const uint8_t* p = pixeladdress(framebuffer.screenpixels, left, top + row);
+        uint8_t* q = surface.address + (size_t)(top + row) * (size_t)surface.pitch +
+                     (size_t)left * (size_t)bytes;
+        for (int32_t col = 0; col < width; col++, p += 3, q += bytes) {
+            uint32_t v = surfacepixel(p[2], p[1], p[0]);
+            q[0] = (uint8_t)v;
+            q[1] = (uint8_t)(v >> 8);
+            q[2] = (uint8_t)(v >> 16);
+            if (bytes == 4) q[3] = (uint8_t)(v >> 24);
+        }
+    }
+    surface_unlock();
+}
+
+} // namespace
+
+void markdirty(int32_t x, int32_t y, int32_t width, int32_t height) {
+    DirtyRect& d = framebuffer.dirty;
+    d.left = smaller(d.left, x);
+    d.top = smaller(d.top, y);
+    d.right = larger(d.right, x + width);
+    d.bottom = larger(d.bottom, y + height);
+}
+
+void cleardirty() {
+    framebuffer.dirty = {framebuffer.screenwidth, framebuffer.screenheight, 0, 0};
+}
+
+void updatescreen() {
+    if (!framebuffer.displayready || framebuffer.boxdepth > 0 || framebuffer.bufferedraw > 0)
+        return;
+    if (framebuffer.fullscreen) hidepointer();
+    blitdirty();
+    if (framebuffer.fullscreen) showpointer();
+}
+
+void blitdirty() {
+    DirtyRect& d = framebuffer.dirty;
+    if (d.left < 0) d.left = 0;
+    if (d.top < 0) d.top = 0;
+    if (d.right > framebuffer.screenwidth) d.right = framebuffer.screenwidth;
+    if (d.bottom > framebuffer.screenheight) d.bottom = framebuffer.screenheight;
+    if (d.right < d.left || d.bottom < d.top) return;
+    int32_t width = d.right - d.left, height = d.bottom - d.top;
+    if (width > 0 && height > 0 && framebuffer.screenpixels) {
+        if (framebuffer.fullscreen)
+            blitfullscreen(d.left, d.top, width, height);
+        else
+            platformpresent(display.canvas, display.memory, d.left, d.top, width, height);
+    }
+    cleardirty();
+}
+
+void startfullredraw() {
+    framebuffer.bufferedraw++;
+    if (framebuffer.bufferedraw > maxbatchdepth)
+        fatalerror("bufferedraw counter %ld", (long)framebuffer.bufferedraw);
+}
+
+void endfullredraw(int16_t mode) {
+    framebuffer.bufferedraw--;
+    if (framebuffer.bufferedraw < 0) fatalerror("endfullredraw() without matching startfullredraw()");
+    if (framebuffer.bufferedraw > 0) return;
+    if (mode > 0) markdirty(0, 0, framebuffer.screenwidth, framebuffer.screenheight);
+    if (framebuffer.screenpixels && framebuffer.backpixels)
+        memcpy(framebuffer.screenpixels, framebuffer.backpixels,
+               (size_t)framebuffer.pitch * (size_t)framebuffer.screenheight *
+                   (size_t)framebuffer.pixelbytes);
+    updatescreen();
+}
+
+void surface_lock(SurfaceDesc* descriptor, int16_t flags) {
+    descriptor->size = (int32_t)sizeof(SurfaceDesc);
+    for (;;) {
+        int32_t result =
+            platformsurfacelock(display.surface, flags, &descriptor->address, &descriptor->pitch);
+        if (result == 0) return;
+        if (result == surfacebusy) continue;
+        if (result == surfacelost) {
+            platformsurfacerestore(display.surface);
+            continue;
+        }
+        checkresult(result, "surface_lock");
+    }
+}
+
+void surface_unlock() { platformsurfaceunlock(display.surface); }
