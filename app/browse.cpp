@@ -1,0 +1,262 @@
+#include "app/browse.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "app/export.h"
+#include "app/layout.h"
+#include "app/listpanel.h"
+#include "app/palettefiles.h"
+#include "app/scan.h"
+#include "app/view.h"
+#include "formats/entry.h"
+#include "screen/framebuffer.h"
+#include "screen/input.h"
+#include "screen/present.h"
+
+int16_t nesting = 0;
+
+namespace {
+
+// Entering directories through links could otherwise nest without end; containers are bounded
+// by the data source's chain limit already.
+constexpr int16_t maxnesting = 200;
+
+// One browse level: the list it shows and where that list comes from.
+struct Level {
+    char path[curpathsize];
+    Entry* container;
+    EntryList* list;
+};
+
+// What the loop does after an action.
+enum Outcome : int16_t { keepgoing, leave, restart };
+
+typedef Outcome (*Action)(Level& level, int32_t argument, int16_t step);
+
+// Background colours cycled by T; a row starting with -1 ends the table.
+const int16_t backgrounds[][3] = {
+    {0, 0, 0},
+    {170, 170, 170},
+    {255, 0, 0},
+    {0, 255, 0},
+    {0, 0, 255},
+    {-1, 0, 0},
+};
+
+constexpr int32_t panstep = 64;
+constexpr int16_t maxzoom = 4;
+constexpr int16_t minzoom = -4;
+
+// Presents the view area again: a redraw in a batch presents only the copied rows.
+void presentview() {
+    markdirty(viewx + framebuffer.xorigin, 0, viewwidth(), framebuffer.screenheight);
+    updatescreen();
+}
+
+Outcome move(Level& level, int32_t count) {
+    movesel(level.list, (int16_t)std::clamp<int32_t>(count, -9999, 9999));
+    drawlist(level.list, listfull);
+    return keepgoing;
+}
+
+Outcome jump(Level& level, int32_t count, int16_t) { return move(level, count); }
+Outcome stepby(Level& level, int32_t direction, int16_t step) {
+    return move(level, direction * step);
+}
+Outcome pageup(Level& level, int32_t, int16_t) { return move(level, -(listrows - 1)); }
+// One more entry than the page: the selection lands on the row after the page it leaves.
+Outcome pagedown(Level& level, int32_t, int16_t) { return move(level, listrows + 1); }
+
+// Pans keep to the 16-bit range instead of wrapping round to the other side.
+void panby(int16_t* pan, int32_t delta) {
+    *pan = (int16_t)std::clamp<int32_t>(*pan + delta, INT16_MIN, INT16_MAX);
+    drawview(viewkeep);
+}
+Outcome panhorizontal(Level&, int32_t direction, int16_t step) {
+    panby(&panx, direction * panstep * step);
+    return keepgoing;
+}
+Outcome panvertical(Level&, int32_t direction, int16_t step) {
+    panby(&pany, direction * panstep * step);
+    return keepgoing;
+}
+
+Outcome character(Level& level, int32_t code, int16_t step);
+Outcome ascharacter(Level& level, int32_t code, int16_t step) {
+    return character(level, code, step);
+}
+
+Outcome enter(Level& level, int32_t, int16_t) {
+    Entry* entry = findsel(level.list);
+    if (nesting < maxnesting && (entry->size < 0 || entry->openable)) {
+        ++nesting;
+        browse(entry->path, entry->size < 0 ? nullptr : entry);
+        --nesting;
+    }
+    drawlist(level.list, listfull);
+    return keepgoing;
+}
+
+// Cuts path (the selected entry's) to the parent of the directory that holds it: the text
+// ends at the second separator from the end, one that is followed by a name. Without two such
+// separators the path stays whole.
+void parentpath(char* path) {
+    int32_t last = (int32_t)strlen(path) - 2;
+    while (last >= 0 && path[last] != '/') --last;
+    if (last < 0) return;
+    int32_t previous = last - 1;
+    while (previous >= 0 && path[previous] != '/') --previous;
+    if (previous < 0) return;
+    // The parent of a folder right under the root is the root itself, not the empty path
+    // (which would mean the working directory).
+    path[previous == 0 ? 1 : previous] = 0;
+}
+
+Outcome back(Level& level, int32_t, int16_t) {
+    if (nesting > 0) return leave;
+    snprintf(curpath, curpathsize, "%s", findsel(level.list)->path);
+    parentpath(curpath);
+    snprintf(level.path, sizeof level.path, "%s", curpath);
+    return restart;
+}
+
+Outcome quit(Level&, int32_t, int16_t) { return leave; }
+
+void setzoom(int32_t value, int16_t skipto) {
+    // 0 and -1 would mean no picture or the unscaled one twice; the sequence jumps over them.
+    if (value == 0 || value == -1) value = skipto;
+    zoom = (int16_t)std::clamp<int32_t>(value, minzoom, maxzoom);
+    drawview(viewkeep);
+    presentview();
+}
+Outcome zoomin(Level&, int32_t, int16_t) {
+    setzoom(zoom + 1, 1);
+    return keepgoing;
+}
+Outcome zoomout(Level&, int32_t, int16_t) {
+    setzoom(zoom - 1, -2);
+    return keepgoing;
+}
+
+Outcome palette(Level&, int32_t, int16_t) {
+    choosepalette(1);
+    composeview(1);
+    return keepgoing;
+}
+
+Outcome background(Level&, int32_t, int16_t) {
+    ++bgindex;
+    if (bgindex <= 0 || bgindex >= (int16_t)std::size(backgrounds) ||
+        backgrounds[bgindex][0] == -1)
+        bgindex = 0;
+    memcpy(bgcolour, backgrounds[bgindex], sizeof bgcolour);
+    composeview(1);
+    presentview();
+    return keepgoing;
+}
+
+// argument: bit 0 raw bytes, bit 1 the whole container.
+constexpr int32_t exportraw = 1;
+constexpr int32_t exportwhole = 2;
+Outcome exportkey(Level& level, int32_t how, int16_t) {
+    exportentry(findsel(level.list), (int16_t)(how & exportraw ? 1 : 0),
+                (int16_t)(how & exportwhole ? 1 : 0));
+    return keepgoing;
+}
+
+// Scan codes of the PC keyboard; the keypad's cursor keys give the same codes.
+struct KeyBinding {
+    uint8_t scancode;
+    Action plain;
+    int32_t plainargument;
+    Action withctrl;
+    int32_t ctrlargument;
+};
+
+const KeyBinding keys[] = {
+    {71, jump, -9999, jump, -9999},            // Home
+    {79, jump, 9999, jump, 9999},              // End
+    {72, stepby, -1, panvertical, -1},         // Up
+    {80, stepby, 1, panvertical, 1},           // Down
+    {73, pageup, 0, pageup, 0},                // Page Up
+    {81, pagedown, 0, pagedown, 0},            // Page Down
+    {75, ascharacter, 8, panhorizontal, 1},    // Left: Backspace; with Ctrl the image moves right
+    {77, ascharacter, 13, panhorizontal, -1},  // Right: Enter; with Ctrl the image moves left
+};
+
+struct CharBinding {
+    uint8_t code;
+    Action action;
+    int32_t argument;
+};
+
+const CharBinding characters[] = {
+    {13, enter, 0},
+    {8, back, 0},
+    {27, quit, 0},
+    {'+', zoomin, 0},
+    {'-', zoomout, 0},
+    {'p', palette, 0},
+    {'P', palette, 0},
+    {'t', background, 0},
+    {'T', background, 0},
+    {'s', exportkey, 0},
+    {'S', exportkey, exportwhole},
+    {'f', exportkey, exportraw},
+    {'F', exportkey, exportraw | exportwhole},
+};
+
+Outcome character(Level& level, int32_t code, int16_t step) {
+    for (const CharBinding& c : characters)
+        if (c.code == code) return c.action(level, c.argument, step);
+    return keepgoing;
+}
+
+Outcome key(Level& level, int32_t code, int16_t step, bool ctrl) {
+    for (const KeyBinding& k : keys)
+        if (k.scancode == code)
+            return ctrl ? k.withctrl(level, k.ctrlargument, step)
+                        : k.plain(level, k.plainargument, step);
+    return keepgoing;
+}
+
+// Waits for keys and acts on them until the level ends or restarts.
+Outcome run(Level& level) {
+    for (;;) {
+        uint8_t ch = 0;
+        int16_t mods = 0;
+        int16_t got = getkey(&ch, &mods);
+        int16_t step = (mods & modshift) ? 4 : 1;
+        Outcome outcome = keepgoing;
+        if (got == 0)
+            outcome = character(level, ch, step);
+        else if (got == 1)
+            outcome = key(level, ch, step, (mods & modctrl) != 0);
+        if (outcome != keepgoing) return outcome;
+    }
+}
+
+} // namespace
+
+int16_t browse(const char* path, Entry* container) {
+    Level level = {};
+    snprintf(level.path, sizeof level.path, "%s", path ? path : "");
+    level.container = container;
+    for (;;) {
+        freelist(level.list);
+        level.list = makelist(level.path, level.container);
+        if (!level.list) return 0;
+        Entry* first = listentry(level.list, 1);
+        first->selected = 1;
+        first->firstshown = 1;
+        drawlist(level.list, listfull);
+        movesel(level.list, 0);
+        if (run(level) == leave) break;
+    }
+    freelist(level.list);
+    drawview(viewclear);
+    return 1;
+}

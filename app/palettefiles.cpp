@@ -1,0 +1,86 @@
+#include "app/palettefiles.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/layout.h"
+#include "formats/image.h"
+#include "formats/palette.h"
+#include "screen/draw.h"
+#include "screen/font.h"
+#include "support/dirs.h"
+#include "support/files.h"
+#include "support/memory.h"
+
+PaletteFile palfiles[palfileslots];
+int16_t palchoice = -1;
+
+namespace {
+
+constexpr int32_t namesize = 256;
+// A palette record never reaches past its 16-byte header and 500 entries of at most 4 bytes,
+// so reading more of a (possibly huge) file than this cannot change any colour.
+constexpr uint32_t maxpalettebytes = 65536;
+
+// One file into slot; 0 when it cannot be opened.
+int16_t loadfile(PaletteFile* slot, const char* name) {
+    FileHandle* file = basefileopen(name, 0);
+    if (!file) return 0;
+    uint32_t size = filesize(file);
+    if (size > maxpalettebytes) size = maxpalettebytes;
+    // Longer names are cut to the block.
+    slot->name = (char*)getmem(namesize);
+    memcpy(slot->name, name, strnlen(name, namesize - 1));
+    slot->bytes = (uint8_t*)getmem((int32_t)size);
+    // A file that shrank while it was read keeps zeros where its bytes are missing.
+    fileread(file, slot->bytes, size);
+    slot->size = (int32_t)size;
+    fileclose(file);
+    return 1;
+}
+
+} // namespace
+
+void loadpalettes() {
+    char found[260];
+    int32_t filled = 0;
+    int16_t kind;
+    while ((kind = findfile("*.PAL", found)) != 0) {
+        // The search runs to its end even when the table is full, so the next one starts afresh.
+        if (kind < 0 || filled >= palfileslots - 1) continue;
+        if (loadfile(&palfiles[filled], found)) ++filled;
+    }
+    findfile(nullptr, found);
+    palchoice = -1;
+}
+
+void freepalettes() {
+    for (PaletteFile& slot : palfiles) {
+        freemem(slot.name);
+        freemem(slot.bytes);
+        slot = PaletteFile{};
+    }
+    palchoice = -1;
+}
+
+void choosepalette(int16_t advance) {
+    if (advance) ++palchoice;
+    if (palchoice != -1 &&
+        (palchoice < 0 || palchoice >= palfileslots || !palfiles[palchoice].bytes))
+        palchoice = -1;
+    if (palchoice >= 0) {
+        const PaletteFile& file = palfiles[palchoice];
+        setfilepalette(decoded.palette, file.bytes, file.size);
+    } else {
+        setownpalette();
+    }
+    drawpalline();
+}
+
+void drawpalline() {
+    int16_t y = (int16_t)(listy - charheight - charheight / 2);
+    fillrect((int16_t)(listx + 2), y, (int16_t)(viewx - listx - 4), charheight, 9, -1);
+    char line[40];
+    snprintf(line, sizeof line, "PAL: %-20.20s", palchoice >= 0 ? palfiles[palchoice].name : "Internal");
+    drawtext((int16_t)(listx + 8), y, line, 7);
+}

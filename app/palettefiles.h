@@ -1,0 +1,30 @@
+// The palette files of the working directory and the palette choice that colours 8-bit
+// images: the image's own palette ("Internal") or one of the files.
+//
+// Public names: PaletteFile, palfileslots, palfiles, palchoice, loadpalettes, choosepalette,
+// drawpalline, freepalettes.
+#pragma once
+#include <cstdint>
+
+struct PaletteFile {
+    char* name;     // 256-byte block; null in an unused slot
+    uint8_t* bytes; // the file's bytes; null ends the table
+    int32_t size;
+};
+
+// The last slot is never filled, so the table always ends inside it: at most 255 files.
+constexpr int32_t palfileslots = 256;
+
+extern PaletteFile palfiles[palfileslots];
+extern int16_t palchoice; // -1: the image's own palette; n >= 0: palfiles[n]
+
+// Reads every file of the working directory whose name ends in ".PAL" (any case) into the
+// table and chooses the image's own palette.
+void loadpalettes();
+// Releases the table (the program itself keeps it until it ends; tests start afresh).
+void freepalettes();
+// Sets the working palette of the decoded image from the choice, after stepping the choice on
+// when advance is set, and redraws the palette line.
+void choosepalette(int16_t advance);
+// Header line 3 of the list panel: the name of the chosen palette.
+void drawpalline();

@@ -1,0 +1,123 @@
+#include "tests/support/builders_session.h"
+
+#include <cstdio>
+
+#include "app/browse.h"
+#include "app/layout.h"
+#include "app/palettefiles.h"
+#include "app/startup.h"
+#include "app/view.h"
+#include "formats/image.h"
+#include "platform/backend.h"
+#include "platform/headless.h"
+#include "screen/display.h"
+#include "screen/font.h"
+#include "screen/framebuffer.h"
+#include "screen/input.h"
+
+namespace fixture {
+
+namespace {
+
+void resetbrowser() {
+    zoom = 1;
+    panx = pany = 0;
+    bgindex = 0;
+    bgcolour[0] = bgcolour[1] = bgcolour[2] = 0;
+    nesting = 0;
+    clearimage();
+}
+
+void feedscript(void* context) {
+    Script& script = *(Script*)context;
+    for (uint8_t scan : script.released) headlesspost(msgkeyup, 0, keyparam(scan));
+    script.released.clear();
+    while (script.next < script.steps.size() && script.steps[script.next].probe)
+        script.steps[script.next++].probe();
+    if (script.next == script.steps.size()) {
+        headlesspost(msgchar, keyesc, 0);
+        return;
+    }
+    const Script::Step& step = script.steps[script.next++];
+    if (step.ischaracter) {
+        headlesspost(msgchar, step.code, 0);
+        return;
+    }
+    if (step.shift) script.released.push_back(scanshift);
+    if (step.ctrl) script.released.push_back(scanctrl);
+    for (uint8_t scan : script.released) headlesspost(msgkeydown, 0, keyparam(scan));
+    headlesspost(msgkeydown, 0, keyparam(step.code));
+}
+
+} // namespace
+
+AppScreen::AppScreen(bool fullscreen) {
+    headlessreset(nullptr);
+    platformselect(platformheadless);
+    registerwindowclass();
+    opendisplay(1, (int16_t)(displaycompact | (fullscreen ? displayfullscreen : 0)));
+    setlayout();
+    drawlayout();
+    resetbrowser();
+    palchoice = -1;
+}
+
+AppScreen::~AppScreen() {
+    headlessfeed(nullptr, nullptr);
+    resetbrowser();
+    closedisplay();
+}
+
+Script& Script::key(uint8_t scan, bool shift, bool ctrl) {
+    steps.push_back({scan, false, shift, ctrl, nullptr});
+    return *this;
+}
+
+Script& Script::character(uint8_t code) {
+    steps.push_back({code, true, false, false, nullptr});
+    return *this;
+}
+
+Script& Script::probe(std::function<void()> check) {
+    steps.push_back({0, false, false, false, std::move(check)});
+    return *this;
+}
+
+void Script::attach() {
+    next = 0;
+    released.clear();
+    headlessfeed(feedscript, this);
+}
+
+int32_t shown(int32_t x, int32_t y) { return headlesspixel(x, y); }
+
+std::string textdiff(int32_t x, int32_t y, const std::string& text, int32_t ink, int32_t paper,
+                     int32_t left, int32_t width) {
+    std::string report;
+    int32_t mismatches = 0;
+    for (int32_t row = 0; row < 8; ++row) {
+        for (int32_t col = left; col < left + width; ++col) {
+            // Glyph column k of character i is drawn at x - 1 + 6 i + k, from bit 6 - k.
+            int32_t offset = col - (x - 1);
+            bool set = false;
+            if (offset >= 0 && offset / charwidth < (int32_t)text.size()) {
+                uint8_t c = (uint8_t)text[offset / charwidth];
+                int32_t k = offset % charwidth;
+                set = c < 128 && (smallfont[c * 8 + row] >> (6 - k) & 1);
+            }
+            int32_t want = set ? ink : paper;
+            int32_t got = headlesspixel(col, y + 1 + row);
+            if (got != want && mismatches++ < 4) {
+                char line[96];
+                snprintf(line, sizeof line, "(%d,%d) shows %06X, want %06X; ", col, y + 1 + row,
+                         got, want);
+                report += line;
+            }
+        }
+    }
+    if (mismatches) report = "text \"" + text + "\": " + std::to_string(mismatches) +
+                             " pixels differ: " + report;
+    return report;
+}
+
+} // namespace fixture

@@ -1,0 +1,60 @@
+// The browser on the headless display inside a test: the screen opened and laid out as
+// start-up does, a scripted run of keys with probes between them, and checks of shown pixels
+// and texts.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+// PC scan codes of the keys the browser reads.
+constexpr uint8_t scanhome = 71, scanend = 79, scanup = 72, scandown = 80, scanpageup = 73,
+                  scanpagedown = 81, scanleft = 75, scanright = 77, scanshift = 42,
+                  scanctrl = 29;
+constexpr uint8_t keyenter = 13, keybackspace = 8, keyesc = 27;
+
+// The headless display opened in the compact layout (640 x 480), the static layout drawn and
+// the view, palette and browse state as at start; everything is closed again at the end.
+struct AppScreen {
+    explicit AppScreen(bool fullscreen = false);
+    ~AppScreen();
+    AppScreen(const AppScreen&) = delete;
+    AppScreen& operator=(const AppScreen&) = delete;
+};
+
+// Keys and probes in order. While the program waits for input, the probes up to the next key
+// run and then that key is posted; once the script is used up, Esc is posted for every level
+// still open.
+struct Script {
+    struct Step {
+        uint8_t code;      // scan code or character
+        bool ischaracter;
+        bool shift;
+        bool ctrl;
+        std::function<void()> probe; // set: a probe, not a key
+    };
+    std::vector<Step> steps;
+    size_t next = 0;
+    std::vector<uint8_t> released; // modifiers to let go of at the next wait
+
+    Script& key(uint8_t scan, bool shift = false, bool ctrl = false);
+    Script& character(uint8_t code);
+    Script& probe(std::function<void()> check);
+    // Installs the script as the display's input and runs it to its end.
+    void attach();
+    bool finished() const { return next == steps.size(); }
+};
+
+// One shown pixel as 0xRRGGBB.
+int32_t shown(int32_t x, int32_t y);
+inline int32_t rgb(int32_t r, int32_t g, int32_t b) { return r << 16 | g << 8 | b; }
+
+// Describes where the shown band of one text line (rows y + 1 to y + 8, columns from
+// left to left + width - 1) differs from text drawn at (x, y) in colour ink on background
+// paper; empty when it matches.
+std::string textdiff(int32_t x, int32_t y, const std::string& text, int32_t ink, int32_t paper,
+                     int32_t left, int32_t width);
+
+} // namespace fixture
