@@ -1,0 +1,156 @@
+#include "app/pngwriter.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+#include "support/memory.h"
+
+namespace {
+
+constexpr int32_t pngpalette = 256;
+
+struct Transparency {
+    png_byte alphas[pngpalette];
+    bool any; // some entry is not fully opaque
+};
+
+Transparency palettealphas(const PaletteEntry* palette) {
+    Transparency t;
+    t.any = false;
+    for (int32_t i = 0; i < pngpalette; ++i) {
+        t.alphas[i] = palette[i].alpha;
+        t.any = t.any || palette[i].alpha != 255;
+    }
+    return t;
+}
+
+// An alpha buffer of only zeros carries no information: such an image is written as RGB.
+bool usesalpha(const uint8_t* alpha, int64_t count) {
+    if (!alpha) return false;
+    for (int64_t i = 0; i < count; ++i)
+        if (alpha[i] != 0) return true;
+    return false;
+}
+
+void setsignificantbits(png_structp png, png_infop info, bool withalpha) {
+    png_color_8 bits = {};
+    bits.red = bits.green = bits.blue = 8;
+    bits.alpha = withalpha ? 8 : 0;
+    png_set_sBIT(png, info, &bits);
+}
+
+// The palette block comes from libpng's allocator and is handed back to it by the caller.
+png_colorp setpaletteheader(png_structp png, png_infop info, int16_t width, int16_t height,
+                            const PaletteEntry* palette, const Transparency& t) {
+    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_colorp colours = (png_colorp)png_malloc(png, pngpalette * sizeof(png_color));
+    for (int32_t i = 0; i < pngpalette; ++i)
+        colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
+    png_set_PLTE(png, info, colours, pngpalette);
+    if (t.any) png_set_tRNS(png, info, t.alphas, pngpalette, nullptr);
+    setsignificantbits(png, info, false);
+    png_set_gAMA(png, info, 1.0);
+    if (!t.any) {
+        png_color_16 background = {};
+        background.index = 255;
+        png_set_bKGD(png, info, &background);
+    }
+    return colours;
+}
+
+void setcolourheader(png_structp png, png_infop info, int16_t width, int16_t height,
+                     bool withalpha) {
+    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8,
+                 withalpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    setsignificantbits(png, info, withalpha);
+    png_set_gAMA(png, info, 1.0);
+}
+
+// Rows go out one at a time; with an alpha channel each is first interleaved in rowbuffer.
+void writerows(png_structp png, const uint8_t* pixels, int16_t width, int16_t height, int16_t depth,
+               const uint8_t* alpha, uint8_t* rowbuffer) {
+    const size_t rowbytes = (size_t)width * (size_t)depth;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = pixels + (size_t)y * rowbytes;
+        png_bytep out = (png_bytep)row;
+        if (alpha) {
+            const uint8_t* rowalpha = alpha + (size_t)y * (size_t)width;
+            for (int32_t x = 0; x < width; ++x) {
+                rowbuffer[4 * x] = row[3 * x];
+                rowbuffer[4 * x + 1] = row[3 * x + 1];
+                rowbuffer[4 * x + 2] = row[3 * x + 2];
+                rowbuffer[4 * x + 3] = rowalpha[x];
+            }
+            out = rowbuffer;
+        }
+        png_write_rows(png, &out, 1);
+    }
+}
+
+// Buffered bytes reach the disk only here, so a full disk shows up at the flush and close.
+bool closestream(FILE* file) {
+    const bool flushed = fflush(file) == 0 && !ferror(file);
+    return fclose(file) == 0 && flushed;
+}
+
+struct PngImage {
+    const uint8_t* pixels;
+    int16_t width;
+    int16_t height;
+    int16_t depth;
+    const PaletteEntry* palette;
+    const uint8_t* alpha; // null unless the image is written with an alpha channel
+};
+
+// What libpng's calls allocate on the way, released by the caller whether or not they failed.
+struct PngBlocks {
+    png_colorp colours;
+    uint8_t* rowbuffer;
+};
+
+void writeimage(png_structp png, png_infop info, const PngImage& image, PngBlocks* blocks) {
+    if (image.depth == 1)
+        blocks->colours = setpaletteheader(png, info, image.width, image.height, image.palette,
+                                           palettealphas(image.palette));
+    else
+        setcolourheader(png, info, image.width, image.height, image.alpha != nullptr);
+    png_write_info(png, info);
+    blocks->rowbuffer = (uint8_t*)getmem((int32_t)image.width * 4);
+    writerows(png, image.pixels, image.width, image.height, image.depth, image.alpha,
+              blocks->rowbuffer);
+    png_write_end(png, info);
+}
+
+// libpng reports its errors by a jump back here; nothing this frame holds changes after the
+// jump point, so nothing can be lost by the jump.
+bool encodeimage(png_structp png, png_infop info, FILE* file, const PngImage& image,
+                 PngBlocks* blocks) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    writeimage(png, info, image, blocks);
+    return true;
+}
+
+} // namespace
+
+int16_t writepng(const char* filename, const uint8_t* pixels, int16_t width, int16_t height,
+                 int16_t depth, const PaletteEntry* palette, const uint8_t* alpha) {
+    if (!pixels || width <= 0 || height <= 0 || (depth != 1 && depth != 3)) return 0;
+    const bool withalpha = depth == 3 && usesalpha(alpha, (int64_t)width * height);
+    const PngImage image = {pixels, width, height, depth, palette, withalpha ? alpha : nullptr};
+    FILE* file = fopen(filename, "wb");
+    if (!file) return 0;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    PngBlocks blocks = {nullptr, nullptr};
+    const bool encoded = info && encodeimage(png, info, file, image, &blocks);
+    freemem(blocks.rowbuffer);
+    if (png) png_free(png, blocks.colours);
+    png_destroy_write_struct(&png, &info);
+    const bool closed = closestream(file);
+    return encoded && closed ? 1 : 0;
+}

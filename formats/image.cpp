@@ -1,0 +1,223 @@
+#include "formats/image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats/byteorder.h"
+#include "formats/source.h"
+#include "support/memory.h"
+
+DecodedImage decoded;
+
+namespace {
+
+constexpr int32_t headersize = 16;
+// An attached palette record is read as at most this many bytes.
+constexpr int32_t attachedbound = 10000;
+constexpr uint8_t kindrunlength = 2;
+constexpr uint8_t kindshortheader = 4;
+constexpr uint8_t packedcode = 0xFB;
+constexpr uint8_t pairscode = 0x78;
+constexpr uint8_t colourcode = 0x7D;
+// The top bit of the attachment field's last byte switches the attached record off.
+constexpr uint8_t noattachedbit = 0x80;
+
+// A header's pixel count is believed only as far as the data can back it, so that a lying
+// header cannot make the decoder allocate gigabytes. A run-length control pair expands to at
+// most 127 pixels. Plain data may be cut short by as much again as it holds (a cut record
+// still shows its top part, the rest stays 0), and any image of up to 256 x 256 pixels is
+// decoded whatever its data, as its buffers are small.
+constexpr int64_t longestrun = 127;
+constexpr int64_t smallimagepixels = 256 * 256;
+
+enum class Coding { indices, pairs, colour, runlength };
+
+struct Header {
+    uint8_t code;
+    int32_t width;
+    int32_t height;
+    int32_t attached; // offset of the attached record from the record's start; 0 = none
+};
+
+// Where the pixel bytes come from: the record itself, or the block its packed data unpacked to.
+struct PixelSource {
+    const uint8_t* bytes;
+    int64_t size;
+    uint8_t* unpacked; // owned; null when the record's own bytes are used
+};
+
+bool isimagecode(uint8_t code) {
+    return code == 0x7B || code == 0x41 || code == packedcode || code == pairscode ||
+           code == colourcode;
+}
+
+// Codes of an attached record that is an image, not a palette: a palette is searched instead.
+bool searchinstead(uint8_t code) {
+    return code == 0x7C || code == 0x7B || code == colourcode || code == packedcode || code == 0x41;
+}
+
+// The short header of list items carries no code; such records hold plain 8-bit indices.
+bool readheader(const uint8_t* record, int32_t size, uint8_t kind, Header* h) {
+    uint8_t b[headersize] = {0};
+    memcpy(b, record, (size_t)std::clamp(size, 0, headersize));
+    if (kind & kindshortheader) {
+        h->code = 0;
+        h->width = 4 * (int32_t)(int16_t)getle16(b);
+        h->height = (int16_t)getle16(b + 2);
+        h->attached = 0;
+    } else {
+        if (!isimagecode(b[0])) return false;
+        h->code = b[0];
+        h->width = (int16_t)getle16(b + 4);
+        h->height = (int16_t)getle16(b + 6);
+        h->attached = (b[3] & noattachedbit) ? 0 : (int32_t)(b[1] | b[2] << 8 | b[3] << 16);
+    }
+    return h->width > 0 && h->height > 0 && h->width <= INT16_MAX;
+}
+
+Coding codingof(uint8_t kind, const Header& h) {
+    if (kind & kindrunlength) return Coding::runlength;
+    if (h.code == pairscode) return Coding::pairs;
+    if (h.code == colourcode) return Coding::colour;
+    return Coding::indices;
+}
+
+PixelSource pixelsource(uint8_t* record, int32_t size, const Header& h) {
+    // A record shorter than its header has no pixel bytes at all.
+    PixelSource src = {record, 0, nullptr};
+    if (size > headersize) src = {record + headersize, size - headersize, nullptr};
+    int32_t unpackedsize;
+    if (h.code == packedcode && src.size >= 5 && ispacked(src.bytes, &unpackedsize)) {
+        src.unpacked = unpackdata(record + headersize, (int32_t)src.size, &unpackedsize, 0);
+        if (src.unpacked) {
+            src.bytes = src.unpacked;
+            src.size = unpackedsize;
+        }
+    }
+    return src;
+}
+
+int64_t mostpixels(int64_t bytes, Coding coding) {
+    switch (coding) {
+    case Coding::runlength: return (bytes + 1) / 2 * longestrun + smallimagepixels;
+    case Coding::pairs: return 2 * (bytes / 2) + smallimagepixels;
+    case Coding::colour: return 2 * (bytes / 4) + smallimagepixels;
+    case Coding::indices: break;
+    }
+    return 2 * bytes + smallimagepixels;
+}
+
+// Control byte c, signed: 1 to 127 repeats the next byte c times, -128 to 0 copies the next
+// -c bytes. Runs are cut at the pixel count; data that ends early leaves the rest at 0.
+void decoderunlength(const PixelSource& src, uint8_t* out, int64_t count) {
+    int64_t in = 0, done = 0;
+    while (done < count && in < src.size) {
+        const int8_t c = (int8_t)src.bytes[in++];
+        if (c > 0) {
+            if (in >= src.size) break;
+            memset(out + done, src.bytes[in++], (size_t)std::min<int64_t>(c, count - done));
+            done += std::min<int64_t>(c, count - done);
+        } else {
+            const int64_t n = std::min({(int64_t)-c, count - done, src.size - in});
+            memcpy(out + done, src.bytes + in, (size_t)n);
+            done += n;
+            in += -c;
+        }
+    }
+}
+
+void decodepairs(const PixelSource& src, uint8_t* out, int64_t count) {
+    const int64_t n = std::min(count, src.size / 2);
+    for (int64_t i = 0; i < n; ++i)
+        out[i] = src.bytes[2 * i + 1];
+}
+
+// Red, green and blue go to the pixels, the fourth byte of each pixel to alpha; of a pixel
+// cut by the end of the data, the bytes that are there.
+void decodecolour(const PixelSource& src, uint8_t* out, uint8_t* alpha, int64_t count) {
+    const int64_t whole = std::min(count, src.size / 4);
+    const uint8_t* in = src.bytes;
+    for (int64_t i = 0; i < whole; ++i, in += 4, out += 3) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        alpha[i] = in[3];
+    }
+    if (whole < count)
+        for (int64_t k = 0; k < src.size % 4; ++k)
+            out[k] = in[k];
+}
+
+void fillpixels(const PixelSource& src, Coding coding, int64_t count) {
+    switch (coding) {
+    case Coding::runlength: decoderunlength(src, decoded.pixels, count); break;
+    case Coding::pairs: decodepairs(src, decoded.pixels, count); break;
+    case Coding::colour:
+        decoded.alpha = (uint8_t*)allocblock((int32_t)count);
+        decodecolour(src, decoded.pixels, decoded.alpha, count);
+        SETTEXT(decoded.palettelabel, "32b RGBA");
+        break;
+    case Coding::indices:
+        memcpy(decoded.pixels, src.bytes, (size_t)std::min(count, src.size));
+        break;
+    }
+}
+
+// An attached palette record is converted in place; an image attached instead, an unknown
+// code, or an attachment that lies past the record's end sends the decoder to the search.
+void findimagepalette(Entry* entry, const uint8_t* record, int32_t size, const Header& h) {
+    if (h.attached > 0 && h.attached < size) {
+        const uint8_t* attached = record + h.attached;
+        const int32_t bound = std::min(attachedbound, size - h.attached);
+        if (!searchinstead(attached[0]) && convertpalette(decoded.palette, attached, bound)) return;
+    }
+    findpalette(entry, decoded.palette);
+}
+
+int16_t decoderecord(Entry* entry, uint8_t* record, int32_t size, const Header& h) {
+    const Coding coding = codingof(entry->kind, h);
+    const int16_t depth = h.code == colourcode ? 3 : 1;
+    const int64_t count = (int64_t)h.width * h.height;
+    PixelSource src = pixelsource(record, size, h);
+    // Every block must also fit the allocator's 32-bit sizes.
+    if (count > mostpixels(src.size, coding) || count * 3 > INT32_MAX) {
+        freeblock(src.unpacked);
+        return 0;
+    }
+    decoded.imgwidth = (int16_t)h.width;
+    decoded.imgheight = (int16_t)h.height;
+    decoded.depth = depth;
+    decoded.display = (uint8_t*)allocblock((int32_t)(count * 3));
+    decoded.pixels = (uint8_t*)allocblock((int32_t)(count * depth));
+    fillpixels(src, coding, count);
+    greyramp(decoded.palette);
+    if (depth == 1) findimagepalette(entry, record, size, h);
+    memcpy(decoded.ownpalette, decoded.palette, sizeof decoded.ownpalette);
+    freeblock(src.unpacked);
+    return 1;
+}
+
+} // namespace
+
+void clearimage() {
+    freeblock(decoded.display);
+    freeblock(decoded.pixels);
+    freeblock(decoded.alpha);
+    decoded.display = decoded.pixels = decoded.alpha = nullptr;
+    decoded.imgwidth = decoded.imgheight = decoded.depth = 0;
+    SETTEXT(decoded.palettelabel, "----");
+}
+
+int16_t decodeimage(Entry* entry) {
+    clearimage();
+    // A whole-file entry stands for a list, never for one record.
+    if (entry->wholefile) return 0;
+    int32_t size;
+    uint8_t* record = readwhole(entry, &size);
+    if (!record) return 0;
+    Header h;
+    const int16_t ok =
+        readheader(record, size, entry->kind, &h) ? decoderecord(entry, record, size, h) : 0;
+    freeblock(record);
+    return ok;
+}

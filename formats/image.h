@@ -1,0 +1,29 @@
+// Image records: the one decoded image of the program and the decoder that fills it.
+// Public names: DecodedImage, decoded, decodeimage, clearimage.
+#pragma once
+#include <cstdint>
+
+#include "formats/entry.h"
+#include "formats/palette.h"
+
+// The decoded image. Its blocks are replaced by every decode; a failed decode leaves them null.
+struct DecodedImage {
+    int16_t imgwidth;
+    int16_t imgheight;
+    int16_t depth;    // bytes per pixel of pixels: 1 (palette indices) or 3 (red, green, blue)
+    uint8_t* pixels;  // imgwidth * imgheight * depth bytes, rows top to bottom
+    uint8_t* alpha;   // imgwidth * imgheight bytes for 32-bit records, else null
+    uint8_t* display; // imgwidth * imgheight * 3 bytes, zero-filled here, filled by the view
+    PaletteEntry palette[paletteentries];    // the working palette
+    PaletteEntry ownpalette[paletteentries]; // the image's own, kept for the palette choice
+    char palettelabel[12]; // "----", "32b RGBA" or the palette format, e.g. "RGB6 22"
+    uint8_t palettecode;   // code of the last record given to convertpalette
+};
+
+extern DecodedImage decoded;
+
+// Decodes the entry's image record into decoded. 1 on success; 0 when the entry holds no
+// decodable record (decoded then has null blocks, a zero size and the label "----").
+int16_t decodeimage(Entry* entry);
+// Frees the blocks of decoded and empties it, keeping both palettes.
+void clearimage();

@@ -1,0 +1,43 @@
+// Palette records: conversion of their entry codings into the program's palette, and the
+// search for a palette among the items of an image's container.
+// Public names: PaletteEntry, paletteentries, convertpalette, findpalette, loadpaletteitem,
+// setfilepalette, setownpalette, greyramp.
+#pragma once
+#include <cstdint>
+
+#include "formats/entry.h"
+
+// One palette colour as the view and the writers use it.
+struct PaletteEntry {
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+    uint8_t alpha;
+};
+
+// Capacity of every palette target; an 8-bit image uses entries 0 to 255.
+constexpr int32_t paletteentries = 500;
+
+// Converts the palette record into target (paletteentries entries). bound is the number of
+// bytes the record may occupy, header included, and must not exceed what record points at:
+// nothing at or past it is read (missing bytes of a cut entry count as zero). Sets
+// palettecode and palettelabel of the decoded image in every case. 1 when the code is known.
+int16_t convertpalette(PaletteEntry* target, const uint8_t* record, int32_t bound);
+
+// Looks among the items of the list holding entry (entry included) for a palette item and
+// converts the first one found into target. 0 when none was found; target is then unchanged.
+int16_t findpalette(Entry* entry, PaletteEntry* target);
+
+// The palette record of a palette item in a new block (freeblock it): the item's own data, or
+// the record attached to it when the item is an image record with an attachment. Null when
+// the item cannot be opened.
+uint8_t* loadpaletteitem(Entry* item, int32_t* sizeout);
+
+// The palette choice of a palette file: every target entry cleared to zero, then the file's
+// record converted with its size as bound. Returns what convertpalette returned.
+int16_t setfilepalette(PaletteEntry* target, const uint8_t* bytes, int32_t size);
+// The palette choice "the image's own": the decoded image's palette taken from ownpalette.
+void setownpalette();
+
+// Entries 0 to 255 set to (i, i, i, 255); the rest are left alone.
+void greyramp(PaletteEntry* target);

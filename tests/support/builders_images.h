@@ -1,0 +1,40 @@
+// Fixture builders for palette records and for image items held in memory, so that the image
+// decoder and the palette search can be driven without any container format around them.
+// Image record bytes themselves come from shprecord and qpprecord (builders_containers.h).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/entry.h"
+#include "tests/support/builders.h"
+
+namespace fixture {
+
+// A palette record: code, no attachment, the signed entry count, 10 unused bytes, entries.
+Bytes paletterecord(uint8_t code, int16_t count, const Bytes& entries);
+// An image record (16-byte header) with the given record attached right after its pixels.
+Bytes imagewithattached(uint8_t code, uint16_t width, uint16_t height, const Bytes& pixels,
+                        const Bytes& attached);
+
+// One item of a memory list; kind is the entry's image kind (0: not an image item).
+struct MemoryItem {
+    std::string name;
+    Bytes data;
+    uint8_t kind = 1;
+};
+
+// Items laid one after another in the data of an open container entry that has no file
+// behind it, and listed in the given order as a parser would list them. The container's
+// data lives as long as the object.
+struct MemoryList {
+    EntryList* outer; // slot 1: the container entry
+    EntryList* items;
+    explicit MemoryList(const std::vector<MemoryItem>& contents);
+    ~MemoryList();
+    MemoryList(const MemoryList&) = delete;
+    MemoryList& operator=(const MemoryList&) = delete;
+    Entry* item(const std::string& name); // null when there is none
+};
+
+} // namespace fixture
