@@ -7,6 +7,7 @@ int catcommand(int argc, char** argv);
 int pack10fbcommand(int argc, char** argv);
 int pack30fbcommand(int argc, char** argv);
 int pack46fbcommand(int argc, char** argv);
+int pngcommand(int argc, char** argv);
 
 // Prints "pixtool: " and the message as one line on standard error; returns 1.
 int toolerror(const char* format, ...) __attribute__((format(printf, 1, 2)));

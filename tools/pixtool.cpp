@@ -19,6 +19,9 @@ const Command commands[] = {
     {"pack10fb", pack10fbcommand, "pack10fb IN OUT           pack a file as a 10 FB stream"},
     {"pack30fb", pack30fbcommand, "pack30fb IN OUT           pack a file as a 30 FB stream"},
     {"pack46fb", pack46fbcommand, "pack46fb IN OUT           pack a file as a 46 FB stream"},
+    {"png", pngcommand,
+     "png PATH [ITEM ...] -o OUT [--palette FILE.PAL] [--pcx]   write an image item as PNG or "
+     "PCX, coloured as the viewer shows it"},
 };
 
 int usage(FILE* out) {
