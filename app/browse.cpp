@@ -38,12 +38,12 @@ typedef Outcome (*Action)(Level& level, int32_t argument, int16_t step);
 
 // Background colours cycled by T; a row starting with -1 ends the table.
 const int16_t backgrounds[][3] = {
-    {0, 0, 0},
-    {170, 170, 170},
-    {255, 0, 0},
-    {0, 255, 0},
-    {0, 0, 255},
-    {-1, 0, 0},
+    {0, 0, 0},       // black, where every run starts
+    {170, 170, 170}, // grey
+    {255, 0, 0},     // red
+    {0, 255, 0},     // green
+    {0, 0, 255},     // blue
+    {-1, 0, 0},      // end
 };
 
 constexpr int32_t panstep = 64;
@@ -149,8 +149,7 @@ Outcome palette(Level&, int32_t, int16_t) {
 
 Outcome background(Level&, int32_t, int16_t) {
     ++bgindex;
-    if (bgindex <= 0 || bgindex >= (int16_t)std::size(backgrounds) ||
-        backgrounds[bgindex][0] == -1)
+    if (bgindex <= 0 || bgindex >= (int16_t)std::size(backgrounds) || backgrounds[bgindex][0] == -1)
         bgindex = 0;
     memcpy(bgcolour, backgrounds[bgindex], sizeof bgcolour);
     composeview(1);
@@ -177,14 +176,14 @@ struct KeyBinding {
 };
 
 const KeyBinding keys[] = {
-    {71, jump, -9999, jump, -9999},            // Home
-    {79, jump, 9999, jump, 9999},              // End
-    {72, stepby, -1, panvertical, -1},         // Up
-    {80, stepby, 1, panvertical, 1},           // Down
-    {73, pageup, 0, pageup, 0},                // Page Up
-    {81, pagedown, 0, pagedown, 0},            // Page Down
-    {75, ascharacter, 8, panhorizontal, 1},    // Left: Backspace; with Ctrl the image moves right
-    {77, ascharacter, 13, panhorizontal, -1},  // Right: Enter; with Ctrl the image moves left
+    {71, jump, -9999, jump, -9999},           // Home
+    {79, jump, 9999, jump, 9999},             // End
+    {72, stepby, -1, panvertical, -1},        // Up
+    {80, stepby, 1, panvertical, 1},          // Down
+    {73, pageup, 0, pageup, 0},               // Page Up
+    {81, pagedown, 0, pagedown, 0},           // Page Down
+    {75, ascharacter, 8, panhorizontal, 1},   // Left: Backspace; with Ctrl the image moves right
+    {77, ascharacter, 13, panhorizontal, -1}, // Right: Enter; with Ctrl the image moves left
 };
 
 struct CharBinding {
@@ -245,10 +244,12 @@ int16_t browse(const char* path, Entry* container) {
     Level level = {};
     snprintf(level.path, sizeof level.path, "%s", path ? path : "");
     level.container = container;
+    int16_t shown = 0;
     for (;;) {
         freelist(level.list);
         level.list = makelist(level.path, level.container);
-        if (!level.list) return 0;
+        if (!level.list) return shown;
+        shown = 1;
         Entry* first = listentry(level.list, 1);
         first->selected = 1;
         first->firstshown = 1;

@@ -37,7 +37,9 @@ Marks findmarks(EntryList* list) {
     return marks;
 }
 
-bool hasname(EntryList* list, int32_t i) { return i >= 1 && i < listslots && list->slots[i].name[0]; }
+bool hasname(EntryList* list, int32_t i) {
+    return i >= 1 && i < listslots && list->slots[i].name[0];
+}
 
 // Steps from slot i by up to count slots in direction (+1 or -1), never onto an empty slot.
 int32_t stepslots(EntryList* list, int32_t i, int32_t count, int32_t direction) {
@@ -117,8 +119,9 @@ void formatrow(const Entry* entry, char* out, size_t outsize) {
 
 void drawlist(EntryList* list, int16_t full) {
     if (full) startfullredraw();
-    if (full) fillrect(listx, listy, (int16_t)(listwidth + 1), (int16_t)(listheight + 1),
-                       listbackground, -1);
+    if (full)
+        fillrect(listx, listy, (int16_t)(listwidth + 1), (int16_t)(listheight + 1), listbackground,
+                 -1);
     Panel panel = {0, 0, 0, -1, ""};
     drawrows(list, full, &panel);
     drawheader(panel);
@@ -128,8 +131,8 @@ void drawlist(EntryList* list, int16_t full) {
 void movesel(EntryList* list, int16_t count) {
     Marks marks = findmarks(list);
     list->slots[marks.selected].selected = 0;
-    int32_t selected = stepslots(list, marks.selected, count < 0 ? -(int32_t)count : count,
-                                 count < 0 ? -1 : 1);
+    int32_t selected =
+        stepslots(list, marks.selected, count < 0 ? -(int32_t)count : count, count < 0 ? -1 : 1);
     Entry* entry = &list->slots[selected];
     entry->selected = 1;
     // Recentre when the selection left the rows that paging counts with.

@@ -81,6 +81,7 @@ void drawpalline() {
     int16_t y = (int16_t)(listy - charheight - charheight / 2);
     fillrect((int16_t)(listx + 2), y, (int16_t)(viewx - listx - 4), charheight, 9, -1);
     char line[40];
-    snprintf(line, sizeof line, "PAL: %-20.20s", palchoice >= 0 ? palfiles[palchoice].name : "Internal");
+    snprintf(line, sizeof line, "PAL: %-20.20s",
+             palchoice >= 0 ? palfiles[palchoice].name : "Internal");
     drawtext((int16_t)(listx + 8), y, line, 7);
 }

@@ -8,8 +8,8 @@
 
 struct Entry;
 
-extern int16_t zoom;        // 1..4 magnify; -2..-4 show every n-th pixel; never 0 or -1
-extern int16_t panx;        // added to the placement, screen pixels
+extern int16_t zoom; // 1..4 magnify; -2..-4 show every n-th pixel; never 0 or -1
+extern int16_t panx; // added to the placement, screen pixels
 extern int16_t pany;
 extern int16_t bgindex;     // row of the background table; 0 (black) also stops 8-bit blending
 extern int16_t bgcolour[3]; // red, green, blue

@@ -103,16 +103,14 @@ TEST(ListPanel, MovesAndRecentres) {
     };
     // Each move starts where the previous one left the marks.
     const Move moves[] = {
-        {0, 1, 1},
-        {40, 41, 22},     // Page Down from the top: 40 entries, recentred
-        {-1, 40, 22},
-        {-17, 23, 22},    // the row right below the first shown one
-        {-1, 22, 3},      // reaching the first row recentres at once
-        {38, 60, 41},     // listrows entries after the first shown one
-        {9999, 100, 81},  // End
-        {4, 100, 81},     // stops at the last entry
-        {-38, 62, 43},    // above the first shown row
-        {-9999, 1, 1},    // Home
+        {0, 1, 1},       {40, 41, 22},  // Page Down from the top: 40 entries, recentred
+        {-1, 40, 22},    {-17, 23, 22}, // the row right below the first shown one
+        {-1, 22, 3},                    // reaching the first row recentres at once
+        {38, 60, 41},                   // listrows entries after the first shown one
+        {9999, 100, 81},                // End
+        {4, 100, 81},                   // stops at the last entry
+        {-38, 62, 43},                  // above the first shown row
+        {-9999, 1, 1},                  // Home
         {-4, 1, 1},
     };
     EntryList* list = numberedlist(100);
@@ -188,8 +186,8 @@ TEST(ListPanel, InformationLineNamesTheShownImage) {
     movesel(list, 0);
     ASSERT_NE(decoded.display, nullptr);
     drawlist(list, listfull);
-    EXPECT_EQ(textdiff(24, 5, std::string("1/2/2 (3x2 ") + decoded.palettelabel + ")", white,
-                       brown, 18, 192),
+    EXPECT_EQ(textdiff(24, 5, std::string("1/2/2 (3x2 ") + decoded.palettelabel + ")", white, brown,
+                       18, 192),
               "");
     // A selection without an image clears the view and shortens the line.
     movesel(list, 1);

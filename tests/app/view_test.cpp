@@ -51,7 +51,8 @@ TEST(View, PlacesA100By50ImageInTheMiddleOfTheViewArea) {
     EXPECT_EQ(shown(376, 215), grey(50));
     EXPECT_EQ(shown(475, 264), grey(50 + 99 + 49));
     EXPECT_EQ(shown(400, 230), grey(50 + 24 + 15));
-    for (auto [x, y] : {std::pair{375, 215}, {476, 264}, {376, 214}, {475, 265}, {212, 0}, {639, 479}})
+    for (auto [x, y] :
+         {std::pair{375, 215}, {476, 264}, {376, 214}, {475, 265}, {212, 0}, {639, 479}})
         EXPECT_EQ(shown(x, y), black) << x << "," << y;
 }
 
@@ -137,8 +138,8 @@ Bytes withpalette(uint8_t code, const Bytes& pixels) {
 }
 
 TEST(View, BlendsWithTheBackground) {
-    const int16_t backgrounds[][3] = {{0, 0, 0}, {170, 170, 170}, {255, 0, 0}, {0, 255, 0},
-                                      {0, 0, 255}};
+    const int16_t backgrounds[][3] = {
+        {0, 0, 0}, {170, 170, 170}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     Bytes rgba = {200, 100, 50, 128, 200, 100, 50, 255};
     BlendCase cases[] = {
         {"RGB6 index 0 on grey", withpalette(0x22, {0, 1}), 1, grey(169), rgb(252, 0, 128)},

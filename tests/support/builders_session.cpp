@@ -35,6 +35,7 @@ void feedscript(void* context) {
     while (script.next < script.steps.size() && script.steps[script.next].probe)
         script.steps[script.next++].probe();
     if (script.next == script.steps.size()) {
+        ++script.escapes;
         headlesspost(msgchar, keyesc, 0);
         return;
     }
@@ -83,8 +84,19 @@ Script& Script::probe(std::function<void()> check) {
     return *this;
 }
 
+Script& Script::keys(uint8_t scan, int32_t count, bool shift, bool ctrl) {
+    for (int32_t i = 0; i < count; ++i) key(scan, shift, ctrl);
+    return *this;
+}
+
+Script& Script::characters(uint8_t code, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) character(code);
+    return *this;
+}
+
 void Script::attach() {
     next = 0;
+    escapes = 0;
     released.clear();
     headlessfeed(feedscript, this);
 }
@@ -115,8 +127,9 @@ std::string textdiff(int32_t x, int32_t y, const std::string& text, int32_t ink,
             }
         }
     }
-    if (mismatches) report = "text \"" + text + "\": " + std::to_string(mismatches) +
-                             " pixels differ: " + report;
+    if (mismatches)
+        report =
+            "text \"" + text + "\": " + std::to_string(mismatches) + " pixels differ: " + report;
     return report;
 }
 

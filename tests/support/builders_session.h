@@ -11,8 +11,7 @@ namespace fixture {
 
 // PC scan codes of the keys the browser reads.
 constexpr uint8_t scanhome = 71, scanend = 79, scanup = 72, scandown = 80, scanpageup = 73,
-                  scanpagedown = 81, scanleft = 75, scanright = 77, scanshift = 42,
-                  scanctrl = 29;
+                  scanpagedown = 81, scanleft = 75, scanright = 77, scanshift = 42, scanctrl = 29;
 constexpr uint8_t keyenter = 13, keybackspace = 8, keyesc = 27;
 
 // The headless display opened in the compact layout (640 x 480), the static layout drawn and
@@ -29,7 +28,7 @@ struct AppScreen {
 // still open.
 struct Script {
     struct Step {
-        uint8_t code;      // scan code or character
+        uint8_t code; // scan code or character
         bool ischaracter;
         bool shift;
         bool ctrl;
@@ -38,10 +37,14 @@ struct Script {
     std::vector<Step> steps;
     size_t next = 0;
     std::vector<uint8_t> released; // modifiers to let go of at the next wait
+    int32_t escapes = 0;           // Esc posted after the script was used up
 
     Script& key(uint8_t scan, bool shift = false, bool ctrl = false);
     Script& character(uint8_t code);
     Script& probe(std::function<void()> check);
+    // The same key or character count times.
+    Script& keys(uint8_t scan, int32_t count, bool shift = false, bool ctrl = false);
+    Script& characters(uint8_t code, int32_t count);
     // Installs the script as the display's input and runs it to its end.
     void attach();
     bool finished() const { return next == steps.size(); }

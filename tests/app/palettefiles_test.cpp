@@ -1,0 +1,160 @@
+#include "app/palettefiles.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/view.h"
+#include "formats/image.h"
+#include "tests/support/builders_containers.h"
+#include "tests/support/builders_images.h"
+#include "tests/support/builders_session.h"
+
+namespace {
+
+using fixture::AppScreen;
+using fixture::Bytes;
+using fixture::rgb;
+using fixture::shown;
+using fixture::TempDir;
+
+// Runs a test inside a folder as the working directory, and releases the palette table.
+struct InFolder {
+    std::string before;
+    explicit InFolder(const std::string& path) {
+        char buffer[PATH_MAX];
+        before = getcwd(buffer, sizeof buffer) ? buffer : ".";
+        EXPECT_EQ(chdir(path.c_str()), 0);
+    }
+    ~InFolder() {
+        freepalettes();
+        EXPECT_EQ(chdir(before.c_str()), 0);
+    }
+};
+
+std::vector<std::string> loadednames() {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < palfileslots && palfiles[i].bytes; ++i)
+        names.push_back(palfiles[i].name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An RGB8 palette file whose entry 5 has the given colour.
+Bytes rgb8file(uint8_t r, uint8_t g, uint8_t b) {
+    Bytes entries(6 * 3, 0);
+    entries[15] = r, entries[16] = g, entries[17] = b;
+    return fixture::paletterecord(0x24, 6, entries);
+}
+
+std::string palline(const std::string& name) {
+    char line[40];
+    snprintf(line, sizeof line, "PAL: %-20.20s", name.c_str());
+    return line;
+}
+
+TEST(PaletteFiles, LoadsEveryPalFileOfTheWorkingDirectoryInAnyCase) {
+    TempDir dir;
+    dir.file("A.PAL", rgb8file(1, 2, 3));
+    dir.file("b.pal", Bytes{1, 2, 3});
+    dir.file("c.Pal", Bytes{});
+    dir.file("notes.txt", Bytes{1});
+    dir.file("PAL", Bytes{1});
+    dir.folder("D.PAL");
+    InFolder inside(dir.path);
+    palchoice = 3;
+    loadpalettes();
+    EXPECT_EQ(palchoice, -1);
+    EXPECT_EQ(loadednames(), (std::vector<std::string>{"A.PAL", "b.pal", "c.Pal"}));
+    for (int32_t i = 0; i < 3; ++i) {
+        int32_t want = std::string(palfiles[i].name) == "A.PAL"   ? 34
+                       : std::string(palfiles[i].name) == "b.pal" ? 3
+                                                                  : 0;
+        EXPECT_EQ(palfiles[i].size, want) << palfiles[i].name;
+    }
+    EXPECT_EQ(palfiles[3].bytes, nullptr);
+}
+
+TEST(PaletteFiles, TableStopsAt255Files) {
+    TempDir dir;
+    for (int32_t i = 0; i < 300; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "p%03d.PAL", i);
+        dir.file(name, Bytes{0x24});
+    }
+    InFolder inside(dir.path);
+    loadpalettes();
+    EXPECT_EQ(loadednames().size(), 255u);
+    EXPECT_EQ(palfiles[255].bytes, nullptr);
+    // The search was ended, so a second load starts from the beginning again.
+    freepalettes();
+    loadpalettes();
+    EXPECT_EQ(loadednames().size(), 255u);
+}
+
+TEST(PaletteFiles, ChoiceCyclesThroughTheFilesAndColoursEveryNextImage) {
+    TempDir dir;
+    dir.file("A.PAL", rgb8file(10, 20, 30));
+    dir.file("B.PAL", rgb8file(200, 0, 0));
+    InFolder inside(dir.path);
+    loadpalettes();
+    AppScreen screen;
+    fixture::MemoryList items({{"one", fixture::shprecord(0x7B, 2, 2, Bytes(4, 5))},
+                               {"two", fixture::shprecord(0x7B, 2, 2, Bytes{5, 6, 6, 5})},
+                               {"rgba", fixture::shprecord(0x7D, 1, 1, {9, 8, 7, 255})}});
+    ASSERT_EQ(showimage(items.item("one"), 1), 1);
+    EXPECT_EQ(shown(425, 239), rgb(5, 5, 5));
+    EXPECT_EQ(fixture::textdiff(24, 23, palline("Internal"), 0xFFFFFF, rgb(100, 50, 0), 18, 192),
+              "");
+    std::vector<std::string> order = {palfiles[0].name, palfiles[1].name};
+    std::vector<int32_t> colours;
+    for (int32_t press = 0; press < 3; ++press) {
+        choosepalette(1);
+        composeview(1);
+        colours.push_back(shown(425, 239));
+        std::string name = press < 2 ? order[press] : "Internal";
+        EXPECT_EQ(fixture::textdiff(24, 23, palline(name), 0xFFFFFF, rgb(100, 50, 0), 18, 192), "")
+            << "press " << press;
+    }
+    int32_t colourof[2] = {order[0] == "A.PAL" ? rgb(10, 20, 30) : rgb(200, 0, 0),
+                           order[0] == "A.PAL" ? rgb(200, 0, 0) : rgb(10, 20, 30)};
+    EXPECT_EQ(colours, (std::vector<int32_t>{colourof[0], colourof[1], rgb(5, 5, 5)}));
+    // A file chosen for one image colours the next one too; entries it does not define are
+    // black.
+    choosepalette(1);
+    ASSERT_EQ(showimage(items.item("two"), 1), 1);
+    EXPECT_EQ(shown(425, 239), colourof[0]);
+    EXPECT_EQ(shown(426, 239), 0);
+    // A 32-bit image ignores the choice.
+    ASSERT_EQ(showimage(items.item("rgba"), 1), 1);
+    EXPECT_EQ(shown(425, 239), rgb(8, 7, 6));
+    EXPECT_EQ(palchoice, 0);
+}
+
+TEST(PaletteFiles, ShortOrUnknownFilesLeaveTheImageBlack) {
+    TempDir dir;
+    dir.file("A.PAL", Bytes{0x24, 0, 0});
+    InFolder inside(dir.path);
+    loadpalettes();
+    AppScreen screen;
+    fixture::MemoryList items({{"pic", fixture::shprecord(0x7B, 2, 2, Bytes(4, 5))}});
+    ASSERT_EQ(showimage(items.item("pic"), 1), 1);
+    choosepalette(1);
+    composeview(1);
+    EXPECT_EQ(palchoice, 0);
+    EXPECT_EQ(shown(425, 239), 0);
+    // Without palette files P keeps the image's own palette.
+    freepalettes();
+    choosepalette(1);
+    EXPECT_EQ(palchoice, -1);
+    composeview(1);
+    EXPECT_EQ(shown(425, 239), rgb(5, 5, 5));
+}
+
+} // namespace
