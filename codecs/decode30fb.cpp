@@ -1,0 +1,432 @@
+// Decoder of the 30 FB stream: a canonical prefix code carried in the stream itself, and one
+// escape symbol that stands for a run of the previous byte, a literal byte or the end.
+//
+// Speed comes from a first-level table indexed by the next `tablebits` bits. An entry holds up
+// to three whole symbols (as many consecutive codes as fit in the index), or a whole short run
+// (the escape's code and its number), so one lookup usually writes several bytes. Codes longer
+// than the index go through per-length 16-bit limits; the escape's other uses (long runs,
+// literal bytes, the end) have an entry kind of their own.
+#include "codecs/decode30fb.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "codecs/streamheader.h"
+
+namespace {
+
+// 12 bits: the table (16 KB of 32-bit entries) still sits in the first-level cache, and with
+// codes of text (3 to 9 bits) about three symbols fit an entry. 11 bits measured slower.
+constexpr int tablebits = 12;
+constexpr uint32_t tablesize = 1u << tablebits;
+constexpr int maxcodelength = 16;
+
+// More leading zeros than this would give a number above 2^27, more than any run, count or
+// symbol step of a stream whose output fits in 24 bits can use.
+constexpr int maxzeros = 24;
+
+// The header: kind bytes, 24-bit size, escape symbol.
+constexpr size_t headersize = 6;
+
+// Entry layout: bits consumed in bits 0-5 (so that a shift by the entry takes them as they
+// are), bytes written (1 to 3) in 6-7, three symbol bytes A, B, C in 8-31. The bytes go to
+// positions 0, n / 2 and n - 1, so B and C repeat a symbol when there are fewer than three.
+// No bytes marks a special entry, whose kind is in bits 8-15 (a run entry keeps its repeat
+// count in bits 16-31).
+enum Special : uint32_t { kindlong, kindescape, kindrun };
+
+inline uint32_t entrybytes(uint32_t e) { return (e >> 6) & 3; }
+inline int entrybits(uint32_t e) { return (int)(e & 63); }
+inline uint32_t entrykind(uint32_t e) { return (e >> 8) & 0xFF; }
+inline uint32_t entryrun(uint32_t e) { return e >> 16; }
+inline uint32_t makeentry(uint32_t high, uint32_t bits, uint32_t bytes) {
+    return high << 8 | bits | bytes << 6;
+}
+inline uint32_t symbola(uint32_t e) { return (e >> 8) & 0xFF; }
+
+// Unread bits sit at the top of `window`; `count` of them are valid. Bits below those are
+// either zero or the stream's own following bits, so loading a byte twice is harmless.
+// Past the end of the packed bytes the reader loads zero bytes and counts them in `padding`.
+struct BitReader {
+    uint64_t window;
+    int count;
+    const uint8_t* next;
+    const uint8_t* end;
+    uint32_t padding;
+};
+
+inline uint64_t loadbe64(const uint8_t* p) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+// Tops the window up to at least 56 valid bits: eight bytes in one load while they exist,
+// else byte by byte with zeros past the end.
+inline void refill(BitReader& r) {
+    if (r.end - r.next >= 8) {
+        r.window |= loadbe64(r.next) >> r.count;
+        r.next += (63 - r.count) >> 3;
+        r.count |= 56;
+        return;
+    }
+    while (r.count < 56) {
+        uint64_t b = 0;
+        if (r.next < r.end) {
+            b = *r.next++;
+        } else {
+            ++r.padding;
+        }
+        r.window |= b << (56 - r.count);
+        r.count += 8;
+    }
+}
+
+inline void consume(BitReader& r, int n) {
+    r.window <<= n;
+    r.count -= n;
+}
+
+// Takes n (1 to 32) bits; the caller has made sure they are in the window.
+inline uint32_t takebits(BitReader& r, int n) {
+    uint32_t v = (uint32_t)(r.window >> (64 - n));
+    consume(r, n);
+    return v;
+}
+
+// True while every bit consumed so far came from the packed bytes, not from the zero padding.
+inline bool allreal(const BitReader& r) { return (uint32_t)r.count >= r.padding * 8; }
+
+// The same, after n more bits.
+inline bool allreal(const BitReader& r, int n) {
+    return (uint32_t)(r.count - n) >= r.padding * 8;
+}
+
+// One variable-length number: z zero bits, a 1 bit, then z + 2 value bits (z + 3 from 16
+// zeros on). False when the zeros run longer than any number of this format needs.
+bool readnumber(BitReader& r, uint32_t& value) {
+    refill(r);
+    int zeros = r.window ? __builtin_clzll(r.window) : 64;
+    if (zeros > maxzeros) return false;
+    consume(r, zeros + 1);
+    int width = zeros < 16 ? zeros + 2 : zeros + 3;
+    value = takebits(r, width) + (1u << width) - 4;
+    return allreal(r);
+}
+
+struct CodeTable {
+    uint8_t symbols[256];  // in code order
+    uint32_t total;
+    int longest;
+    uint32_t firstcode[maxcodelength + 1];
+    uint32_t count[maxcodelength + 1];
+    uint32_t before[maxcodelength + 1];  // codes shorter than the length
+    uint32_t limit[maxcodelength + 1];   // end of the length's codes, left-aligned to 16 bits
+};
+
+// The counts per length, up to the length that fills the code space. Refuses a table that
+// over-fills it, holds more than 256 symbols or needs codes longer than 16 bits.
+bool readcounts(BitReader& r, CodeTable& t) {
+    uint32_t first = 0;
+    t.total = 0;
+    for (int length = 1; length <= maxcodelength; ++length) {
+        if (length > 1) first = 2 * (t.firstcode[length - 1] + t.count[length - 1]);
+        uint32_t n;
+        if (!readnumber(r, n)) return false;
+        uint32_t space = 1u << length;
+        if (n > space || first + n > space) return false;
+        t.firstcode[length] = first;
+        t.count[length] = n;
+        t.before[length] = t.total;
+        t.limit[length] = (first + n) << (maxcodelength - length);
+        t.total += n;
+        if (t.total > 256) return false;
+        if (n != 0 && first + n == space) {
+            t.longest = length;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Each symbol is a step through the byte values not yet taken, upward from the previous
+// symbol and wrapping from 255 to 0.
+bool readsymbols(BitReader& r, CodeTable& t) {
+    bool taken[256] = {};
+    uint32_t previous = 255;  // so that the first step starts at 0
+    for (uint32_t i = 0; i < t.total; ++i) {
+        uint32_t step;
+        if (!readnumber(r, step)) return false;
+        step %= 256 - i;  // going round the free values more than once lands at the same place
+        uint32_t v = previous;
+        for (;;) {
+            v = (v + 1) & 255;
+            if (taken[v]) continue;
+            if (step == 0) break;
+            --step;
+        }
+        taken[v] = true;
+        t.symbols[i] = (uint8_t)v;
+        previous = v;
+    }
+    return true;
+}
+
+// One code per entry: its symbol, the escape marker or the long-code marker.
+void fillsingles(const CodeTable& t, uint8_t escape, uint32_t* single) {
+    for (uint32_t i = 0; i < tablesize; ++i) single[i] = makeentry(kindlong, 0, 0);
+    int shortlimit = t.longest < tablebits ? t.longest : tablebits;
+    for (int length = 1; length <= shortlimit; ++length) {
+        uint32_t span = 1u << (tablebits - length);
+        for (uint32_t k = 0; k < t.count[length]; ++k) {
+            uint32_t sym = t.symbols[t.before[length] + k];
+            uint32_t e = sym == escape ? makeentry(kindescape, length, 0)
+                                       : makeentry(sym * 0x010101u, length, 1);
+            uint32_t start = (t.firstcode[length] + k) * span;
+            for (uint32_t j = 0; j < span; ++j) single[start + j] = e;
+        }
+    }
+}
+
+// The escape's code followed by a whole number k > 0 inside the index: a run entry.
+uint32_t runentry(uint32_t index, int escapebits) {
+    uint32_t rest = (index << escapebits) & (tablesize - 1);
+    int room = tablebits - escapebits;
+    int zeros = rest ? __builtin_clz(rest) - (32 - tablebits) : tablebits;
+    int used = 2 * zeros + 3;  // zeros, the 1 bit and zeros + 2 value bits
+    if (zeros >= 16 || used > room) return 0;
+    uint32_t width = (uint32_t)zeros + 2;
+    uint32_t k = ((rest >> (tablebits - used)) & ((1u << width) - 1)) + (1u << width) - 4;
+    if (k == 0) return 0;
+    return makeentry(kindrun | k << 8, (uint32_t)(escapebits + used), 0);
+}
+
+// Fills the first-level table: up to three symbols where their codes fit one after another
+// in the index, short runs, and the markers.
+void buildtable(const CodeTable& t, uint8_t escape, uint32_t* table) {
+    uint32_t single[tablesize];
+    fillsingles(t, escape, single);
+    for (uint32_t i = 0; i < tablesize; ++i) {
+        uint32_t e = single[i];
+        table[i] = e;
+        if (entrybytes(e) == 0) {
+            if (entrykind(e) == kindescape) {
+                uint32_t run = runentry(i, entrybits(e));
+                if (run != 0) table[i] = run;
+            }
+            continue;
+        }
+        uint32_t syms[3] = {symbola(e), 0, 0};
+        int used = entrybits(e);
+        uint32_t n = 1;
+        while (n < 3) {
+            uint32_t next = single[(i << used) & (tablesize - 1)];
+            if (entrybytes(next) == 0 || used + entrybits(next) > tablebits) break;
+            syms[n++] = symbola(next);
+            used += entrybits(next);
+        }
+        uint32_t b = n == 1 ? syms[0] : syms[1];
+        uint32_t c = syms[n - 1];
+        table[i] = makeentry(syms[0] | b << 8 | c << 16, (uint32_t)used, n);
+    }
+}
+
+// Decoded bytes are staged before they go to the output block. In the stage every entry is
+// written with one 4-byte store and a short run with four 8-byte stores, whatever their
+// length; what a store writes past the entry's end is overwritten by the next entry. The
+// stage goes to the block in exact copies, so the block never sees a byte beyond the decoded
+// data. Staged bytes start at bytes[1]; bytes[0] keeps the byte before them for runs.
+constexpr size_t stagesize = 4096;  // flushed when this full; small enough to stay in cache
+constexpr uint32_t shortrun = 32;   // runs up to this length are staged like symbols
+// Room past `stagesize` for what the fast loop writes between two checks: four entries of at
+// most one short run each.
+constexpr size_t stageslack = 4 * shortrun;
+
+struct Stage {
+    uint8_t* out;  // the output block: next byte and end
+    uint8_t* end;
+    bool started;  // a byte went to the block already
+    uint8_t* at;
+    uint8_t bytes[1 + stagesize + stageslack];
+};
+
+// Moves the staged bytes to the block; false when they did not all fit.
+bool flush(Stage& st) {
+    uint8_t* first = st.bytes + 1;
+    size_t n = (size_t)(st.at - first);
+    size_t room = (size_t)(st.end - st.out);
+    size_t fit = n < room ? n : room;
+    if (fit > 0) memcpy(st.out, first, fit);
+    st.out += fit;
+    if (n > 0) {
+        st.bytes[0] = st.at[-1];
+        st.started = true;
+    }
+    st.at = first;
+    return fit == n;
+}
+
+inline bool stagefull(const Stage& st) { return st.at >= st.bytes + 1 + stagesize; }
+
+// Flushes a full stage; false when the block is full.
+inline bool makeroom(Stage& st) { return !stagefull(st) || flush(st); }
+
+inline bool hasprevious(const Stage& st) { return st.started || st.at > st.bytes + 1; }
+
+inline void stagesymbols(uint8_t* at, uint32_t e) {
+    uint32_t v = e >> 8;
+    memcpy(at, &v, 4);
+}
+
+inline void stagerun(uint8_t* at) {
+    uint64_t pattern = 0x0101010101010101ull * at[-1];
+    for (uint32_t i = 0; i < shortrun; i += 8) memcpy(at + i, &pattern, 8);
+}
+
+struct Decoder {
+    BitReader r;
+    CodeTable t;
+    uint8_t escape;
+    Stage st;
+    uint32_t table[tablesize];
+};
+
+enum Step { carryon, finished };
+
+// k more copies of the previous byte. A long run goes straight to the block after a flush.
+Step run(Stage& st, uint32_t k) {
+    if (!hasprevious(st) || !makeroom(st)) return finished;  // nothing to repeat, or no room
+    if (k <= shortrun) {
+        stagerun(st.at);
+        st.at += k;
+        return carryon;
+    }
+    uint8_t b = st.at[-1];
+    if (!flush(st)) return finished;
+    size_t room = (size_t)(st.end - st.out);
+    size_t fit = k < room ? k : room;
+    memset(st.out, b, fit);
+    st.out += fit;
+    return fit == k ? carryon : finished;
+}
+
+// After the escape's code: a run, a literal byte or the end.
+Step escapecode(Decoder& d) {
+    uint32_t k;
+    if (!readnumber(d.r, k)) return finished;
+    if (k > 0) return run(d.st, k);
+    refill(d.r);
+    if (takebits(d.r, 1) == 1) return finished;  // the end code
+    uint32_t byte = takebits(d.r, 8);
+    if (!allreal(d.r) || !makeroom(d.st)) return finished;
+    *d.st.at++ = (uint8_t)byte;
+    return carryon;
+}
+
+// A code longer than the table index: the first length whose limit lies above the next 16
+// bits is the code's length.
+Step longcode(Decoder& d) {
+    uint32_t top = (uint32_t)(d.r.window >> 48);
+    int length = tablebits + 1;
+    while (length < d.t.longest && top >= d.t.limit[length]) ++length;
+    uint32_t code = top >> (maxcodelength - length);
+    uint32_t index = code - d.t.firstcode[length] + d.t.before[length];
+    if (index >= d.t.total) return finished;
+    consume(d.r, length);
+    if (!allreal(d.r)) return finished;
+    uint8_t sym = d.t.symbols[index];
+    if (sym == d.escape) return escapecode(d);
+    if (!makeroom(d.st)) return finished;
+    *d.st.at++ = sym;
+    return carryon;
+}
+
+// Any entry that is not plain symbols, with every check.
+Step special(Decoder& d, uint32_t e) {
+    if (entrykind(e) == kindlong) return longcode(d);
+    if (!allreal(d.r, entrybits(e))) return finished;
+    consume(d.r, entrybits(e));
+    if (entrykind(e) == kindrun) return run(d.st, entryrun(e));
+    return escapecode(d);
+}
+
+// While eight packed bytes remain, four entries (at most 3 × 12 + 16 bits) fit in one refill
+// and need no checks of their own. The state lives in locals: every byte store could alias
+// the decoder's fields, which would reload them after each byte.
+Step fastloop(Decoder& d) {
+    const uint32_t* table = d.table;
+    BitReader r = d.r;
+    uint8_t* at = d.st.at;
+    uint8_t* const stagelimit = d.st.bytes + 1 + stagesize;
+    while (r.end - r.next >= 8) {
+        if (at >= stagelimit) {
+            d.st.at = at;
+            if (!flush(d.st)) return finished;
+            at = d.st.at;
+        }
+        refill(r);
+        for (int i = 0; i < 4; ++i) {
+            uint32_t e = table[r.window >> (64 - tablebits)];
+            uint32_t n = entrybytes(e);
+            if (__builtin_expect(n != 0, 1)) {
+                stagesymbols(at, e);
+                at += n;
+                r.window <<= e & 63;  // the bits field, without a separate extraction
+                r.count -= entrybits(e);
+                continue;
+            }
+            if (entrykind(e) == kindrun && (d.st.started || at > d.st.bytes + 1)) {
+                stagerun(at);
+                at += entryrun(e);
+                consume(r, entrybits(e));
+                continue;
+            }
+            d.r = r;
+            d.st.at = at;
+            if (special(d, e) == finished) return finished;
+            r = d.r;
+            at = d.st.at;
+            break;  // the escape may have used the window up; refill first
+        }
+    }
+    d.r = r;
+    d.st.at = at;
+    return carryon;
+}
+
+// Near the end of the packed bytes: one entry per refill, each checked against the padding.
+void tailloop(Decoder& d) {
+    for (;;) {
+        refill(d.r);
+        uint32_t e = d.table[d.r.window >> (64 - tablebits)];
+        uint32_t n = entrybytes(e);
+        if (n == 0) {
+            if (special(d, e) == finished) return;
+            continue;
+        }
+        if (!allreal(d.r, entrybits(e)) || !makeroom(d.st)) return;
+        stagesymbols(d.st.at, e);
+        d.st.at += n;
+        consume(d.r, entrybits(e));
+    }
+}
+
+} // namespace
+
+int32_t decode30fb(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity) {
+    int32_t n = unpackedsize(stream, size);
+    if (size < headersize) return n;
+
+    Decoder d;
+    d.r = BitReader{0, 0, stream + headersize, stream + size, 0};
+    d.escape = stream[5];
+    if (!readcounts(d.r, d.t) || !readsymbols(d.r, d.t)) return n;
+    buildtable(d.t, d.escape, d.table);
+    d.st.out = output;
+    d.st.end = output + capacity;
+    d.st.started = false;
+    d.st.at = d.st.bytes + 1;
+    if (fastloop(d) == carryon) tailloop(d);
+    flush(d.st);
+    return n;
+}

@@ -1,0 +1,198 @@
+// Encoder of the 46 FB stream: repeated pair substitution. Each round replaces every
+// occurrence of the most frequent adjacent pair with a byte value that has no other use, so
+// later pairs nest earlier ones. Values the data does not use are taken first; when they run
+// out, a rarely used value is freed by escaping its occurrences, where the pair gains more.
+#include "codecs/encode46fb.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t maxsize = 0xFFFFFF;
+constexpr uint32_t maxpairs = 255;  // the definition count is one byte
+
+// A definition costs three bytes and each replacement saves one.
+constexpr uint32_t definitioncost = 3;
+
+// Tokens of the working sequence: a byte value or pair code below 256, an escaped literal
+// (written as the escape and the value) from 256 up. Escaped literals never join a pair.
+constexpr uint16_t escaped = 256;
+
+struct Pair {
+    uint8_t code, first, second;
+};
+
+struct State {
+    std::vector<uint16_t> tokens;
+    std::vector<uint32_t> paircount;  // adjacent pairs of plain tokens, by first << 8 | second
+    uint32_t uses[256] = {};          // tokens of each value in the sequence
+    bool referenced[256] = {};        // a half of some definition: must stay plain
+    bool iscode[256] = {};
+    uint8_t escape = 0;
+    std::vector<Pair> pairs;
+};
+
+inline bool pairable(uint16_t t) { return t < escaped; }
+inline uint32_t pairindex(uint16_t a, uint16_t b) { return (uint32_t)a << 8 | b; }
+
+void countpairs(State& s) {
+    s.paircount.assign(65536, 0);
+    for (size_t i = 0; i + 1 < s.tokens.size(); ++i) {
+        if (pairable(s.tokens[i]) && pairable(s.tokens[i + 1])) {
+            ++s.paircount[pairindex(s.tokens[i], s.tokens[i + 1])];
+        }
+    }
+}
+
+// The escape: an unused value if there is one, else the rarest value other than 0, because
+// the escape followed by 0 is the end mark and so 0 can never be written escaped.
+uint8_t chooseescape(const uint32_t uses[256]) {
+    int best = -1;
+    for (int v = 0; v < 256; ++v) {
+        if (uses[v] == 0) return (uint8_t)v;
+        if (v != 0 && (best < 0 || uses[v] < uses[best])) best = v;
+    }
+    return (uint8_t)best;
+}
+
+// A value for a new pair code that gains `gain` bytes: an unused one, else the value whose
+// escaping costs least, if that still leaves a gain (never one of the pair's own halves,
+// whose escaping would break the pair up). -1 when there is none.
+int choosecode(const State& s, uint8_t a, uint8_t b, uint32_t gain) {
+    int best = -1;
+    for (int v = 0; v < 256; ++v) {
+        if (v == s.escape || v == a || v == b || s.iscode[v] || s.referenced[v]) continue;
+        if (s.uses[v] == 0) return v;
+        if (v != 0 && s.uses[v] < gain && (best < 0 || s.uses[v] < s.uses[best])) best = v;
+    }
+    return best;
+}
+
+// Turns every token of a value into an escaped literal, taking its pairs out of the counts.
+void freevalue(State& s, uint8_t v) {
+    std::vector<uint16_t>& t = s.tokens;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] != v) continue;
+        if (i > 0 && pairable(t[i - 1])) --s.paircount[pairindex(t[i - 1], v)];
+        if (i + 1 < t.size() && pairable(t[i + 1])) --s.paircount[pairindex(v, t[i + 1])];
+        t[i] = escaped + v;
+    }
+    s.uses[v] = 0;
+}
+
+// Replaces the pairs of one round left to right, keeping the counts of the neighbouring
+// pairs exact. `codes` maps a pair to its code, 0 for pairs not in the round (a round never
+// gives code 0 to a pair whose halves are both 0, so 0 cannot be confused with a code).
+void replacepairs(State& s, const std::vector<uint16_t>& codes, const bool isfirst[256]) {
+    std::vector<uint16_t>& t = s.tokens;
+    size_t w = 0, r = 0, n = t.size();
+    while (r < n) {
+        uint16_t a = t[r];
+        uint16_t code = 0;
+        if (r + 1 < n && pairable(a) && isfirst[a] && pairable(t[r + 1])) {
+            code = codes[pairindex(a, t[r + 1])];
+        }
+        if (code == 0) {
+            t[w++] = t[r++];
+            continue;
+        }
+        uint16_t b = t[r + 1];
+        code &= 0xFF;
+        if (w > 0 && pairable(t[w - 1])) {
+            --s.paircount[pairindex(t[w - 1], a)];
+            ++s.paircount[pairindex(t[w - 1], code)];
+        }
+        if (r + 2 < n && pairable(t[r + 2])) {
+            --s.paircount[pairindex(b, t[r + 2])];
+            ++s.paircount[pairindex(code, t[r + 2])];
+        }
+        --s.paircount[pairindex(a, b)];
+        --s.uses[a];
+        --s.uses[b];
+        ++s.uses[code];
+        t[w++] = code;
+        r += 2;
+    }
+    t.resize(w);
+}
+
+// Candidates for one round: the most frequent pairs, best first.
+std::vector<uint32_t> toppairs(const State& s, size_t most) {
+    std::vector<uint32_t> top;
+    for (uint32_t i = 0; i < 65536; ++i) {
+        if (s.paircount[i] > definitioncost) top.push_back(i);
+    }
+    auto better = [&](uint32_t x, uint32_t y) {
+        return s.paircount[x] != s.paircount[y] ? s.paircount[x] > s.paircount[y] : x < y;
+    };
+    size_t keep = top.size() < most ? top.size() : most;
+    std::partial_sort(top.begin(), top.begin() + keep, top.end(), better);
+    top.resize(keep);
+    return top;
+}
+
+// Pairs that share no value with each other cannot overlap in the sequence, so a round takes
+// several of them and replaces them in one pass; each still sees the count that the
+// one-pair-at-a-time order would have seen. Rounds go on while pairs gain and codes remain.
+constexpr size_t roundsize = 32;
+
+void substitute(State& s) {
+    std::vector<uint16_t> codes(65536, 0);
+    while (s.pairs.size() < maxpairs) {
+        bool inround[256] = {};
+        bool isfirst[256] = {};
+        std::vector<uint32_t> chosen;
+        for (uint32_t best : toppairs(s, roundsize)) {
+            if (s.pairs.size() == maxpairs) break;
+            uint8_t a = (uint8_t)(best >> 8), b = (uint8_t)best;
+            uint32_t count = s.paircount[best];
+            if (inround[a] || inround[b] || count <= definitioncost) continue;
+            int code = choosecode(s, a, b, count - definitioncost);
+            if (code < 0) break;
+            if (s.uses[code] != 0) freevalue(s, (uint8_t)code);
+            inround[a] = inround[b] = inround[code] = true;
+            isfirst[a] = true;
+            s.referenced[a] = s.referenced[b] = true;
+            s.iscode[code] = true;
+            s.pairs.push_back(Pair{(uint8_t)code, a, b});
+            codes[best] = (uint16_t)(0x100 | code);  // never 0, also for code 0
+            chosen.push_back(best);
+        }
+        if (chosen.empty()) break;
+        replacepairs(s, codes, isfirst);
+        for (uint32_t pair : chosen) codes[pair] = 0;
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> encode46fb(const uint8_t* data, size_t size) {
+    if (size > maxsize) return {};
+    State s;
+    s.tokens.assign(data, data + size);
+    for (uint16_t t : s.tokens) ++s.uses[t];
+    s.escape = chooseescape(s.uses);
+    // The escape's own occurrences are written escaped from the start.
+    for (uint16_t& t : s.tokens) {
+        if (t == s.escape) t = escaped + s.escape;
+    }
+    s.uses[s.escape] = 0;
+    countpairs(s);
+    substitute(s);
+
+    std::vector<uint8_t> out = {0x46,
+                                0xFB,
+                                (uint8_t)(size >> 16),
+                                (uint8_t)(size >> 8),
+                                (uint8_t)size,
+                                s.escape,
+                                (uint8_t)s.pairs.size()};
+    for (const Pair& p : s.pairs) out.insert(out.end(), {p.code, p.first, p.second});
+    out.reserve(out.size() + s.tokens.size() + 2);
+    for (uint16_t t : s.tokens) {
+        if (t >= escaped) out.push_back(s.escape);
+        out.push_back((uint8_t)t);
+    }
+    out.insert(out.end(), {s.escape, 0});
+    return out;
+}
