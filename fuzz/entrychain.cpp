@@ -19,10 +19,14 @@ std::string inputpath() {
     return path;
 }
 
-void walk(Entry* container, int depth) {
+// Items a single input may open: a list can hold 2998 items that each claim 16 MB unpacked,
+// which would measure the machine, not the code.
+constexpr int openbudget = 48;
+
+void walk(Entry* container, int depth, int& budget) {
     EntryList* list = opencontainer(container);
     if (!list) return;
-    for (int32_t i = 1; i < listslots && list->slots[i].name[0]; ++i) {
+    for (int32_t i = 1; i < listslots && list->slots[i].name[0] && budget > 0; ++i, --budget) {
         Entry* item = &list->slots[i];
         int32_t size = 0;
         uint8_t* bytes = readwhole(item, &size);
@@ -32,7 +36,8 @@ void walk(Entry* container, int depth) {
             (void)sink;
         }
         freeblock(bytes);
-        if (depth < 3 && item->openable) walk(item, depth + 1);
+        if (depth < 3 && item->openable) walk(item, depth + 1, budget);
+        closeentry(item);
     }
     freelist(list);
 }
@@ -54,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t first[8] = {0};
     memcpy(first, data, size < 4 ? size : 4);
     tagentry(entry, first, entry->name);
-    walk(entry, 1);
+    int budget = openbudget;
+    walk(entry, 1, budget);
     freelist(root);
     return 0;
 }
