@@ -36,14 +36,14 @@ struct Header {
     uint8_t code;
     int32_t width;
     int32_t height;
-    int32_t attached; // offset of the attached record from the record's start; 0 = none
+    int32_t attached;  // offset of the attached record from the record's start; 0 = none
 };
 
 // Where the pixel bytes come from: the record itself, or the block its packed data unpacked to.
 struct PixelSource {
     const uint8_t* bytes;
     int64_t size;
-    uint8_t* unpacked; // owned; null when the record's own bytes are used
+    uint8_t* unpacked;  // owned; null when the record's own bytes are used
 };
 
 bool isimagecode(uint8_t code) {
@@ -115,8 +115,9 @@ void decoderunlength(const PixelSource& src, uint8_t* out, int64_t count) {
         const int8_t c = (int8_t)src.bytes[in++];
         if (c > 0) {
             if (in >= src.size) break;
-            memset(out + done, src.bytes[in++], (size_t)std::min<int64_t>(c, count - done));
-            done += std::min<int64_t>(c, count - done);
+            const int64_t n = std::min<int64_t>(c, count - done);
+            memset(out + done, src.bytes[in++], (size_t)n);
+            done += n;
         } else {
             const int64_t n = std::min({(int64_t)-c, count - done, src.size - in});
             memcpy(out + done, src.bytes + in, (size_t)n);
@@ -128,8 +129,7 @@ void decoderunlength(const PixelSource& src, uint8_t* out, int64_t count) {
 
 void decodepairs(const PixelSource& src, uint8_t* out, int64_t count) {
     const int64_t n = std::min(count, src.size / 2);
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = src.bytes[2 * i + 1];
+    for (int64_t i = 0; i < n; ++i) out[i] = src.bytes[2 * i + 1];
 }
 
 // Red, green and blue go to the pixels, the fourth byte of each pixel to alpha; of a pixel
@@ -144,8 +144,7 @@ void decodecolour(const PixelSource& src, uint8_t* out, uint8_t* alpha, int64_t 
         alpha[i] = in[3];
     }
     if (whole < count)
-        for (int64_t k = 0; k < src.size % 4; ++k)
-            out[k] = in[k];
+        for (int64_t k = 0; k < src.size % 4; ++k) out[k] = in[k];
 }
 
 void fillpixels(const PixelSource& src, Coding coding, int64_t count) {

@@ -46,9 +46,7 @@ uint8_t recordbyte(const uint8_t* record, int64_t bound, int64_t offset) {
 }
 
 // A 5-bit field scaled to 8 bits without filling the low bits, as the data was authored.
-uint8_t five(uint32_t v, int shift) {
-    return (uint8_t)(((v >> shift) & 31) * 8);
-}
+uint8_t five(uint32_t v, int shift) { return (uint8_t)(((v >> shift) & 31) * 8); }
 
 PaletteEntry convertentry(Coding coding, const uint8_t b[4]) {
     const uint32_t v = (uint32_t)b[0] | (uint32_t)b[1] << 8;
@@ -74,8 +72,7 @@ void convertentries(PaletteEntry* target, const uint8_t* record, int64_t bound,
     for (int32_t i = 0; i < count && i < paletteentries; ++i) {
         const int64_t at = recordheader + (int64_t)i * format.entrysize;
         uint8_t b[4] = {0, 0, 0, 0};
-        for (int32_t k = 0; k < format.entrysize; ++k)
-            b[k] = recordbyte(record, bound, at + k);
+        for (int32_t k = 0; k < format.entrysize; ++k) b[k] = recordbyte(record, bound, at + k);
         target[i] = convertentry(format.coding, b);
         remaining -= format.entrysize;
         if (remaining <= 0) break;
@@ -101,9 +98,7 @@ using Pass = bool (*)(const Entry& item, const char* imagetail);
 const Pass passes[] = {namedpal, sharesname, smallbang, palprefix};
 
 // A directory of the scan is never a palette, and opening one as a file would be fatal.
-bool isdirectory(const Entry& item) {
-    return item.size == -1 && !item.parent;
-}
+bool isdirectory(const Entry& item) { return item.size == -1 && !item.parent; }
 
 Entry* findpaletteitem(Entry* entry) {
     Entry* first = liststart(entry);
@@ -114,9 +109,7 @@ Entry* findpaletteitem(Entry* entry) {
     return nullptr;
 }
 
-bool isimagecode(uint8_t code) {
-    return code == 0x78 || code == 0x7B;
-}
+bool isimagecode(uint8_t code) { return code == 0x78 || code == 0x7B; }
 
 } // namespace
 
@@ -161,11 +154,8 @@ int16_t setfilepalette(PaletteEntry* target, const uint8_t* bytes, int32_t size)
     return convertpalette(target, bytes, size);
 }
 
-void setownpalette() {
-    memcpy(decoded.palette, decoded.ownpalette, sizeof decoded.palette);
-}
+void setownpalette() { memcpy(decoded.palette, decoded.ownpalette, sizeof decoded.palette); }
 
 void greyramp(PaletteEntry* target) {
-    for (int32_t i = 0; i < 256; ++i)
-        target[i] = {(uint8_t)i, (uint8_t)i, (uint8_t)i, 255};
+    for (int32_t i = 0; i < 256; ++i) target[i] = {(uint8_t)i, (uint8_t)i, (uint8_t)i, 255};
 }

@@ -6,6 +6,7 @@
 // their blocks.
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "formats/image.h"
 #include "formats/source.h"
@@ -32,8 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t total = (int32_t)(size - 4);
     const int32_t split = (data[2] | data[3] << 8) % (total + 1);
 
+    // Both lists are made once: a fresh 3000-slot list per input would cost more than the
+    // decoding itself. Only the slots used here are filled, and emptied again at the end.
+    static EntryList* outer = newlist();
+    static EntryList* items = newlist();
+
     // The container: an entry with its whole data in memory, opened by hand.
-    EntryList* outer = newlist();
     Entry* container = listentry(outer, 1);
     SETTEXT(container->name, "fuzz.shp");
     EntrySource* src = (EntrySource*)allocblock((int32_t)sizeof(EntrySource));
@@ -43,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     container->source = src;
     container->size = total;
 
-    EntryList* items = newlist();
     const bool siblingfirst = choice & 0x80;
     Entry* image = listentry(items, siblingfirst ? 2 : 1);
     Entry* sibling = listentry(items, siblingfirst ? 1 : 2);
@@ -62,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)sink;
     }
     clearimage();
-    freelist(items);
-    freelist(outer);
+    for (Entry* e : {image, sibling, container}) {
+        closeentry(e);
+        memset(e, 0, sizeof *e);
+    }
     return 0;
 }

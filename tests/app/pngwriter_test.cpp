@@ -1,111 +1,40 @@
-// Tests of the PNG writer: the chunks each kind of image gets, the pixels read back through
+// Tests of the PNG writer: the chunks each kind of image gets, the samples read back through
 // libpng without any transformation, validity by pngcheck, and files that cannot be written.
 #include "app/pngwriter.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <csetjmp>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "tests/support/builders.h"
+#include "tests/support/builders_images.h"
 
 namespace {
 
 using fixture::Bytes;
 using fixture::TempDir;
 
-struct Chunk {
-    std::string type;
-    Bytes data;
-};
-
 uint32_t be32(const uint8_t* p) {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
 
-// The chunks of a PNG file in order (the signature skipped, no CRC checked: pngcheck does).
-std::vector<Chunk> chunksof(const Bytes& file) {
-    std::vector<Chunk> chunks;
-    for (size_t at = 8; at + 12 <= file.size();) {
-        const uint32_t length = be32(&file[at]);
-        if (at + 12 + length > file.size()) break;
-        chunks.push_back(
-            {std::string((const char*)&file[at + 4], 4),
-             Bytes(file.begin() + (long)at + 8, file.begin() + (long)(at + 8 + length))});
-        at += 12 + length;
-    }
-    return chunks;
-}
-
-const Chunk* findchunk(const std::vector<Chunk>& chunks, const char* type) {
-    for (const Chunk& c : chunks)
-        if (c.type == type) return &c;
-    return nullptr;
-}
-
-struct ReadBack {
-    bool ok = false;
-    uint32_t width = 0, height = 0;
-    int colourtype = -1;
-    Bytes rows; // the stored samples, rows one after another
-};
-
-// Reads the image data exactly as stored: no palette expansion, no gamma handling.
-ReadBack readpng(const std::string& path) {
-    ReadBack r;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return r;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        fclose(file);
-        r.ok = false;
-        return r;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    r.width = png_get_image_width(png, info);
-    r.height = png_get_image_height(png, info);
-    r.colourtype = png_get_color_type(png, info);
-    const size_t rowbytes = png_get_rowbytes(png, info);
-    r.rows.resize(rowbytes * r.height);
-    for (uint32_t y = 0; y < r.height; ++y)
-        png_read_row(png, &r.rows[y * rowbytes], nullptr);
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(file);
-    r.ok = true;
-    return r;
-}
-
 std::vector<PaletteEntry> opaquepalette() {
     std::vector<PaletteEntry> p(256);
-    for (int i = 0; i < 256; ++i)
-        p[i] = {(uint8_t)i, (uint8_t)(255 - i), (uint8_t)(i * 7), 255};
+    for (int i = 0; i < 256; ++i) p[i] = {(uint8_t)i, (uint8_t)(255 - i), (uint8_t)(i * 7), 255};
     return p;
 }
 
 Bytes pattern(size_t n, uint32_t seed) {
     Bytes b(n);
-    for (size_t i = 0; i < n; ++i)
-        b[i] = (uint8_t)((i * 2654435761u + seed) >> 13);
+    for (size_t i = 0; i < n; ++i) b[i] = (uint8_t)((i * 2654435761u + seed) >> 13);
     return b;
-}
-
-void expectpngcheck(const std::string& path) {
-    fixture::CommandResult r = fixture::runcommand("pngcheck -q '" + path + "'");
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
 struct PngCase {
     const char* what;
     int16_t width, height, depth;
-    int transparententry; // palette entry given alpha 0; -1: none
-    int alpha;            // -1: no alpha buffer; else the value of every alpha byte but the last
+    int transparententry;  // palette entry given alpha 0; -1: none
+    int alpha;             // -1: no alpha buffer; else the value of every alpha byte but the last
     int colourtype;
     bool trns, bkgd;
     Bytes sbit;
@@ -137,43 +66,43 @@ TEST(WritePng, ChunksAndPixelsForEachKindOfImage) {
         ASSERT_EQ(writepng(path.c_str(), pixels.data(), c.width, c.height, c.depth, palette.data(),
                            c.alpha >= 0 ? alpha.data() : nullptr),
                   1);
-        expectpngcheck(path);
-        const std::vector<Chunk> chunks = chunksof(fixture::readfile(path));
-        ASSERT_FALSE(chunks.empty());
-        const Chunk& ihdr = chunks[0];
+        std::string report;
+        EXPECT_TRUE(fixture::passespngcheck(path, &report)) << report;
+        const fixture::PngFile png = fixture::readpng(path);
+        ASSERT_TRUE(png.ok);
+        ASSERT_FALSE(png.chunks.empty());
+        const fixture::PngChunk& ihdr = png.chunks[0];
         ASSERT_EQ(ihdr.type, "IHDR");
         EXPECT_EQ(be32(&ihdr.data[0]), (uint32_t)c.width);
-        EXPECT_EQ(ihdr.data[8], 8); // bit depth
+        EXPECT_EQ(ihdr.data[8], 8);  // bit depth
         EXPECT_EQ(ihdr.data[9], c.colourtype);
-        EXPECT_EQ(ihdr.data[12], 0); // not interlaced
-        const Chunk* gama = findchunk(chunks, "gAMA");
+        EXPECT_EQ(ihdr.data[12], 0);  // not interlaced
+        const fixture::PngChunk* gama = png.chunk("gAMA");
         ASSERT_NE(gama, nullptr);
         EXPECT_EQ(be32(gama->data.data()), 100000u);
-        const Chunk* sbit = findchunk(chunks, "sBIT");
+        const fixture::PngChunk* sbit = png.chunk("sBIT");
         ASSERT_NE(sbit, nullptr);
         EXPECT_EQ(sbit->data, c.sbit);
-        const Chunk* plte = findchunk(chunks, "PLTE");
+        const fixture::PngChunk* plte = png.chunk("PLTE");
         EXPECT_EQ(plte != nullptr, c.depth == 1);
         if (plte) {
             ASSERT_EQ(plte->data.size(), 768u);
             EXPECT_EQ(plte->data[3 * 200 + 1], palette[200].green);
         }
-        const Chunk* trns = findchunk(chunks, "tRNS");
+        const fixture::PngChunk* trns = png.chunk("tRNS");
         EXPECT_EQ(trns != nullptr, c.trns);
         if (trns) {
             ASSERT_EQ(trns->data.size(), 256u);
             EXPECT_EQ(trns->data[200], 0);
             EXPECT_EQ(trns->data[199], 255);
         }
-        const Chunk* bkgd = findchunk(chunks, "bKGD");
+        const fixture::PngChunk* bkgd = png.chunk("bKGD");
         EXPECT_EQ(bkgd != nullptr, c.bkgd);
         if (bkgd) {
             EXPECT_EQ(bkgd->data, Bytes{255});
         }
 
-        ReadBack r = readpng(path);
-        ASSERT_TRUE(r.ok);
-        EXPECT_EQ(r.height, (uint32_t)c.height);
+        EXPECT_EQ(png.height, (uint32_t)c.height);
         Bytes expected = pixels;
         if (c.colourtype == 6) {
             expected.clear();
@@ -183,7 +112,7 @@ TEST(WritePng, ChunksAndPixelsForEachKindOfImage) {
                 expected.push_back(alpha[i]);
             }
         }
-        EXPECT_EQ(r.rows, expected);
+        EXPECT_EQ(png.samples, expected);
     }
 }
 

@@ -1,5 +1,10 @@
 #include "tests/support/builders_images.h"
 
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 #include "formats/source.h"
@@ -23,8 +28,7 @@ Bytes imagewithattached(uint8_t code, uint16_t width, uint16_t height, const Byt
 MemoryList::MemoryList(const std::vector<MemoryItem>& contents)
     : outer(newlist()), items(newlist()) {
     Bytes all;
-    for (const MemoryItem& m : contents)
-        all.insert(all.end(), m.data.begin(), m.data.end());
+    for (const MemoryItem& m : contents) all.insert(all.end(), m.data.begin(), m.data.end());
     Entry* container = listentry(outer, 1);
     SETTEXT(container->name, "memory");
     container->size = (int32_t)all.size();
@@ -51,8 +55,90 @@ MemoryList::~MemoryList() {
     freelist(outer);
 }
 
-Entry* MemoryList::item(const std::string& name) {
-    return findentry(items, name);
+Entry* MemoryList::item(const std::string& name) { return findentry(items, name); }
+
+namespace {
+
+uint32_t be32(const uint8_t* p) {
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+std::vector<PngChunk> chunksof(const Bytes& file) {
+    constexpr size_t signature = 8, framing = 12;  // length, type, CRC
+    std::vector<PngChunk> chunks;
+    for (size_t at = signature; at + framing <= file.size();) {
+        const size_t length = be32(&file[at]);
+        if (length > file.size() - at - framing) break;
+        const auto data = file.begin() + (long)(at + 8);
+        chunks.push_back(
+            {std::string((const char*)&file[at + 4], 4), Bytes(data, data + (long)length)});
+        at += framing + length;
+    }
+    return chunks;
+}
+
+// libpng jumps back here on a read error; nothing in this frame changes after the jump point.
+bool readsamples(png_structp png, png_infop info, FILE* file, PngFile* out) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_read_info(png, info);
+    out->width = png_get_image_width(png, info);
+    out->height = png_get_image_height(png, info);
+    out->colourtype = png_get_color_type(png, info);
+    const size_t rowbytes = png_get_rowbytes(png, info);
+    out->samples.assign(rowbytes * out->height, 0);
+    for (uint32_t y = 0; y < out->height; ++y)
+        png_read_row(png, &out->samples[y * rowbytes], nullptr);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+const PngChunk* PngFile::chunk(const char* type) const {
+    for (const PngChunk& c : chunks)
+        if (c.type == type) return &c;
+    return nullptr;
+}
+
+PngFile readpng(const std::string& path) {
+    PngFile out;
+    out.chunks = chunksof(readfile(path));
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return out;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    out.ok = info && readsamples(png, info, file, &out);
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(file);
+    return out;
+}
+
+Bytes pngrgba(const PngFile& png) {
+    if (png.colourtype == PNG_COLOR_TYPE_RGB_ALPHA) return png.samples;
+    Bytes rgba;
+    const size_t count = std::min<size_t>((size_t)png.width * png.height, png.samples.size());
+    if (png.colourtype == PNG_COLOR_TYPE_RGB) {
+        for (size_t i = 0; i < count / 3; ++i)
+            rgba.insert(rgba.end(),
+                        {png.samples[3 * i], png.samples[3 * i + 1], png.samples[3 * i + 2], 255});
+        return rgba;
+    }
+    const PngChunk* plte = png.chunk("PLTE");
+    const PngChunk* trns = png.chunk("tRNS");
+    for (size_t i = 0; plte && i < count; ++i) {
+        const size_t index = png.samples[i];
+        for (size_t k = 0; k < 3; ++k)
+            rgba.push_back(3 * index + k < plte->data.size() ? plte->data[3 * index + k] : 0);
+        rgba.push_back(trns && index < trns->data.size() ? trns->data[index] : 255);
+    }
+    return rgba;
+}
+
+bool passespngcheck(const std::string& path, std::string* report) {
+    CommandResult r = runcommand("pngcheck -q '" + path + "'");
+    *report = r.out + r.err;
+    return r.status == 0;
 }
 
 } // namespace fixture

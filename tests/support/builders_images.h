@@ -1,6 +1,7 @@
 // Fixture builders for palette records and for image items held in memory, so that the image
-// decoder and the palette search can be driven without any container format around them.
-// Image record bytes themselves come from shprecord and qpprecord (builders_containers.h).
+// decoder and the palette search can be driven without any container format around them,
+// and a reader of written PNG files. Image record bytes themselves come from shprecord and
+// qpprecord (builders_containers.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -28,13 +29,34 @@ struct MemoryItem {
 // behind it, and listed in the given order as a parser would list them. The container's
 // data lives as long as the object.
 struct MemoryList {
-    EntryList* outer; // slot 1: the container entry
+    EntryList* outer;  // slot 1: the container entry
     EntryList* items;
     explicit MemoryList(const std::vector<MemoryItem>& contents);
     ~MemoryList();
     MemoryList(const MemoryList&) = delete;
     MemoryList& operator=(const MemoryList&) = delete;
-    Entry* item(const std::string& name); // null when there is none
+    Entry* item(const std::string& name);  // null when there is none
 };
+
+// A PNG file as stored: its chunks in order (CRCs not checked; pngcheck does that) and its
+// samples read through libpng without any transformation (no palette expansion, no gamma).
+struct PngChunk {
+    std::string type;
+    Bytes data;
+};
+struct PngFile {
+    bool ok = false;  // libpng read the whole image
+    uint32_t width = 0, height = 0;
+    int colourtype = -1;
+    Bytes samples;  // the rows one after another
+    std::vector<PngChunk> chunks;
+    const PngChunk* chunk(const char* type) const;  // the first of that type, or null
+};
+PngFile readpng(const std::string& path);
+// Red, green, blue, alpha of every pixel of an 8-bit palette, RGB or RGBA file: indices
+// looked up in PLTE and tRNS (255 where tRNS is absent).
+Bytes pngrgba(const PngFile& png);
+// Runs pngcheck on the file: true when it finds nothing wrong; report gets its output.
+bool passespngcheck(const std::string& path, std::string* report);
 
 } // namespace fixture
