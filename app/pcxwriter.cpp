@@ -25,19 +25,19 @@ void put16(uint8_t* p, int32_t v) {
 }
 
 void fillheader(uint8_t* h, int16_t width, int16_t height) {
-    h[0] = 10;  // manufacturer
-    h[1] = 5;   // version
-    h[2] = 1;   // run-length encoding
-    h[3] = 8;   // bits per pixel
+    h[0] = 10; // manufacturer
+    h[1] = 5;  // version
+    h[2] = 1;  // run-length encoding
+    h[3] = 8;  // bits per pixel
     put16(h + 4, 0);
     put16(h + 6, 0);
     put16(h + 8, width - 1);
     put16(h + 10, height - 1);
     put16(h + 12, width);
     put16(h + 14, height);
-    h[65] = 1;             // colour planes
-    put16(h + 66, width);  // bytes per line, not rounded up to an even count
-    put16(h + 68, 2);      // palette information
+    h[65] = 1;            // colour planes
+    put16(h + 66, width); // bytes per line, not rounded up to an even count
+    put16(h + 68, 2);     // palette information
 }
 
 // Codes one row into out; returns the number of bytes written. Runs never leave the row.
@@ -47,7 +47,8 @@ int32_t encoderow(const uint8_t* row, int32_t width, uint8_t* out) {
         const uint8_t v = row[x];
         if (x <= width - shortestrun && row[x + 1] == v && row[x + 2] == v) {
             int32_t run = 1;
-            while (run < longestrun && x + run < width && row[x + run] == v) ++run;
+            while (run < longestrun && x + run < width && row[x + run] == v)
+                ++run;
             out[n++] = (uint8_t)(countflag + run);
             out[n++] = v;
             x += run;

@@ -13,7 +13,7 @@ constexpr int32_t pngpalette = 256;
 
 struct Transparency {
     png_byte alphas[pngpalette];
-    bool any;  // some entry is not fully opaque
+    bool any; // some entry is not fully opaque
 };
 
 Transparency palettealphas(const PaletteEntry* palette) {
@@ -103,7 +103,7 @@ struct PngImage {
     int16_t height;
     int16_t depth;
     const PaletteEntry* palette;
-    const uint8_t* alpha;  // null unless the image is written with an alpha channel
+    const uint8_t* alpha; // null unless the image is written with an alpha channel
 };
 
 // What libpng's calls allocate on the way, released by the caller whether or not they failed.

@@ -36,14 +36,14 @@ struct Header {
     uint8_t code;
     int32_t width;
     int32_t height;
-    int32_t attached;  // offset of the attached record from the record's start; 0 = none
+    int32_t attached; // offset of the attached record from the record's start; 0 = none
 };
 
 // Where the pixel bytes come from: the record itself, or the block its packed data unpacked to.
 struct PixelSource {
     const uint8_t* bytes;
     int64_t size;
-    uint8_t* unpacked;  // owned; null when the record's own bytes are used
+    uint8_t* unpacked; // owned; null when the record's own bytes are used
 };
 
 bool isimagecode(uint8_t code) {
@@ -99,10 +99,14 @@ PixelSource pixelsource(uint8_t* record, int32_t size, const Header& h) {
 
 int64_t mostpixels(int64_t bytes, Coding coding) {
     switch (coding) {
-    case Coding::runlength: return (bytes + 1) / 2 * longestrun + smallimagepixels;
-    case Coding::pairs: return 2 * (bytes / 2) + smallimagepixels;
-    case Coding::colour: return 2 * (bytes / 4) + smallimagepixels;
-    case Coding::indices: break;
+    case Coding::runlength:
+        return (bytes + 1) / 2 * longestrun + smallimagepixels;
+    case Coding::pairs:
+        return 2 * (bytes / 2) + smallimagepixels;
+    case Coding::colour:
+        return 2 * (bytes / 4) + smallimagepixels;
+    case Coding::indices:
+        break;
     }
     return 2 * bytes + smallimagepixels;
 }
@@ -129,7 +133,8 @@ void decoderunlength(const PixelSource& src, uint8_t* out, int64_t count) {
 
 void decodepairs(const PixelSource& src, uint8_t* out, int64_t count) {
     const int64_t n = std::min(count, src.size / 2);
-    for (int64_t i = 0; i < n; ++i) out[i] = src.bytes[2 * i + 1];
+    for (int64_t i = 0; i < n; ++i)
+        out[i] = src.bytes[2 * i + 1];
 }
 
 // Red, green and blue go to the pixels, the fourth byte of each pixel to alpha; of a pixel
@@ -144,13 +149,18 @@ void decodecolour(const PixelSource& src, uint8_t* out, uint8_t* alpha, int64_t 
         alpha[i] = in[3];
     }
     if (whole < count)
-        for (int64_t k = 0; k < src.size % 4; ++k) out[k] = in[k];
+        for (int64_t k = 0; k < src.size % 4; ++k)
+            out[k] = in[k];
 }
 
 void fillpixels(const PixelSource& src, Coding coding, int64_t count) {
     switch (coding) {
-    case Coding::runlength: decoderunlength(src, decoded.pixels, count); break;
-    case Coding::pairs: decodepairs(src, decoded.pixels, count); break;
+    case Coding::runlength:
+        decoderunlength(src, decoded.pixels, count);
+        break;
+    case Coding::pairs:
+        decodepairs(src, decoded.pixels, count);
+        break;
     case Coding::colour:
         decoded.alpha = (uint8_t*)allocblock((int32_t)count);
         decodecolour(src, decoded.pixels, decoded.alpha, count);

@@ -10,14 +10,14 @@
 struct DecodedImage {
     int16_t imgwidth;
     int16_t imgheight;
-    int16_t depth;     // bytes per pixel of pixels: 1 (palette indices) or 3 (red, green, blue)
-    uint8_t* pixels;   // imgwidth * imgheight * depth bytes, rows top to bottom
-    uint8_t* alpha;    // imgwidth * imgheight bytes for 32-bit records, else null
-    uint8_t* display;  // imgwidth * imgheight * 3 bytes, zero-filled here, filled by the view
-    PaletteEntry palette[paletteentries];     // the working palette
-    PaletteEntry ownpalette[paletteentries];  // the image's own, kept for the palette choice
-    char palettelabel[12];  // "----", "32b RGBA" or the palette format, e.g. "RGB6 22"
-    uint8_t palettecode;    // code of the last record given to convertpalette
+    int16_t depth;    // bytes per pixel of pixels: 1 (palette indices) or 3 (red, green, blue)
+    uint8_t* pixels;  // imgwidth * imgheight * depth bytes, rows top to bottom
+    uint8_t* alpha;   // imgwidth * imgheight bytes for 32-bit records, else null
+    uint8_t* display; // imgwidth * imgheight * 3 bytes, zero-filled here, filled by the view
+    PaletteEntry palette[paletteentries];    // the working palette
+    PaletteEntry ownpalette[paletteentries]; // the image's own, kept for the palette choice
+    char palettelabel[12]; // "----", "32b RGBA" or the palette format, e.g. "RGB6 22"
+    uint8_t palettecode;   // code of the last record given to convertpalette
 };
 
 extern DecodedImage decoded;

@@ -46,18 +46,27 @@ uint8_t recordbyte(const uint8_t* record, int64_t bound, int64_t offset) {
 }
 
 // A 5-bit field scaled to 8 bits without filling the low bits, as the data was authored.
-uint8_t five(uint32_t v, int shift) { return (uint8_t)(((v >> shift) & 31) * 8); }
+uint8_t five(uint32_t v, int shift) {
+    return (uint8_t)(((v >> shift) & 31) * 8);
+}
 
 PaletteEntry convertentry(Coding coding, const uint8_t b[4]) {
     const uint32_t v = (uint32_t)b[0] | (uint32_t)b[1] << 8;
     switch (coding) {
-    case Coding::rgb6: return {(uint8_t)(b[0] * 4), (uint8_t)(b[1] * 4), (uint8_t)(b[2] * 4), 255};
-    case Coding::rgb8: return {b[0], b[1], b[2], 255};
-    case Coding::bgr15: return {five(v, 10), five(v, 5), five(v, 0), 255};
-    case Coding::bgr15high: return {five(v, 11), five(v, 6), five(v, 0), 255};
-    case Coding::rgba15: return {five(v, 0), five(v, 5), five(v, 10), b[3]};
-    case Coding::bgra: return {b[2], b[1], b[0], b[3]};
-    case Coding::rgba: break;
+    case Coding::rgb6:
+        return {(uint8_t)(b[0] * 4), (uint8_t)(b[1] * 4), (uint8_t)(b[2] * 4), 255};
+    case Coding::rgb8:
+        return {b[0], b[1], b[2], 255};
+    case Coding::bgr15:
+        return {five(v, 10), five(v, 5), five(v, 0), 255};
+    case Coding::bgr15high:
+        return {five(v, 11), five(v, 6), five(v, 0), 255};
+    case Coding::rgba15:
+        return {five(v, 0), five(v, 5), five(v, 10), b[3]};
+    case Coding::bgra:
+        return {b[2], b[1], b[0], b[3]};
+    case Coding::rgba:
+        break;
     }
     return {b[0], b[1], b[2], b[3]};
 }
@@ -72,7 +81,8 @@ void convertentries(PaletteEntry* target, const uint8_t* record, int64_t bound,
     for (int32_t i = 0; i < count && i < paletteentries; ++i) {
         const int64_t at = recordheader + (int64_t)i * format.entrysize;
         uint8_t b[4] = {0, 0, 0, 0};
-        for (int32_t k = 0; k < format.entrysize; ++k) b[k] = recordbyte(record, bound, at + k);
+        for (int32_t k = 0; k < format.entrysize; ++k)
+            b[k] = recordbyte(record, bound, at + k);
         target[i] = convertentry(format.coding, b);
         remaining -= format.entrysize;
         if (remaining <= 0) break;
@@ -98,7 +108,9 @@ using Pass = bool (*)(const Entry& item, const char* imagetail);
 const Pass passes[] = {namedpal, sharesname, smallbang, palprefix};
 
 // A directory of the scan is never a palette, and opening one as a file would be fatal.
-bool isdirectory(const Entry& item) { return item.size == -1 && !item.parent; }
+bool isdirectory(const Entry& item) {
+    return item.size == -1 && !item.parent;
+}
 
 Entry* findpaletteitem(Entry* entry) {
     Entry* first = liststart(entry);
@@ -109,7 +121,9 @@ Entry* findpaletteitem(Entry* entry) {
     return nullptr;
 }
 
-bool isimagecode(uint8_t code) { return code == 0x78 || code == 0x7B; }
+bool isimagecode(uint8_t code) {
+    return code == 0x78 || code == 0x7B;
+}
 
 } // namespace
 
@@ -154,8 +168,11 @@ int16_t setfilepalette(PaletteEntry* target, const uint8_t* bytes, int32_t size)
     return convertpalette(target, bytes, size);
 }
 
-void setownpalette() { memcpy(decoded.palette, decoded.ownpalette, sizeof decoded.palette); }
+void setownpalette() {
+    memcpy(decoded.palette, decoded.ownpalette, sizeof decoded.palette);
+}
 
 void greyramp(PaletteEntry* target) {
-    for (int32_t i = 0; i < 256; ++i) target[i] = {(uint8_t)i, (uint8_t)i, (uint8_t)i, 255};
+    for (int32_t i = 0; i < 256; ++i)
+        target[i] = {(uint8_t)i, (uint8_t)i, (uint8_t)i, 255};
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t largestpalettefile = 1u << 24;
 
 struct PngOptions {
-    std::vector<char*> words;  // PATH and the ITEMs
+    std::vector<char*> words; // PATH and the ITEMs
     const char* output = nullptr;
     const char* palettefile = nullptr;
     bool pcx = false;

@@ -19,7 +19,8 @@ constexpr size_t headersize = 128, palettesize = 769;
 
 std::vector<PaletteEntry> testpalette() {
     std::vector<PaletteEntry> p(256);
-    for (int i = 0; i < 256; ++i) p[i] = {(uint8_t)i, (uint8_t)(i ^ 0x5A), (uint8_t)(255 - i), 7};
+    for (int i = 0; i < 256; ++i)
+        p[i] = {(uint8_t)i, (uint8_t)(i ^ 0x5A), (uint8_t)(255 - i), 7};
     return p;
 }
 
@@ -84,7 +85,7 @@ TEST(WritePcx, HeaderAndPaletteBlock) {
                          .fill(48, 0)
                          .u8(0)
                          .u8(1)
-                         .le16(3)  // bytes per line, odd as the width is
+                         .le16(3) // bytes per line, odd as the width is
                          .le16(2)
                          .fill(58, 0)
                          .bytes;
@@ -110,18 +111,20 @@ struct ReadBackCase {
     const char* what;
     int16_t width, height;
     Bytes pixels;
-    size_t coded;  // length of the coded rows; 0: not checked
+    size_t coded; // length of the coded rows; 0: not checked
 };
 
 Bytes varied(size_t n) {
     Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = (i / 5) % 3 == 0 ? 0xC7 : (uint8_t)(i * 37 >> 2);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = (i / 5) % 3 == 0 ? 0xC7 : (uint8_t)(i * 37 >> 2);
     return b;
 }
 
 Bytes alternatinghigh(size_t n) {
     Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = i % 2 ? 0xFF : 0xC0;
+    for (size_t i = 0; i < n; ++i)
+        b[i] = i % 2 ? 0xFF : 0xC0;
     return b;
 }
 

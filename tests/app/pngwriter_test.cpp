@@ -20,21 +20,23 @@ uint32_t be32(const uint8_t* p) {
 
 std::vector<PaletteEntry> opaquepalette() {
     std::vector<PaletteEntry> p(256);
-    for (int i = 0; i < 256; ++i) p[i] = {(uint8_t)i, (uint8_t)(255 - i), (uint8_t)(i * 7), 255};
+    for (int i = 0; i < 256; ++i)
+        p[i] = {(uint8_t)i, (uint8_t)(255 - i), (uint8_t)(i * 7), 255};
     return p;
 }
 
 Bytes pattern(size_t n, uint32_t seed) {
     Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = (uint8_t)((i * 2654435761u + seed) >> 13);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = (uint8_t)((i * 2654435761u + seed) >> 13);
     return b;
 }
 
 struct PngCase {
     const char* what;
     int16_t width, height, depth;
-    int transparententry;  // palette entry given alpha 0; -1: none
-    int alpha;             // -1: no alpha buffer; else the value of every alpha byte but the last
+    int transparententry; // palette entry given alpha 0; -1: none
+    int alpha;            // -1: no alpha buffer; else the value of every alpha byte but the last
     int colourtype;
     bool trns, bkgd;
     Bytes sbit;
@@ -74,9 +76,9 @@ TEST(WritePng, ChunksAndPixelsForEachKindOfImage) {
         const fixture::PngChunk& ihdr = png.chunks[0];
         ASSERT_EQ(ihdr.type, "IHDR");
         EXPECT_EQ(be32(&ihdr.data[0]), (uint32_t)c.width);
-        EXPECT_EQ(ihdr.data[8], 8);  // bit depth
+        EXPECT_EQ(ihdr.data[8], 8); // bit depth
         EXPECT_EQ(ihdr.data[9], c.colourtype);
-        EXPECT_EQ(ihdr.data[12], 0);  // not interlaced
+        EXPECT_EQ(ihdr.data[12], 0); // not interlaced
         const fixture::PngChunk* gama = png.chunk("gAMA");
         ASSERT_NE(gama, nullptr);
         EXPECT_EQ(be32(gama->data.data()), 100000u);

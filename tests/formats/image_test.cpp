@@ -34,7 +34,8 @@ int16_t decodeitem(const std::vector<MemoryItem>& items) {
 }
 
 void markpalette() {
-    for (int32_t i = 0; i < paletteentries; ++i) decoded.palette[i] = {1, 2, 3, 4};
+    for (int32_t i = 0; i < paletteentries; ++i)
+        decoded.palette[i] = {1, 2, 3, 4};
 }
 
 struct PixelCase {
@@ -174,7 +175,7 @@ TEST(DecodeImage, ColourRecordKeepsAlphaAndLooksForNoPalette) {
     EXPECT_EQ(decoded.alpha[0], 128);
     EXPECT_EQ(decoded.alpha[1], 4);
     EXPECT_STREQ(decoded.palettelabel, "32b RGBA");
-    EXPECT_EQ(decoded.palettecode, 0x55);  // no palette record was converted
+    EXPECT_EQ(decoded.palettecode, 0x55); // no palette record was converted
 }
 
 struct FailCase {
@@ -206,7 +207,7 @@ TEST(DecodeImage, RecordsThatYieldNoImage) {
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(decodeitem({{"img", shprecord(0x7B, 1, 1, {1})}}), 1);  // something to replace
+        ASSERT_EQ(decodeitem({{"img", shprecord(0x7B, 1, 1, {1})}}), 1); // something to replace
         markpalette();
         memcpy(decoded.ownpalette, decoded.palette, sizeof decoded.palette);
         EXPECT_EQ(decodeitem({{"img", c.record, c.kind}}), 0);
@@ -230,7 +231,8 @@ TEST(DecodeImage, WholeFileEntryNeverDecodes) {
 TEST(DecodeImage, CutRecordOfPlausibleSizeShowsWhatIsThere) {
     // 300 x 300 pixels claimed, 50,000 present: the top part is shown, the rest stays 0.
     Bytes pixels(50000);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (uint8_t)(i % 251 + 1);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (uint8_t)(i % 251 + 1);
     ASSERT_EQ(decodeitem({{"img", shprecord(0x7B, 300, 300, pixels)}}), 1);
     ASSERT_EQ(decoded.imgwidth, 300);
     EXPECT_EQ(decoded.pixels[49999], pixels[49999]);
@@ -246,7 +248,7 @@ TEST(DecodeImage, GreyRampWithoutAnyPaletteAndOwnPaletteCopied) {
         EXPECT_EQ(decoded.palette[i].blue, i);
         EXPECT_EQ(decoded.palette[i].alpha, 255);
     }
-    EXPECT_EQ(decoded.palette[256].alpha, 4);  // beyond the ramp: left as it was
+    EXPECT_EQ(decoded.palette[256].alpha, 4); // beyond the ramp: left as it was
     EXPECT_EQ(memcmp(decoded.palette, decoded.ownpalette, sizeof decoded.palette), 0);
 }
 

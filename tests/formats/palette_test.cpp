@@ -23,7 +23,8 @@ using fixture::paletterecord;
 struct Target {
     PaletteEntry entries[paletteentries + 1];
     Target() {
-        for (PaletteEntry& e : entries) e = {0xA5, 0xA5, 0xA5, 0xA5};
+        for (PaletteEntry& e : entries)
+            e = {0xA5, 0xA5, 0xA5, 0xA5};
     }
     bool untouched(int32_t i) const {
         const PaletteEntry& e = entries[i];
@@ -95,9 +96,9 @@ struct CountCase {
     const char* what;
     uint8_t code;
     int16_t count;
-    int32_t entriespresent;  // entry bytes in the record
-    int32_t bound;           // -1: the record's size
-    int32_t converted;       // entries written
+    int32_t entriespresent; // entry bytes in the record
+    int32_t bound;          // -1: the record's size
+    int32_t converted;      // entries written
 };
 
 TEST(ConvertPalette, CountAndBoundRules) {
@@ -172,13 +173,13 @@ fixture::MemoryItem palitem(const std::string& name, uint8_t id, size_t padding 
     return {name, record, 0};
 }
 
-constexpr size_t big = 1400;  // padding that makes an item too large for the third pass
+constexpr size_t big = 1400; // padding that makes an item too large for the third pass
 
 struct SearchCase {
     const char* what;
-    std::vector<fixture::MemoryItem> items;  // the image is the one named by image
+    std::vector<fixture::MemoryItem> items; // the image is the one named by image
     const char* image;
-    int found;  // id of the item converted; 0 = none
+    int found; // id of the item converted; 0 = none
 };
 
 TEST(FindPalette, PassesInOrder) {
@@ -242,7 +243,7 @@ TEST(FindPalette, FoundItemOfUnknownCodeStillEndsTheSearch) {
 struct LoadCase {
     const char* what;
     Bytes data;
-    size_t from;  // where the returned record starts in data
+    size_t from; // where the returned record starts in data
 };
 
 TEST(LoadPaletteItem, AttachedRecordOfAnImageItem) {

@@ -28,7 +28,8 @@ Bytes imagewithattached(uint8_t code, uint16_t width, uint16_t height, const Byt
 MemoryList::MemoryList(const std::vector<MemoryItem>& contents)
     : outer(newlist()), items(newlist()) {
     Bytes all;
-    for (const MemoryItem& m : contents) all.insert(all.end(), m.data.begin(), m.data.end());
+    for (const MemoryItem& m : contents)
+        all.insert(all.end(), m.data.begin(), m.data.end());
     Entry* container = listentry(outer, 1);
     SETTEXT(container->name, "memory");
     container->size = (int32_t)all.size();
@@ -55,7 +56,9 @@ MemoryList::~MemoryList() {
     freelist(outer);
 }
 
-Entry* MemoryList::item(const std::string& name) { return findentry(items, name); }
+Entry* MemoryList::item(const std::string& name) {
+    return findentry(items, name);
+}
 
 namespace {
 
@@ -64,7 +67,7 @@ uint32_t be32(const uint8_t* p) {
 }
 
 std::vector<PngChunk> chunksof(const Bytes& file) {
-    constexpr size_t signature = 8, framing = 12;  // length, type, CRC
+    constexpr size_t signature = 8, framing = 12; // length, type, CRC
     std::vector<PngChunk> chunks;
     for (size_t at = signature; at + framing <= file.size();) {
         const size_t length = be32(&file[at]);

@@ -29,13 +29,13 @@ struct MemoryItem {
 // behind it, and listed in the given order as a parser would list them. The container's
 // data lives as long as the object.
 struct MemoryList {
-    EntryList* outer;  // slot 1: the container entry
+    EntryList* outer; // slot 1: the container entry
     EntryList* items;
     explicit MemoryList(const std::vector<MemoryItem>& contents);
     ~MemoryList();
     MemoryList(const MemoryList&) = delete;
     MemoryList& operator=(const MemoryList&) = delete;
-    Entry* item(const std::string& name);  // null when there is none
+    Entry* item(const std::string& name); // null when there is none
 };
 
 // A PNG file as stored: its chunks in order (CRCs not checked; pngcheck does that) and its
@@ -45,12 +45,12 @@ struct PngChunk {
     Bytes data;
 };
 struct PngFile {
-    bool ok = false;  // libpng read the whole image
+    bool ok = false; // libpng read the whole image
     uint32_t width = 0, height = 0;
     int colourtype = -1;
-    Bytes samples;  // the rows one after another
+    Bytes samples; // the rows one after another
     std::vector<PngChunk> chunks;
-    const PngChunk* chunk(const char* type) const;  // the first of that type, or null
+    const PngChunk* chunk(const char* type) const; // the first of that type, or null
 };
 PngFile readpng(const std::string& path);
 // Red, green, blue, alpha of every pixel of an 8-bit palette, RGB or RGBA file: indices
