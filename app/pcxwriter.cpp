@@ -90,7 +90,7 @@ bool writebody(FileHandle* file, const uint8_t* pixels, int16_t width, int16_t h
 
 int16_t writepcx(const char* filename, const uint8_t* pixels, int16_t width, int16_t height,
                  const PaletteEntry* palette) {
-    if (!pixels || width <= 0 || height <= 0) return 0;
+    if (!pixels || !palette || width <= 0 || height <= 0) return 0;
     FileHandle* file = fileopen(filename, 1);
     if (!file) return 0;
     const bool written = writebody(file, pixels, width, height, palette);

@@ -140,6 +140,7 @@ bool encodeimage(png_structp png, png_infop info, FILE* file, const PngImage& im
 int16_t writepng(const char* filename, const uint8_t* pixels, int16_t width, int16_t height,
                  int16_t depth, const PaletteEntry* palette, const uint8_t* alpha) {
     if (!pixels || width <= 0 || height <= 0 || (depth != 1 && depth != 3)) return 0;
+    if (depth == 1 && !palette) return 0;
     const bool withalpha = depth == 3 && usesalpha(alpha, (int64_t)width * height);
     const PngImage image = {pixels, width, height, depth, palette, withalpha ? alpha : nullptr};
     FILE* file = fopen(filename, "wb");

@@ -23,7 +23,8 @@ struct DecodedImage {
 extern DecodedImage decoded;
 
 // Decodes the entry's image record into decoded. 1 on success; 0 when the entry holds no
-// decodable record (decoded then has null blocks, a zero size and the label "----").
+// decodable record (decoded then has null blocks, a zero size and the label "----"). The
+// entry must lie in an EntryList, as the palette search walks its siblings.
 int16_t decodeimage(Entry* entry);
 // Frees the blocks of decoded and empties it, keeping both palettes.
 void clearimage();

@@ -162,6 +162,7 @@ TEST(WritePcx, FailuresAreReported) {
     const std::string path = dir.path + "/x.pcx";
     EXPECT_EQ(writepcx(path.c_str(), pixels.data(), 0, 4, palette.data()), 0);
     EXPECT_EQ(writepcx(path.c_str(), nullptr, 4, 4, palette.data()), 0);
+    EXPECT_EQ(writepcx(path.c_str(), pixels.data(), 4, 4, nullptr), 0);
 }
 
 } // namespace

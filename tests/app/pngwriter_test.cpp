@@ -132,6 +132,7 @@ TEST(WritePng, FailuresAreReportedWithoutCrashing) {
     EXPECT_EQ(writepng(path.c_str(), pixels.data(), 4, -1, 1, palette.data(), nullptr), 0);
     EXPECT_EQ(writepng(path.c_str(), pixels.data(), 4, 4, 2, palette.data(), nullptr), 0);
     EXPECT_EQ(writepng(path.c_str(), nullptr, 4, 4, 1, palette.data(), nullptr), 0);
+    EXPECT_EQ(writepng(path.c_str(), pixels.data(), 4, 4, 1, nullptr, nullptr), 0);
 }
 
 } // namespace
