@@ -62,13 +62,19 @@ Outcome move(Level& level, int32_t count) {
     return keepgoing;
 }
 
-Outcome jump(Level& level, int32_t count, int16_t) { return move(level, count); }
+Outcome jump(Level& level, int32_t count, int16_t) {
+    return move(level, count);
+}
 Outcome stepby(Level& level, int32_t direction, int16_t step) {
     return move(level, direction * step);
 }
-Outcome pageup(Level& level, int32_t, int16_t) { return move(level, -(listrows - 1)); }
+Outcome pageup(Level& level, int32_t, int16_t) {
+    return move(level, -(listrows - 1));
+}
 // One more entry than the page: the selection lands on the row after the page it leaves.
-Outcome pagedown(Level& level, int32_t, int16_t) { return move(level, listrows + 1); }
+Outcome pagedown(Level& level, int32_t, int16_t) {
+    return move(level, listrows + 1);
+}
 
 // Pans keep to the 16-bit range instead of wrapping round to the other side.
 void panby(int16_t* pan, int32_t delta) {
@@ -105,10 +111,12 @@ Outcome enter(Level& level, int32_t, int16_t) {
 // separators the path stays whole.
 void parentpath(char* path) {
     int32_t last = (int32_t)strlen(path) - 2;
-    while (last >= 0 && path[last] != '/') --last;
+    while (last >= 0 && path[last] != '/')
+        --last;
     if (last < 0) return;
     int32_t previous = last - 1;
-    while (previous >= 0 && path[previous] != '/') --previous;
+    while (previous >= 0 && path[previous] != '/')
+        --previous;
     if (previous < 0) return;
     // The parent of a folder right under the root is the root itself, not the empty path
     // (which would mean the working directory).
@@ -123,7 +131,9 @@ Outcome back(Level& level, int32_t, int16_t) {
     return restart;
 }
 
-Outcome quit(Level&, int32_t, int16_t) { return leave; }
+Outcome quit(Level&, int32_t, int16_t) {
+    return leave;
+}
 
 void setzoom(int32_t value, int16_t skipto) {
     // 0 and -1 would mean no picture or the unscaled one twice; the sequence jumps over them.

@@ -43,11 +43,14 @@ bool hasname(EntryList* list, int32_t i) {
 
 // Steps from slot i by up to count slots in direction (+1 or -1), never onto an empty slot.
 int32_t stepslots(EntryList* list, int32_t i, int32_t count, int32_t direction) {
-    for (int32_t k = 0; k < count && hasname(list, i + direction); ++k) i += direction;
+    for (int32_t k = 0; k < count && hasname(list, i + direction); ++k)
+        i += direction;
     return i;
 }
 
-bool viewable(const Entry* entry) { return entry->kind != 0 || entry->wholefile; }
+bool viewable(const Entry* entry) {
+    return entry->kind != 0 || entry->wholefile;
+}
 
 struct Panel {
     int32_t before;   // entries before the first shown one
@@ -59,7 +62,8 @@ struct Panel {
 
 void drawrows(EntryList* list, int16_t full, Panel* panel) {
     int32_t i = findmarks(list).firstshown;
-    for (int32_t k = 1; k < i; ++k) ++panel->before;
+    for (int32_t k = 1; k < i; ++k)
+        ++panel->before;
     int16_t rows = listdrawnrows();
     char text[rowtextsize];
     for (; hasname(list, i) && panel->drawn < rows; ++i) {
@@ -75,7 +79,8 @@ void drawrows(EntryList* list, int16_t full, Panel* panel) {
         ++panel->drawn;
     }
     panel->total = panel->before + panel->drawn;
-    for (; hasname(list, i); ++i) ++panel->total;
+    for (; hasname(list, i); ++i)
+        ++panel->total;
 }
 
 void drawheader(const Panel& panel) {
@@ -101,12 +106,24 @@ void drawheader(const Panel& panel) {
 
 } // namespace
 
-int16_t listdrawnrows() { return charheight > 0 ? (int16_t)(listheight / charheight) : 0; }
-int16_t listrowtop(int32_t n) { return (int16_t)(listy + n * charheight); }
-int16_t headerx() { return (int16_t)(listx + 8); }
-int16_t headerline1y() { return (int16_t)(listy - 3 * charheight - charheight / 2); }
-int16_t headerline2y() { return (int16_t)(listy - 2 * charheight - charheight / 2); }
-int16_t headerline3y() { return (int16_t)(listy - charheight - charheight / 2); }
+int16_t listdrawnrows() {
+    return charheight > 0 ? (int16_t)(listheight / charheight) : 0;
+}
+int16_t listrowtop(int32_t n) {
+    return (int16_t)(listy + n * charheight);
+}
+int16_t headerx() {
+    return (int16_t)(listx + 8);
+}
+int16_t headerline1y() {
+    return (int16_t)(listy - 3 * charheight - charheight / 2);
+}
+int16_t headerline2y() {
+    return (int16_t)(listy - 2 * charheight - charheight / 2);
+}
+int16_t headerline3y() {
+    return (int16_t)(listy - charheight - charheight / 2);
+}
 
 void formatrow(const Entry* entry, char* out, size_t outsize) {
     char marker = entry->openable ? '*' : ' ';

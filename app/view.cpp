@@ -24,12 +24,14 @@ namespace {
 // their transparent colour.
 constexpr uint8_t transparentcodes[] = {0x22, 0xC0, 0x40, 0x24};
 
-uint8_t bgchannel(int32_t c) { return (uint8_t)std::clamp(bgcolour[c], (int16_t)0, (int16_t)255); }
+uint8_t bgchannel(int32_t c) {
+    return (uint8_t)std::clamp(bgcolour[c], (int16_t)0, (int16_t)255);
+}
 
-// Mixes a channel with the background by alpha; the shift by 8 rounds down.
-uint8_t blend(uint32_t value, uint32_t alpha, uint32_t background) {
-    uint32_t mixed = (value * alpha + background * (255 - alpha)) >> 8;
-    return (uint8_t)std::min<uint32_t>(mixed, 255);
+// Mixes a channel with the background by alpha; the shift by 8 rounds down. With every value
+// at most 255 the sum is at most 255 * 255, so the result never exceeds 254 and needs no limit.
+inline uint8_t blend(uint32_t value, uint32_t alpha, uint32_t background) {
+    return (uint8_t)((value * alpha + background * (255 - alpha)) >> 8);
 }
 
 int32_t pixelcount() {
@@ -62,29 +64,47 @@ void composeindexed(int32_t count) {
     if (transparent >= 0) palette[transparent].alpha = 255;
     const uint8_t* in = decoded.pixels;
     uint8_t* out = decoded.display;
-    for (int32_t i = 0; i < count; ++i, out += 3) memcpy(out, colours[in[i]], 3);
+    for (int32_t i = 0; i < count; ++i, out += 3)
+        memcpy(out, colours[in[i]], 3);
 }
 
+// Pixels are blended in chunks laid out as flat byte runs (each alpha repeated for its three
+// channels), so that the compiler can mix many channels at once.
+constexpr int32_t blendchunk = 1024;
+
 void composergba(int32_t count) {
-    const uint8_t* in = decoded.pixels;
-    const uint8_t* alpha = decoded.alpha;
-    uint8_t* out = decoded.display;
-    uint8_t bg[3] = {bgchannel(0), bgchannel(1), bgchannel(2)};
-    for (int32_t i = 0; i < count; ++i, in += 3, out += 3)
-        for (int32_t c = 0; c < 3; ++c) out[c] = blend(in[c], alpha[i], bg[c]);
+    uint8_t background[3 * blendchunk];
+    for (int32_t j = 0; j < 3 * blendchunk; ++j)
+        background[j] = bgchannel(j % 3);
+    uint8_t alphas[3 * blendchunk];
+    for (int32_t start = 0; start < count; start += blendchunk) {
+        const int32_t pixels = std::min(blendchunk, count - start), n = 3 * pixels;
+        const uint8_t* alpha = decoded.alpha + start;
+        for (int32_t k = 0; k < pixels; ++k)
+            memset(alphas + 3 * k, alpha[k], 3);
+        const uint8_t* in = decoded.pixels + 3 * (size_t)start;
+        uint8_t* out = decoded.display + 3 * (size_t)start;
+        for (int32_t j = 0; j < n; ++j)
+            out[j] = blend(in[j], alphas[j], background[j]);
+    }
 }
 
 // Source column or row of scaled position s.
-int32_t sourceof(int32_t s) { return zoom > 0 ? s / zoom : s * -zoom; }
+int32_t sourceof(int32_t s) {
+    return zoom > 0 ? s / zoom : s * -zoom;
+}
 
-int32_t scaledsize(int32_t size) { return zoom > 0 ? size * zoom : size / -zoom; }
+int32_t scaledsize(int32_t size) {
+    return zoom > 0 ? size * zoom : size / -zoom;
+}
 
 // Copies the visible part of the scaled picture, one row at a time, from scaled column skipx
 // and row skipy; only that part is ever built, however large the whole would be.
 void copyvisible(int32_t x, int32_t y, int32_t width, int32_t height, int32_t skipx,
                  int32_t skipy) {
     int32_t* columns = (int32_t*)getmem(width * (int32_t)sizeof(int32_t));
-    for (int32_t i = 0; i < width; ++i) columns[i] = sourceof(skipx + i) * 3;
+    for (int32_t i = 0; i < width; ++i)
+        columns[i] = sourceof(skipx + i) * 3;
     uint8_t* row = (uint8_t*)getmem(width * 3);
     int32_t filled = -1;
     for (int32_t k = 0; k < height; ++k) {

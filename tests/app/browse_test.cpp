@@ -61,7 +61,8 @@ int16_t run(const std::string& folder, Script& script) {
 Bytes gradient(int32_t width, int32_t height) {
     Bytes b;
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) b.push_back((uint8_t)(50 + (x + y) % 200));
+        for (int32_t x = 0; x < width; ++x)
+            b.push_back((uint8_t)(50 + (x + y) % 200));
     return b;
 }
 
@@ -270,7 +271,8 @@ TEST(Browse, ZoomPanAndBackgroundKeys) {
     auto value = [](int32_t x, int32_t y) { return (uint8_t)(1 + (x / 4 + y) % 250); };
     Bytes wide;
     for (int32_t y = 0; y < 1000; ++y)
-        for (int32_t x = 0; x < 1000; ++x) wide.push_back(value(x, y));
+        for (int32_t x = 0; x < 1000; ++x)
+            wide.push_back(value(x, y));
     ImageFolder folder({{"big", shprecord(0x7B, 1000, 1000, wide)},
                         {"small", shprecord(0x7B, 4, 4, Bytes(16, 60))}});
     auto greyof = [&](int32_t x, int32_t y) { return rgb(value(x, y), value(x, y), value(x, y)); };
@@ -304,13 +306,16 @@ TEST(Browse, ZoomPanAndBackgroundKeys) {
     const int16_t up[] = {2, 3, 4, 4};
     const int16_t down[] = {3, 2, 1, -2, -3, -4, -4};
     const int16_t upagain[] = {-3, -2, 1};
-    for (int16_t z : up) script.character('+').probe([z] { EXPECT_EQ(zoom, z); });
+    for (int16_t z : up)
+        script.character('+').probe([z] { EXPECT_EQ(zoom, z); });
     script.probe([] {
         EXPECT_EQ(shown(212 + 206, 232), rgb(60, 60, 60)); // 16 x 16 at zoom 4
         EXPECT_EQ(shown(212 + 205, 232), black);
     });
-    for (int16_t z : down) script.character('-').probe([z] { EXPECT_EQ(zoom, z); });
-    for (int16_t z : upagain) script.character('+').probe([z] { EXPECT_EQ(zoom, z); });
+    for (int16_t z : down)
+        script.character('-').probe([z] { EXPECT_EQ(zoom, z); });
+    for (int16_t z : upagain)
+        script.character('+').probe([z] { EXPECT_EQ(zoom, z); });
     // T: grey, red, green, blue, then black again.
     const int32_t backgrounds[] = {rgb(170, 170, 170), rgb(255, 0, 0), rgb(0, 255, 0),
                                    rgb(0, 0, 255),     black,          rgb(170, 170, 170)};

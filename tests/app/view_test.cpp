@@ -23,13 +23,16 @@ using fixture::shprecord;
 
 const int32_t black = 0;
 
-int32_t grey(int32_t v) { return rgb(v, v, v); }
+int32_t grey(int32_t v) {
+    return rgb(v, v, v);
+}
 
 // Indices of an image of width x height made by f(x, y).
 Bytes indices(int32_t width, int32_t height, const std::function<uint8_t(int32_t, int32_t)>& f) {
     Bytes b;
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) b.push_back(f(x, y));
+        for (int32_t x = 0; x < width; ++x)
+            b.push_back(f(x, y));
     return b;
 }
 
@@ -158,7 +161,8 @@ TEST(View, BlendsWithTheBackground) {
     for (const BlendCase& c : cases) {
         AppScreen screen;
         bgindex = c.background;
-        for (int32_t i = 0; i < 3; ++i) bgcolour[i] = backgrounds[c.background][i];
+        for (int32_t i = 0; i < 3; ++i)
+            bgcolour[i] = backgrounds[c.background][i];
         Shown image(c.record);
         ASSERT_EQ(image.result, 1) << c.what;
         EXPECT_EQ(shown(425, 239), c.first) << c.what;

@@ -30,7 +30,8 @@ void resetbrowser() {
 
 void feedscript(void* context) {
     Script& script = *(Script*)context;
-    for (uint8_t scan : script.released) headlesspost(msgkeyup, 0, keyparam(scan));
+    for (uint8_t scan : script.released)
+        headlesspost(msgkeyup, 0, keyparam(scan));
     script.released.clear();
     while (script.next < script.steps.size() && script.steps[script.next].probe)
         script.steps[script.next++].probe();
@@ -46,7 +47,8 @@ void feedscript(void* context) {
     }
     if (step.shift) script.released.push_back(scanshift);
     if (step.ctrl) script.released.push_back(scanctrl);
-    for (uint8_t scan : script.released) headlesspost(msgkeydown, 0, keyparam(scan));
+    for (uint8_t scan : script.released)
+        headlesspost(msgkeydown, 0, keyparam(scan));
     headlesspost(msgkeydown, 0, keyparam(step.code));
 }
 
@@ -85,12 +87,14 @@ Script& Script::probe(std::function<void()> check) {
 }
 
 Script& Script::keys(uint8_t scan, int32_t count, bool shift, bool ctrl) {
-    for (int32_t i = 0; i < count; ++i) key(scan, shift, ctrl);
+    for (int32_t i = 0; i < count; ++i)
+        key(scan, shift, ctrl);
     return *this;
 }
 
 Script& Script::characters(uint8_t code, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) character(code);
+    for (int32_t i = 0; i < count; ++i)
+        character(code);
     return *this;
 }
 
@@ -101,7 +105,9 @@ void Script::attach() {
     headlessfeed(feedscript, this);
 }
 
-int32_t shown(int32_t x, int32_t y) { return headlesspixel(x, y); }
+int32_t shown(int32_t x, int32_t y) {
+    return headlesspixel(x, y);
+}
 
 std::string textdiff(int32_t x, int32_t y, const std::string& text, int32_t ink, int32_t paper,
                      int32_t left, int32_t width) {

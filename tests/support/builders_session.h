@@ -52,7 +52,9 @@ struct Script {
 
 // One shown pixel as 0xRRGGBB.
 int32_t shown(int32_t x, int32_t y);
-inline int32_t rgb(int32_t r, int32_t g, int32_t b) { return r << 16 | g << 8 | b; }
+inline int32_t rgb(int32_t r, int32_t g, int32_t b) {
+    return r << 16 | g << 8 | b;
+}
 
 // Describes where the shown band of one text line (rows y + 1 to y + 8, columns from
 // left to left + width - 1) differs from text drawn at (x, y) in colour ink on background

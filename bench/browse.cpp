@@ -1,0 +1,134 @@
+// What a key press costs in the browser on the headless display: moving the selection onto an
+// image until its view is presented, and building and drawing a full list.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/listpanel.h"
+#include "app/scan.h"
+#include "app/view.h"
+#include "tests/support/builders_containers.h"
+#include "tests/support/builders_session.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::Item;
+
+Bytes indexed(int32_t width, int32_t height) {
+    Bytes b((size_t)width * height);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = (uint8_t)(i * 7 + i / 256);
+    return b;
+}
+
+Bytes rgba(int32_t width, int32_t height) {
+    Bytes b((size_t)width * height * 4);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = (uint8_t)(i % 4 == 3 ? 128 + i % 127 : i * 13);
+    return b;
+}
+
+// Two images in an SHP inside a BIGF, the file packed as a 10 FB stream; the chain is opened
+// once, as the browser has it open after entering the SHP.
+struct Chain {
+    fixture::ContainerFile file;
+    EntryList* images;
+    explicit Chain(const Bytes& first, const Bytes& second)
+        : file("data.10fb",
+               fixture::pack10fb(fixture::bigf(
+                   {{"readme", Bytes(100, 'x')},
+                    {"pics.shp", fixture::shp("GIMX", {{"img1", first}, {"img2", second}})}}))) {
+        EntryList* archive = file.enter();
+        images = file.enter(fixture::findentry(archive, "pics.shp"));
+        listentry(images, 1)->selected = 1;
+        listentry(images, 1)->firstshown = 1;
+    }
+};
+
+// Moves the selection alternately down and up: range 0 is the move alone, up to the new view
+// being presented (decode, compose, draw, present, header lines); range 1 adds the full list
+// redraw with which the browse loop follows every selection key.
+void selectionkeys(benchmark::State& state, EntryList* list) {
+    movesel(list, 0);
+    int16_t direction = 1;
+    for (auto _ : state) {
+        movesel(list, direction);
+        if (state.range(0)) drawlist(list, listfull);
+        direction = (int16_t)-direction;
+    }
+}
+
+void BM_MoveOnto256x256In10fbBigfShp(benchmark::State& state) {
+    fixture::AppScreen screen;
+    Chain chain(fixture::shprecord(0x7B, 256, 256, indexed(256, 256)),
+                fixture::shprecord(0x7B, 256, 256, indexed(256, 256)));
+    selectionkeys(state, chain.images);
+}
+BENCHMARK(BM_MoveOnto256x256In10fbBigfShp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_MoveOnto1024x1024Rgba(benchmark::State& state) {
+    fixture::AppScreen screen;
+    Chain chain(fixture::shprecord(0x7D, 1024, 1024, rgba(1024, 1024)),
+                fixture::shprecord(0x7D, 1024, 1024, rgba(1024, 1024)));
+    selectionkeys(state, chain.images);
+}
+BENCHMARK(BM_MoveOnto1024x1024Rgba)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Zoom 4 of a 2048 x 2048 image: only the visible part is ever scaled.
+void BM_RedrawAtZoom4(benchmark::State& state) {
+    fixture::AppScreen screen;
+    Chain chain(fixture::shprecord(0x7B, 2048, 2048, indexed(2048, 2048)),
+                fixture::shprecord(0x7B, 4, 4, indexed(4, 4)));
+    movesel(chain.images, 0);
+    zoom = 4;
+    for (auto _ : state)
+        drawview(viewkeep);
+}
+BENCHMARK(BM_RedrawAtZoom4)->Unit(benchmark::kMillisecond);
+
+std::vector<Item> manyitems() {
+    std::mt19937 random(11);
+    std::vector<Item> items;
+    for (int32_t i = 0; i < maxentries; ++i)
+        items.push_back({"item" + std::to_string(random() % 100000) + "_" + std::to_string(i),
+                         Bytes(8, (uint8_t)i)});
+    return items;
+}
+
+// Entering an archive of 2998 items: the list built, sorted and drawn in full.
+void BM_BuildAndDrawFullArchiveList(benchmark::State& state) {
+    fixture::AppScreen screen;
+    fixture::ContainerFile file("full.big", fixture::bigf(manyitems()));
+    for (auto _ : state) {
+        EntryList* list = makelist(file.entry.path, &file.entry);
+        listentry(list, 1)->selected = 1;
+        listentry(list, 1)->firstshown = 1;
+        drawlist(list, listfull);
+        movesel(list, 0);
+        freelist(list);
+    }
+}
+BENCHMARK(BM_BuildAndDrawFullArchiveList)->Unit(benchmark::kMillisecond);
+
+// The same for a folder of 2998 files, each opened to read its type.
+void BM_BuildAndDrawFullFolderList(benchmark::State& state) {
+    fixture::AppScreen screen;
+    fixture::TempDir dir;
+    Bytes big = fixture::ByteWriter().text("BIGF").fill(12, 0).bytes;
+    for (const Item& item : manyitems())
+        dir.file(item.name + ".big", big);
+    for (auto _ : state) {
+        EntryList* list = makelist(dir.path.c_str(), nullptr);
+        listentry(list, 1)->selected = 1;
+        listentry(list, 1)->firstshown = 1;
+        drawlist(list, listfull);
+        movesel(list, 0);
+        freelist(list);
+    }
+}
+BENCHMARK(BM_BuildAndDrawFullFolderList)->Unit(benchmark::kMillisecond);
+
+} // namespace
