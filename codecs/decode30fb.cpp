@@ -25,6 +25,9 @@ constexpr int maxcodelength = 16;
 // symbol step of a stream whose output fits in 24 bits can use.
 constexpr int maxzeros = 24;
 
+// Runs up to this length get table entries of their own and are staged like symbols.
+constexpr uint32_t shortrun = 32;
+
 // The header: kind bytes, 24-bit size, escape symbol.
 constexpr size_t headersize = 6;
 
@@ -188,7 +191,8 @@ void fillsingles(const CodeTable& t, uint8_t escape, uint32_t* single) {
     }
 }
 
-// The escape's code followed by a whole number k > 0 inside the index: a run entry.
+// The escape's code followed by a whole number k (1 to `shortrun`) inside the index: a run
+// entry.
 uint32_t runentry(uint32_t index, int escapebits) {
     uint32_t rest = (index << escapebits) & (tablesize - 1);
     int room = tablebits - escapebits;
@@ -197,7 +201,7 @@ uint32_t runentry(uint32_t index, int escapebits) {
     if (zeros >= 16 || used > room) return 0;
     uint32_t width = (uint32_t)zeros + 2;
     uint32_t k = ((rest >> (tablebits - used)) & ((1u << width) - 1)) + (1u << width) - 4;
-    if (k == 0) return 0;
+    if (k == 0 || k > shortrun) return 0;
     return makeentry(kindrun | k << 8, (uint32_t)(escapebits + used), 0);
 }
 
@@ -237,7 +241,6 @@ void buildtable(const CodeTable& t, uint8_t escape, uint32_t* table) {
 // stage goes to the block in exact copies, so the block never sees a byte beyond the decoded
 // data. Staged bytes start at bytes[1]; bytes[0] keeps the byte before them for runs.
 constexpr size_t stagesize = 4096;  // flushed when this full; small enough to stay in cache
-constexpr uint32_t shortrun = 32;   // runs up to this length are staged like symbols
 // Room past `stagesize` for what the fast loop writes between two checks: four entries of at
 // most one short run each.
 constexpr size_t stageslack = 4 * shortrun;
@@ -323,11 +326,11 @@ Step escapecode(Decoder& d) {
     return carryon;
 }
 
-// A code longer than the table index: the first length whose limit lies above the next 16
-// bits is the code's length.
-Step longcode(Decoder& d) {
+// One code found through the limits: the first length from `shortest` on whose limit lies
+// above the next 16 bits is the code's length.
+Step codeatlimits(Decoder& d, int shortest) {
     uint32_t top = (uint32_t)(d.r.window >> 48);
-    int length = tablebits + 1;
+    int length = shortest;
     while (length < d.t.longest && top >= d.t.limit[length]) ++length;
     uint32_t code = top >> (maxcodelength - length);
     uint32_t index = code - d.t.firstcode[length] + d.t.before[length];
@@ -343,7 +346,7 @@ Step longcode(Decoder& d) {
 
 // Any entry that is not plain symbols, with every check.
 Step special(Decoder& d, uint32_t e) {
-    if (entrykind(e) == kindlong) return longcode(d);
+    if (entrykind(e) == kindlong) return codeatlimits(d, tablebits + 1);
     if (!allreal(d.r, entrybits(e))) return finished;
     consume(d.r, entrybits(e));
     if (entrykind(e) == kindrun) return run(d.st, entryrun(e));
@@ -394,21 +397,12 @@ Step fastloop(Decoder& d) {
     return carryon;
 }
 
-// Near the end of the packed bytes: one entry per refill, each checked against the padding.
+// Near the end of the packed bytes: one code at a time, without the table, whose entries may
+// join a last real code with codes read from the zero bits past the end.
 void tailloop(Decoder& d) {
-    for (;;) {
+    do {
         refill(d.r);
-        uint32_t e = d.table[d.r.window >> (64 - tablebits)];
-        uint32_t n = entrybytes(e);
-        if (n == 0) {
-            if (special(d, e) == finished) return;
-            continue;
-        }
-        if (!allreal(d.r, entrybits(e)) || !makeroom(d.st)) return;
-        stagesymbols(d.st.at, e);
-        d.st.at += n;
-        consume(d.r, entrybits(e));
-    }
+    } while (codeatlimits(d, 1) == carryon);
 }
 
 } // namespace

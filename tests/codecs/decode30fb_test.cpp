@@ -1,0 +1,470 @@
+// Tests of the 30 FB decoder: the documented example, the escape's forms with short and long
+// codes, the number code at its widths, symbol lists that wrap, tables of every shape,
+// malformed streams that must stop inside the blocks, and a differential test against a
+// bit-at-a-time model of the format.
+#include "codecs/decode30fb.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/builders_codecs.h"
+
+namespace {
+
+using fixture::binary;
+using fixture::Bytes;
+using fixture::CodeTable30;
+using fixture::numberbits;
+using fixture::stream30fb;
+
+fixture::Decoded decode(const Bytes& s, long capacity = -1) {
+    return fixture::decodeinto(decode30fb, s, capacity);
+}
+
+const std::string endcode = numberbits(0) + "1";
+
+std::string literal(uint8_t byte) {
+    return numberbits(0) + "0" + binary(byte, 8);
+}
+
+// 'a' 0, escape 0x00 10, 'b' 11: the escape coded in 2 bits.
+const CodeTable30 shortescape = {{{'a'}, {0x00, 'b'}}};
+
+// One code of each length from 1 to 15 and two of 16 bits; the escape takes `escapelength`.
+CodeTable30 chaintable(int escapelength) {
+    CodeTable30 t;
+    uint8_t next = 'A';
+    for (int length = 1; length <= 16; ++length) {
+        t.bylength.push_back({});
+        for (int k = 0; k < (length == 16 ? 2 : 1); ++k) {
+            t.bylength.back().push_back(length == escapelength && k == 0 ? 0x00 : next++);
+        }
+    }
+    return t;
+}
+
+struct Case {
+    const char* name;
+    Bytes stream;
+    Bytes expected;
+};
+
+Bytes repeat(size_t count, uint8_t value) {
+    return Bytes(count, value);
+}
+
+size_t bitcount(const std::string& bits) {
+    return (size_t)std::count_if(bits.begin(), bits.end(),
+                                 [](char c) { return c == '0' || c == '1'; });
+}
+
+TEST(Decode30fb, WorkedExample) {
+    const Bytes s = {0x30, 0xFB, 0x00, 0x00, 0x05, 0x00, 0xC1, 0x14, 0x18, 0x47, 0xE4};
+    const fixture::Decoded d = decode(s);
+    EXPECT_EQ(d.n, 5);
+    fixture::expectblock(d.block, repeat(5, 0x41));
+    // The same stream spelt out field by field.
+    EXPECT_EQ(stream30fb(5, 0x00,
+                         numberbits(2) + numberbits(65) + numberbits(190) + "0 0" + "1" +
+                             numberbits(3) + "1" + endcode),
+              s);
+}
+
+TEST(Decode30fb, EscapeForms) {
+    const CodeTable30 t = shortescape, mid = chaintable(12), deep = chaintable(16);
+    const std::string a = t.code('a'), e = t.code(0x00);
+    const Case cases[] = {
+        {"an escape of 2 bits ends the stream",
+         stream30fb(2, 0, t.bits() + a + a + e + endcode),
+         {'a', 'a'}},
+        {"an escape of 12 bits ends the stream",
+         stream30fb(2, 0, mid.bits() + mid.code('A') + mid.code('B') + mid.code(0) + endcode),
+         {'A', 'B'}},
+        {"an escape of 16 bits ends the stream",
+         stream30fb(1, 0, deep.bits() + deep.code('O') + deep.code(0) + endcode),
+         {'O'}},
+        {"escape, 0, 0 and eight bits write the escape's own value",
+         stream30fb(2, 0, t.bits() + a + e + literal(0x00) + e + endcode),
+         {'a', 0x00}},
+        {"a literal can write any byte, also first",
+         stream30fb(2, 0, t.bits() + e + literal(0xC3) + a + e + endcode),
+         {0xC3, 'a'}},
+        {"a run repeats the byte before it k more times",
+         stream30fb(4, 0, t.bits() + a + e + numberbits(3) + e + endcode), repeat(4, 'a')},
+        {"a run continues a literal",
+         stream30fb(3, 0, t.bits() + e + literal(0x7F) + e + numberbits(2) + e + endcode),
+         repeat(3, 0x7F)},
+        {"a run continues a run",
+         stream30fb(9, 0,
+                    t.bits() + t.code('b') + e + numberbits(4) + e + numberbits(4) + e + endcode),
+         repeat(9, 'b')},
+        {"a run of 60,000",
+         stream30fb(60001, 0, t.bits() + a + e + numberbits(60000) + e + endcode),
+         repeat(60001, 'a')},
+        {"a run of 600,000",
+         stream30fb(600001, 0, t.bits() + a + e + numberbits(600000) + e + endcode),
+         repeat(600001, 'a')},
+        {"a run of 262,139, the largest below the gap",
+         stream30fb(262140, 0, t.bits() + a + e + numberbits(262139) + e + endcode),
+         repeat(262140, 'a')},
+    };
+    // The two runs the number code treats specially.
+    ASSERT_EQ(numberbits(60000).find('1'), 13u);
+    ASSERT_EQ(numberbits(600000), std::string(16, '0') + "1" + binary(600000 + 4 - (1 << 19), 19));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::expectblock(decode(c.stream).block, c.expected);
+    }
+}
+
+TEST(Decode30fb, SymbolListStepsWrapAndSkipTakenValues) {
+    struct Steps {
+        const char* name;
+        uint32_t steps[4];
+        Bytes symbols; // all four, the last one is the escape
+    };
+    const Steps cases[] = {
+        {"steps from 0, then from after the previous", {5, 234, 0, 0}, {0x05, 0xF0, 0xF1, 0xF2}},
+        {"a step past 255 wraps to 0 and skips taken values",
+         {5, 234, 20, 0},
+         {0x05, 0xF0, 0x06, 0x07}},
+        {"a step beyond the free values goes round again",
+         {261, 0, 0, 0},
+         {0x05, 0x06, 0x07, 0x08}},
+        {"going round skips the taken values too", {0, 256, 0, 0}, {0x00, 0x02, 0x03, 0x04}},
+    };
+    for (const Steps& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Four codes of 2 bits: 00, 01, 10 and the escape 11.
+        std::string bits = numberbits(0) + numberbits(4);
+        for (uint32_t step : c.steps)
+            bits += numberbits(step);
+        bits += "00 01 10 11" + endcode;
+        fixture::expectblock(decode(stream30fb(3, c.symbols[3], bits)).block,
+                             Bytes(c.symbols.begin(), c.symbols.begin() + 3));
+    }
+}
+
+TEST(Decode30fb, TablesOfEveryShape) {
+    Bytes all(256);
+    for (int v = 0; v < 256; ++v)
+        all[v] = (uint8_t)(255 - v);
+    struct Shape {
+        const char* name;
+        CodeTable30 table;
+        uint8_t escape;
+    };
+    const Shape shapes[] = {
+        {"no codes of 1 bit, 1 of 2, 3 of 3, 6 of 4",
+         {{{}, {'p'}, {'q', 'r', 's'}, {'t', 'u', 'v', 'w', 'x', 0x01}}},
+         0x01},
+        {"lengths 1 to 16: the long codes go through the limits", chaintable(9), 0x00},
+        {"256 codes of 8 bits", {{{}, {}, {}, {}, {}, {}, {}, all}}, 0x80},
+        {"one code of each length to 8, then 31 of 13 bits and 2 of 14",
+         [] {
+             CodeTable30 t;
+             uint8_t next = 0x10;
+             const int counts[] = {1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 31, 2};
+             for (int n : counts) {
+                 t.bylength.push_back({});
+                 for (int k = 0; k < n; ++k)
+                     t.bylength.back().push_back(next++);
+             }
+             return t;
+         }(),
+         0x10 + 8 + 31},
+    };
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        // Every symbol with a code once, in code order, then the end.
+        std::string bits = s.table.bits();
+        Bytes expected;
+        for (const Bytes& symbols : s.table.bylength) {
+            for (uint8_t v : symbols) {
+                if (v == s.escape) continue;
+                bits += s.table.code(v) + " ";
+                expected.push_back(v);
+            }
+        }
+        bits += s.table.code(s.escape) + endcode;
+        ASSERT_FALSE(s.table.code(s.escape).empty());
+        fixture::expectblock(decode(stream30fb((uint32_t)expected.size(), s.escape, bits)).block,
+                             expected);
+    }
+}
+
+// A stream of `before` and then a field longer than 8 bits, cut after the byte that holds
+// the field's first bit: the input ends inside the field.
+Bytes cutinside(uint32_t n, const std::string& before, const std::string& field) {
+    Bytes s = stream30fb(n, 0, before + field);
+    s.resize(6 + bitcount(before) / 8 + 1);
+    return s;
+}
+
+TEST(Decode30fb, MalformedStreamsStopInsideTheBlocks) {
+    const CodeTable30 t = shortescape;
+    const std::string a = t.code('a'), b = t.code('b'), e = t.code(0x00);
+    auto counts = [](std::initializer_list<uint32_t> list) {
+        std::string s;
+        for (uint32_t n : list)
+            s += numberbits(n);
+        return s;
+    };
+    struct Bad {
+        const char* name;
+        Bytes stream;
+        long capacity;
+        Bytes expected; // what was decoded before the stop
+        int32_t n;
+    };
+    const std::string ones = counts({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    const Bad cases[] = {
+        {"a table that does not fill its code space with codes of 16 bits",
+         stream30fb(4, 0, ones + numberbits(2) + std::string(200, '1')),
+         -1,
+         {},
+         4},
+        {"an over-full table",
+         stream30fb(4, 0, counts({3}) + counts({0, 1, 2}) + "0000"),
+         -1,
+         {},
+         4},
+        {"a table of more than 256 symbols",
+         stream30fb(4, 0, counts({0, 0, 0, 0, 0, 0, 0, 0, 512}) + std::string(600, '1')),
+         -1,
+         {},
+         4},
+        {"a number with more zeros than any number needs",
+         stream30fb(4, 0, std::string(25, '0') + "1" + std::string(27, '1')),
+         -1,
+         {},
+         4},
+        {"input that ends inside the table", stream30fb(4, 0, counts({0, 4})), -1, {}, 4},
+        {"a run before the first byte",
+         stream30fb(4, 0, t.bits() + e + numberbits(3) + a + endcode),
+         -1,
+         {},
+         4},
+        {"a run past the block's end",
+         stream30fb(4, 0, t.bits() + a + e + numberbits(100) + e + endcode), 10, repeat(10, 'a'),
+         4},
+        {"symbols past the block's end",
+         stream30fb(2, 0, t.bits() + a + b + a + b + e + endcode),
+         3,
+         {'a', 'b', 'a'},
+         2},
+        {"a literal into a full block",
+         stream30fb(2, 0, t.bits() + a + a + e + literal(7) + e + endcode),
+         2,
+         {'a', 'a'},
+         2},
+        {"no room at all", stream30fb(2, 0, t.bits() + a + e + endcode), 0, {}, 2},
+        // The zero bits that fill the last byte are real bits: 'a' codes.
+        {"input that ends without the end code", stream30fb(9, 0, t.bits() + a + b), -1,
+         [&] {
+             Bytes expected = {'a', 'b'};
+             expected.insert(expected.end(), (8 - bitcount(t.bits() + a + b) % 8) % 8, 'a');
+             return expected;
+         }(),
+         9},
+        {"input that ends inside a run's number",
+         cutinside(9, t.bits() + a + e, numberbits(5000)),
+         -1,
+         {'a'},
+         9},
+        {"input that ends inside a literal",
+         cutinside(9, t.bits() + a + e, literal(0xFF)),
+         -1,
+         {'a'},
+         9},
+        {"only the header", {0x30, 0xFB, 0x00, 0x01, 0x00}, 64, {}, 256},
+        {"the header and the escape", {0x30, 0xFB, 0x00, 0x01, 0x00, 0x00}, 64, {}, 256},
+        {"shorter than the header", {0x30, 0xFB, 0x00}, 8, {}, 0},
+        {"empty", {}, 8, {}, 0},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fixture::Decoded d = decode(c.stream, c.capacity);
+        EXPECT_EQ(d.n, c.n);
+        fixture::expectblock(d.block, c.expected);
+    }
+}
+
+// Bit-at-a-time model of the format with the decoder's rules for malformed streams: a table
+// that does not exactly fill its code space with codes of at most 16 bits is refused, a
+// number with more than 24 zeros stops, and nothing is written for a code, run or literal
+// that needs bits past the end of the input. Returns the first `capacity` bytes.
+Bytes model(const Bytes& s, size_t capacity) {
+    Bytes out;
+    if (s.size() < 6) return out;
+    const uint8_t escape = s[5];
+    size_t pos = 48;
+    bool over = false;
+    auto bit = [&]() -> uint32_t {
+        if (pos >= s.size() * 8) {
+            over = true;
+            return 0;
+        }
+        uint32_t b = s[pos >> 3] >> (7 - (pos & 7)) & 1;
+        ++pos;
+        return b;
+    };
+    auto bits = [&](int n) {
+        uint32_t v = 0;
+        while (n-- > 0)
+            v = v << 1 | bit();
+        return v;
+    };
+    auto number = [&](uint32_t& v) {
+        int zeros = 0;
+        while (bit() == 0) {
+            if (over || ++zeros > 24) return false;
+        }
+        int width = zeros < 16 ? zeros + 2 : zeros + 3;
+        v = bits(width) + (1u << width) - 4;
+        return !over;
+    };
+    uint32_t count[17] = {}, first[17] = {}, total = 0;
+    int longest = 0;
+    for (int length = 1; length <= 16 && longest == 0; ++length) {
+        first[length] = length == 1 ? 0 : 2 * (first[length - 1] + count[length - 1]);
+        if (!number(count[length])) return out;
+        if (count[length] > (1u << length) - first[length]) return out;
+        total += count[length];
+        if (total > 256) return out;
+        if (count[length] != 0 && first[length] + count[length] == 1u << length) longest = length;
+    }
+    if (longest == 0) return out;
+    Bytes list;
+    bool taken[256] = {};
+    int previous = -1;
+    for (uint32_t i = 0; i < total; ++i) {
+        uint32_t m;
+        if (!number(m)) return out;
+        m %= 256 - i;
+        int v = previous;
+        for (uint32_t seen = 0;;) {
+            v = (v + 1) & 255;
+            if (!taken[v] && seen++ == m) break;
+        }
+        taken[v] = true;
+        list.push_back((uint8_t)v);
+        previous = v;
+    }
+    for (;;) {
+        uint32_t code = 0, before = 0;
+        int symbol = -1;
+        for (int length = 1; length <= longest && symbol < 0; ++length) {
+            code = code << 1 | bit();
+            if (code >= first[length] && code - first[length] < count[length])
+                symbol = list[before + code - first[length]];
+            before += count[length];
+        }
+        if (over || symbol < 0) return out;
+        if (symbol != escape) {
+            if (out.size() == capacity) return out;
+            out.push_back((uint8_t)symbol);
+            continue;
+        }
+        uint32_t k;
+        if (!number(k)) return out;
+        if (k > 0) {
+            if (out.empty()) return out;
+            const uint8_t last = out.back();
+            for (uint32_t i = 0; i < k; ++i) {
+                if (out.size() == capacity) return out;
+                out.push_back(last);
+            }
+            continue;
+        }
+        if (bit() == 1) return out;
+        const uint32_t byte = bits(8);
+        if (over || out.size() == capacity) return out;
+        out.push_back((uint8_t)byte);
+    }
+}
+
+// A random complete code (leaves split at random, now and then down one deep branch), a
+// random symbol list and escape, and random symbols, runs, literals and the end.
+Bytes randomstream(std::mt19937& rng) {
+    auto pick = [&](size_t lo, size_t hi) {
+        return std::uniform_int_distribution<size_t>(lo, hi)(rng);
+    };
+    std::vector<int> lengths = {1, 1};
+    const size_t target = pick(0, 3) ? pick(2, 40) : pick(2, 256);
+    const bool deep = pick(0, 3) == 0;
+    while (lengths.size() < target) {
+        size_t leaf = deep ? lengths.size() - 1 : pick(0, lengths.size() - 1);
+        if (lengths[leaf] >= 16) leaf = pick(0, lengths.size() - 1);
+        if (lengths[leaf] >= 16) continue;
+        ++lengths[leaf];
+        lengths.push_back(lengths[leaf]);
+    }
+    std::sort(lengths.begin(), lengths.end());
+    Bytes values(256);
+    for (int v = 0; v < 256; ++v)
+        values[v] = (uint8_t)v;
+    std::shuffle(values.begin(), values.end(), rng);
+    CodeTable30 t;
+    t.bylength.resize((size_t)lengths.back());
+    for (size_t i = 0; i < lengths.size(); ++i)
+        t.bylength[lengths[i] - 1].push_back(values[i]);
+    const uint8_t escape = pick(0, 9) ? values[pick(0, lengths.size() - 1)] : values[255];
+    std::vector<uint8_t> plain;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        if (values[i] != escape) plain.push_back(values[i]);
+    }
+    std::string bits = t.bits();
+    const std::string e = t.code(escape);
+    size_t out = 0;
+    if (pick(0, 50) == 0 && !e.empty()) bits += e + numberbits(3); // a run with nothing before
+    for (size_t events = pick(1, 3000); events > 0 && out < 300000; --events) {
+        const size_t kind = e.empty() ? 0 : pick(0, 19);
+        if (kind < 14) {
+            bits += t.code(plain[pick(0, plain.size() - 1)]);
+            ++out;
+        } else if (kind < 17 && out > 0) {
+            uint32_t k = (uint32_t)(pick(0, 9) ? pick(1, 40) : pick(0, 9) ? pick(41, 5000) : 70000);
+            bits += e + numberbits(k);
+            out += k;
+        } else if (kind < 19) {
+            bits += e + literal((uint8_t)pick(0, 255));
+            ++out;
+        } else {
+            bits += e + endcode;
+            break;
+        }
+    }
+    return stream30fb((uint32_t)out, escape, bits);
+}
+
+TEST(Decode30fb, MatchesBitAtATimeModel) {
+    std::mt19937 rng(3046);
+    for (int round = 0; round < 1500; ++round) {
+        Bytes s = randomstream(rng);
+        const size_t n = (size_t)s[2] << 16 | (size_t)s[3] << 8 | s[4];
+        if (round % 5 == 1) s.resize(std::uniform_int_distribution<size_t>(6, s.size())(rng));
+        if (round % 9 == 2 && s.size() > 6) {
+            for (int flips = 0; flips < 3; ++flips) {
+                s[std::uniform_int_distribution<size_t>(6, s.size() - 1)(rng)] ^=
+                    (uint8_t)(1 << (rng() & 7));
+            }
+        }
+        size_t capacity = n + 32;
+        if (round % 7 == 3) capacity = std::uniform_int_distribution<size_t>(0, n + 32)(rng);
+        Bytes block(capacity, fixture::untouched);
+        EXPECT_EQ(decode30fb(s.data(), s.size(), block.data(), capacity), (int32_t)n);
+        const Bytes expected = model(s, capacity);
+        const auto diff = std::mismatch(expected.begin(), expected.end(), block.begin());
+        ASSERT_TRUE(diff.first == expected.end())
+            << "round " << round << ": first difference at " << diff.first - expected.begin()
+            << " of " << expected.size();
+        fixture::expectblock(block, expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include "tests/support/builders_codecs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace fixture {
+
+Decoded decodeinto(StreamDecoder decoder, const Bytes& stream, long capacity) {
+    size_t n =
+        stream.size() >= 5 ? (size_t)stream[2] << 16 | (size_t)stream[3] << 8 | stream[4] : 0;
+    Bytes block(capacity < 0 ? n + 32 : (size_t)capacity, untouched);
+    int32_t r = decoder(stream.data(), stream.size(), block.data(), block.size());
+    return {r, block};
+}
+
+void expectblock(const Bytes& block, const Bytes& expected) {
+    ASSERT_GE(block.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), block.begin()));
+    for (size_t i = expected.size(); i < block.size(); ++i)
+        ASSERT_EQ(block[i], untouched) << "stray write at " << i;
+}
+
+Bytes packbits(const std::string& bits) {
+    Bytes out;
+    int used = 8;
+    for (char c : bits) {
+        if (c != '0' && c != '1') continue;
+        if (used == 8) {
+            out.push_back(0);
+            used = 0;
+        }
+        if (c == '1') out.back() |= (uint8_t)(0x80 >> used);
+        ++used;
+    }
+    return out;
+}
+
+std::string binary(uint32_t value, int width) {
+    std::string s;
+    for (int i = width - 1; i >= 0; --i)
+        s += (value >> i & 1) ? '1' : '0';
+    return s;
+}
+
+std::string numberbits(uint32_t value) {
+    // Counted out by the ranges of each number of zeros, not by bit lengths.
+    for (int zeros = 0; zeros < 29; ++zeros) {
+        int width = zeros < 16 ? zeros + 2 : zeros + 3;
+        uint64_t low = (1ull << width) - 4, high = (1ull << (width + 1)) - 4;
+        if (value >= low && value < high) {
+            return std::string((size_t)zeros, '0') + "1" + binary(value - (uint32_t)low, width);
+        }
+    }
+    return {};
+}
+
+std::string CodeTable30::bits() const {
+    std::string s;
+    for (const Bytes& symbols : bylength)
+        s += numberbits((uint32_t)symbols.size()) + " ";
+    bool taken[256] = {};
+    int previous = -1;
+    for (const Bytes& symbols : bylength) {
+        for (uint8_t v : symbols) {
+            uint32_t step = 0;
+            for (int u = (previous + 1) & 255; u != v; u = (u + 1) & 255)
+                step += !taken[u];
+            s += numberbits(step) + " ";
+            taken[v] = true;
+            previous = v;
+        }
+    }
+    return s;
+}
+
+std::string CodeTable30::code(uint8_t symbol) const {
+    uint32_t first = 0;
+    for (size_t i = 0; i < bylength.size(); ++i) {
+        const Bytes& symbols = bylength[i];
+        for (size_t k = 0; k < symbols.size(); ++k) {
+            if (symbols[k] == symbol) return binary(first + (uint32_t)k, (int)i + 1);
+        }
+        first = 2 * (first + (uint32_t)symbols.size());
+    }
+    return {};
+}
+
+Bytes stream30fb(uint32_t n, uint8_t escape, const std::string& bits) {
+    Bytes s = {0x30, 0xFB, (uint8_t)(n >> 16), (uint8_t)(n >> 8), (uint8_t)n, escape};
+    Bytes b = packbits(bits);
+    s.insert(s.end(), b.begin(), b.end());
+    return s;
+}
+
+Bytes randombytes(std::mt19937& rng, size_t size, int alphabet) {
+    Bytes b(size);
+    std::uniform_int_distribution<int> pick(0, alphabet - 1);
+    for (uint8_t& x : b)
+        x = (uint8_t)pick(rng);
+    return b;
+}
+
+Bytes structuredbytes(std::mt19937& rng, size_t size) {
+    auto pick = [&](size_t lo, size_t hi) {
+        return std::uniform_int_distribution<size_t>(lo, hi)(rng);
+    };
+    // A skewed palette of byte values, different for every call.
+    Bytes palette = randombytes(rng, pick(2, 64));
+    Bytes b;
+    b.reserve(size);
+    while (b.size() < size) {
+        size_t left = size - b.size();
+        switch (pick(0, 3)) {
+        case 0:
+            b.insert(b.end(), std::min(left, pick(1, 300)),
+                     palette[pick(0, 1) ? 0 : pick(0, palette.size() - 1)]);
+            break;
+        case 1:
+            if (!b.empty()) {
+                size_t from = pick(0, b.size() - 1),
+                       length = std::min({left, pick(2, 200), b.size() - from});
+                for (size_t i = 0; i < length; ++i)
+                    b.push_back(b[from + i]);
+                break;
+            }
+            [[fallthrough]];
+        case 2:
+            for (size_t i = std::min(left, pick(1, 60)); i > 0; --i)
+                b.push_back(
+                    palette[std::min(pick(0, palette.size() - 1), pick(0, palette.size() - 1))]);
+            break;
+        default:
+            b.push_back((uint8_t)pick(0, 255));
+            break;
+        }
+    }
+    return b;
+}
+
+} // namespace fixture

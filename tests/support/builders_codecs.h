@@ -1,0 +1,60 @@
+// Fixture builders for the stream codec tests: output blocks checked for stray writes, 30 FB
+// streams written as texts of bits (so that a test shows every field of the stream it
+// decodes), and data to pack.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/builders.h"
+
+namespace fixture {
+
+// Block bytes a decoder has no reason to write: anything else there is a stray write.
+constexpr uint8_t untouched = 0xA5;
+
+using StreamDecoder = int32_t (*)(const uint8_t*, size_t, uint8_t*, size_t);
+
+struct Decoded {
+    int32_t n;
+    Bytes block;
+};
+
+// Decodes into a block of `capacity` bytes filled with `untouched`; -1 sizes it as the data
+// source does, n from the header plus 32.
+Decoded decodeinto(StreamDecoder decoder, const Bytes& stream, long capacity = -1);
+
+// The block starts with `expected` and holds `untouched` everywhere after it.
+void expectblock(const Bytes& block, const Bytes& expected);
+
+// Bytes of a text of '0' and '1' read most significant bit first; any other character (a
+// space between fields) is skipped, and the last byte is padded with zero bits.
+Bytes packbits(const std::string& bits);
+
+// `value` in `width` bits.
+std::string binary(uint32_t value, int width);
+
+// A number in the 30 FB variable-length code: z zeros, then value + 4 in z + 3 bits, or in
+// z + 4 bits from 16 zeros on. Values from 262,140 to 524,283 have no code: empty text.
+std::string numberbits(uint32_t value);
+
+// A 30 FB code table: bylength[L - 1] lists the symbols of length L in code order, up to the
+// longest length. It yields the table's bits (counts, then symbol steps) and each symbol's
+// canonical code.
+struct CodeTable30 {
+    std::vector<Bytes> bylength;
+    std::string bits() const;
+    std::string code(uint8_t symbol) const; // empty when the symbol has no code
+};
+
+// A whole 30 FB stream: the header with n and the escape symbol, then the packed bits.
+Bytes stream30fb(uint32_t n, uint8_t escape, const std::string& bits);
+
+// Data to pack: uniform bytes over an alphabet, and bytes with the redundancy of real assets
+// (runs, repeated stretches, skewed byte values, a little noise).
+Bytes randombytes(std::mt19937& rng, size_t size, int alphabet = 256);
+Bytes structuredbytes(std::mt19937& rng, size_t size);
+
+} // namespace fixture
