@@ -1,18 +1,43 @@
 // Export of the shown image, of an entry's raw bytes, or of every image of a container.
-// Public names: exportentry, exportall, exportdir, exportname.
+// Public names: exportentry, exportall, exportdir, exportname, exportdirsize, exportnamesize,
+// joinname, safename, ExportReport, exportreport.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "formats/entry.h"
 
+constexpr int32_t exportdirsize = 512;
+constexpr int32_t exportnamesize = 256;
+
 // Target directory of the whole-container export and file name of the single export, kept
 // between exports.
-extern char exportdir[512];
-extern char exportname[256];
+extern char exportdir[exportdirsize];
+extern char exportname[exportnamesize];
+
+// How the export tells what happened. The viewer shows message boxes and the images as they
+// are written, and stops a batch on Esc. With lines set (pixtool, which has no screen) nothing
+// is shown or polled: every message is one line on standard error and every file written is
+// named on a line of standard output. The counts run on until the caller clears them.
+struct ExportReport {
+    int16_t lines;
+    int32_t written; // files written completely
+    int32_t failed;  // messages given
+};
+
+extern ExportReport exportreport;
 
 // The export keys of the browse loop: raw writes the unpacked bytes instead of an image, whole
 // exports every item of the entry's container instead of the entry alone.
 void exportentry(Entry* entry, int16_t raw, int16_t whole);
 // Exports the items of a list from first to its end marker, nested containers included;
-// prefix (512 bytes) goes in front of every file name and is emptied when the user cancels.
+// prefix (exportdirsize bytes) goes in front of every file name and is emptied when the user
+// cancels. With raw set every item's unpacked bytes are written, nested containers as they
+// are.
 void exportall(Entry* first, int16_t raw, char* prefix);
+// prefix, then "_" unless prefix is empty or ends in "_" or "/", then the safe form of name,
+// into out. 0 when the whole did not fit (out then holds as much as fits).
+int16_t joinname(const char* prefix, const char* name, char* out, size_t outsize);
+// A name from the data made safe to use inside a directory: every "/" and "\" becomes "_", and
+// so does every "." of a run of two or more, so no ".." is left. 0 when it was cut to fit.
+int16_t safename(const char* name, char* out, size_t outsize);

@@ -22,6 +22,9 @@ const Command commands[] = {
     {"png", pngcommand,
      "png PATH [ITEM ...] -o OUT [--palette FILE.PAL] [--pcx]   write an image item as PNG or "
      "PCX, coloured as the viewer shows it"},
+    {"export", exportcommand,
+     "export PATH [ITEM ...] -d DIR [--pcx] [--raw]   write every image of the named container "
+     "into DIR (--raw: every item's unpacked bytes), one line per file written"},
 };
 
 int usage(FILE* out) {

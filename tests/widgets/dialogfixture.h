@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/screen/screenfixture.h"
@@ -40,9 +41,23 @@ inline Step release(int16_t x, int16_t y) {
 }
 inline Step probe(std::function<void()> check) { return {{}, std::move(check)}; }
 
+// One character step for each character of text.
+inline std::vector<Step> typed(const std::string& text) {
+    std::vector<Step> steps;
+    for (char c : text) steps.push_back(character((uint8_t)c));
+    return steps;
+}
+
+inline std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 struct Feed {
     std::vector<Step> steps;
     size_t next = 0;
+    void attach(std::vector<Step> newsteps);
+    bool usedup() const { return next == steps.size(); }
 };
 
 // A dialog that still waits when its steps are used up would otherwise be told to quit, which
@@ -59,6 +74,13 @@ inline void feedstep(void* context) {
     fprintf(stderr, "the dialog still waits after its last input step\n");
     fflush(stderr);
     _exit(1);
+}
+
+// Hands the steps to the display as its input, from the first.
+inline void Feed::attach(std::vector<Step> newsteps) {
+    steps = std::move(newsteps);
+    next = 0;
+    headlessfeed(feedstep, this);
 }
 
 // Every test starts on a fresh windowed 640 x 480 display with a grey picture drawn, so that
@@ -82,12 +104,8 @@ class Dialog : public ::testing::Test {
         input.pointerx = x;
         input.pointery = y;
     }
-    void run(std::vector<Step> steps) {
-        feed.steps = std::move(steps);
-        feed.next = 0;
-        headlessfeed(feedstep, &feed);
-    }
-    bool usedup() const { return feed.next == feed.steps.size(); }
+    void run(std::vector<Step> steps) { feed.attach(std::move(steps)); }
+    bool usedup() const { return feed.usedup(); }
 };
 
 // 0xRRGGBB of the shown pixel at UI coordinates.

@@ -13,17 +13,6 @@ using namespace dialogtest;
 constexpr uint8_t scanleft = 75, scanright = 77, scanhome = 71, scanend = 79, scandelete = 83,
                   scanup = 72, scaninsert = 82;
 
-std::vector<Step> typing(const std::string& text) {
-    std::vector<Step> steps;
-    for (char c : text) steps.push_back(character((uint8_t)c));
-    return steps;
-}
-
-std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // "Filename", maxlength 63, pointer at (320, 240): the box is 388 x 47 at (108, 218); the
 // field's bevel spans (112, 233) to (491, 246) and its text row starts at 235; "Cancel" covers
 // columns 255..300 and "Ok" 303..348 of rows 250..260.
@@ -92,11 +81,11 @@ TEST_F(Dialog, InputBoxEditingKeys) {
          {character(9), key(scanup), key(scaninsert), character(127), character(200),
           character(31), character(13)},
          -1, "abc"},
-        {"space and tilde are printable", "", 63, typing(" ~") + typing("\r"), -1, " ~"},
+        {"space and tilde are printable", "", 63, typed(" ~") + typed("\r"), -1, " ~"},
         {"Esc leaves the buffer", "abc", 63, {character('d'), character(27)}, 0, "abc"},
-        {"maxlength refuses more", "ab", 3, typing("cd\r"), -1, "abc"},
-        {"Backspace makes room again", "ab", 3, typing("cd\be\r"), -1, "abe"},
-        {"64th character refused", "", 63, typing(std::string(64, 'q') + "\bZ\r"), -1,
+        {"maxlength refuses more", "ab", 3, typed("cd\r"), -1, "abc"},
+        {"Backspace makes room again", "ab", 3, typed("cd\be\r"), -1, "abe"},
+        {"64th character refused", "", 63, typed(std::string(64, 'q') + "\bZ\r"), -1,
          std::string(62, 'q') + "Z"},
         {"click on Ok", "abc", 63, {character('d'), press(320, 255), release(320, 255)}, 1,
          "abcd"},

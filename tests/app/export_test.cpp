@@ -1,0 +1,433 @@
+#include "app/export.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/layout.h"
+#include "app/pcxwriter.h"
+#include "app/pngwriter.h"
+#include "app/scan.h"
+#include "app/view.h"
+#include "formats/image.h"
+#include "tests/support/builders_containers.h"
+#include "tests/support/builders_session.h"
+#include "tests/widgets/dialogfixture.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::ContainerFile;
+using fixture::Item;
+using fixture::readfile;
+using fixture::shp;
+using fixture::shprecord;
+using fixture::TempDir;
+using dialogtest::typed;
+using dialogtest::operator+;
+
+Bytes ramp(int32_t count, uint8_t start) {
+    Bytes b;
+    for (int32_t i = 0; i < count; ++i) b.push_back((uint8_t)(start + i * 7));
+    return b;
+}
+
+Bytes image8(uint8_t start) { return shprecord(0x7B, 4, 3, ramp(12, start)); }
+Bytes image32() { return shprecord(0x7D, 2, 2, ramp(16, 9)); }
+Bytes broken() { return shprecord(0x30, 4, 3, ramp(12, 1)); } // no image code
+
+// The names in a folder, sorted; folders end in "/".
+std::vector<std::string> listing(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(dir, error))
+        names.push_back(e.path().filename().string() + (e.is_directory() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What the writer itself makes of the entry's decoded image, for comparing bytes.
+Bytes reference(Entry* entry, const std::string& dir, bool pcx) {
+    EXPECT_EQ(decodeimage(entry), 1);
+    const std::string path = dir + "/reference";
+    if (pcx)
+        writepcx(path.c_str(), decoded.pixels, decoded.imgwidth, decoded.imgheight,
+                 decoded.palette);
+    else
+        writepng(path.c_str(), decoded.pixels, decoded.imgwidth, decoded.imgheight, decoded.depth,
+                 decoded.palette, decoded.alpha);
+    Bytes bytes = readfile(path);
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+// A sorted list of a container, freed when it goes.
+struct Listed {
+    EntryList* list;
+    explicit Listed(Entry* container) : list(makelist(container->path, container)) {}
+    ~Listed() { freelist(list); }
+    Entry* first() { return listentry(list, 1); }
+};
+
+TEST(ExportNames, JoinNameAndSafeForms) {
+    struct Case {
+        std::string prefix, name, joined;
+        int16_t fits;
+    };
+    const Case cases[] = {
+        {"", "A0", "A0", 1},
+        {"out/", "A0", "out/A0", 1},
+        {"out/C.SHP", "A0", "out/C.SHP_A0", 1},
+        {"out/C_", "A0", "out/C_A0", 1},
+        {"out/", "../../x", "out/______x", 1},
+        {"out/", "a\\b/c", "out/a_b_c", 1},
+        {"out/", "a.b.c", "out/a.b.c", 1},
+        {"out/", "...", "out/___", 1},
+        {"out/", "..", "out/__", 1},
+        {std::string(504, 'p') + "/", "ABCDEF", std::string(504, 'p') + "/ABCDEF", 1},
+        {std::string(504, 'p') + "/", "ABCDEFG", std::string(504, 'p') + "/ABCDEF", 0},
+        {std::string(511, 'p'), "A", std::string(511, 'p'), 0},
+        {std::string(600, 'p'), "A", std::string(511, 'p'), 0},
+    };
+    for (const Case& c : cases) {
+        char out[exportdirsize];
+        memset(out, 'z', sizeof out);
+        EXPECT_EQ(joinname(c.prefix.c_str(), c.name.c_str(), out, sizeof out), c.fits)
+            << c.name;
+        EXPECT_EQ(std::string(out), c.joined) << c.name;
+    }
+}
+
+// pixtool's form of the export: no screen, messages and written files as lines.
+class ExportLines : public ::testing::Test {
+  protected:
+    TempDir out;
+    std::string prefix;
+    void SetUp() override {
+        exportpng = 1;
+        exportreport = {1, 0, 0};
+        prefix = out.path + "/";
+    }
+    void TearDown() override {
+        clearimage();
+        exportpng = 1;
+        exportreport = {};
+    }
+    // Runs the export of the list and returns what it printed: standard output, then error.
+    std::pair<std::string, std::string> exportlist(Entry* first, int16_t raw, std::string dir) {
+        char text[exportdirsize] = {0};
+        snprintf(text, sizeof text, "%s", dir.c_str());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        exportall(first, raw, text);
+        fflush(stdout);
+        std::string printed = testing::internal::GetCapturedStdout();
+        return {printed, testing::internal::GetCapturedStderr()};
+    }
+};
+
+TEST_F(ExportLines, WholeContainerWritesEveryImageWithTheWritersOwnBytes) {
+    ContainerFile file("pics.shp", shp("GIMX", {{"A0", image8(1)}, {"FACE", image8(40)}}));
+    for (bool pcx : {false, true}) {
+        exportpng = pcx ? 0 : 1;
+        Listed items(&file.entry);
+        const std::string ext = pcx ? ".pcx" : ".png";
+        const auto [printed, errors] = exportlist(items.first(), 0, prefix);
+        EXPECT_EQ(printed, prefix + "A0" + ext + "\n" + prefix + "FACE" + ext + "\n");
+        EXPECT_EQ(errors, "");
+        for (const char* name : {"A0", "FACE"}) {
+            const Bytes written = readfile(prefix + name + ext);
+            ASSERT_FALSE(written.empty()) << name;
+            EXPECT_EQ(written, reference(fixture::findentry(items.list, name), out.path, pcx))
+                << name << ext;
+        }
+    }
+    EXPECT_EQ(exportreport.written, 4);
+    EXPECT_EQ(exportreport.failed, 0);
+}
+
+TEST_F(ExportLines, NestedContainersPutTheirNamesInFront) {
+    const Bytes inner = fixture::bigf({{"X.SHP", shp("GIMX", {{"A0", image8(3)}})}});
+    ContainerFile file("top.big",
+                       fixture::bigf({{"IN.SHP", shp("GIMX", {{"A0", image8(1)}, {"B1", image8(2)}})},
+                                      {"NOTES.TXT", {'h', 'i', 0, 0}},
+                                      {"INNER.BIG", inner}}));
+    Listed items(&file.entry);
+    const auto [printed, errors] = exportlist(items.first(), 0, prefix);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(listing(out.path), (std::vector<std::string>{"IN.SHP_A0.png", "IN.SHP_B1.png",
+                                                           "INNER.BIG_X.SHP_A0.png"}));
+    EXPECT_EQ(exportreport.written, 3);
+}
+
+TEST_F(ExportLines, NamesFromTheDataNeverLeaveTheDirectory) {
+    const std::string target = out.folder("a/b/target");
+    ContainerFile file("top.big", fixture::bigf({{"../../up.shp", shp("GIMX", {{"../a", image8(1)}})},
+                                                 {"..\\x/..", shp("GIMX", {{"..", image8(2)}})}}));
+    Listed items(&file.entry);
+    const auto [printed, errors] = exportlist(items.first(), 0, target + "/");
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(listing(target), (std::vector<std::string>{"______up.shp____a.png", "___x_____.png"}));
+    EXPECT_EQ(listing(out.path + "/a/b"), std::vector<std::string>{"target/"});
+    EXPECT_EQ(listing(out.path + "/a"), std::vector<std::string>{"b/"});
+    EXPECT_EQ(listing(out.path), std::vector<std::string>{"a/"});
+    // The raw form names its files the same way.
+    exportlist(items.first(), 1, target + "/");
+    EXPECT_EQ(listing(target).size(), 4u);
+    EXPECT_EQ(listing(out.path), std::vector<std::string>{"a/"});
+}
+
+TEST_F(ExportLines, FailedDecodesAndPcxRefusalsWriteNothing) {
+    ContainerFile file("pics.shp",
+                       shp("GIMX", {{"GOOD", image8(1)}, {"BAD", broken()}, {"RGBA", image32()}}));
+    struct Case {
+        int16_t png;
+        std::vector<std::string> files;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {1, {"GOOD.png", "RGBA.png"}, prefix + "BAD.png: Write error\n"},
+        {0, {"GOOD.pcx"},
+         prefix + "BAD.pcx: Write error\n" + prefix + "RGBA.pcx: Only PNG supports 24 bit images\n"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : listing(out.path)) std::filesystem::remove(prefix + name);
+        exportpng = c.png;
+        Listed items(&file.entry);
+        const auto [printed, errors] = exportlist(items.first(), 0, prefix);
+        EXPECT_EQ(listing(out.path), c.files) << c.png;
+        EXPECT_EQ(errors, c.errors);
+    }
+}
+
+TEST_F(ExportLines, MissingTargetDirectoryFailsEveryImageAndCreatesNothing) {
+    ContainerFile file("pics.shp", shp("GIMX", {{"A0", image8(1)}, {"B0", image8(2)}}));
+    Listed items(&file.entry);
+    const std::string missing = out.path + "/none/";
+    const auto [printed, errors] = exportlist(items.first(), 0, missing);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(errors, missing + "A0.png: Write error\n" + missing + "B0.png: Write error\n");
+    EXPECT_TRUE(listing(out.path).empty());
+    const auto [rawprinted, rawerrors] = exportlist(items.first(), 1, missing);
+    EXPECT_EQ(rawerrors,
+              missing + "A0: Couldn't open file\n" + missing + "B0: Couldn't open file\n");
+}
+
+TEST_F(ExportLines, RawWholeWritesEveryItemsUnpackedBytes) {
+    const Bytes text = {'s', 'o', 'm', 'e', ' ', 't', 'e', 'x', 't', ' ', 't', 'e', 'x', 't'};
+    const Bytes pics = shp("GIMX", {{"A0", image8(1)}});
+    ContainerFile file("top.big", fixture::bigf({{"PACKED.TXT", fixture::pack10fb(text)},
+                                                 {"PICS.SHP", pics}}));
+    Listed items(&file.entry);
+    const auto [printed, errors] = exportlist(items.first(), 1, prefix);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(printed, prefix + "PACKED.TXT\n" + prefix + "PICS.SHP\n");
+    EXPECT_EQ(readfile(prefix + "PACKED.TXT"), text);
+    EXPECT_EQ(readfile(prefix + "PICS.SHP"), pics) << "a nested container as it is stored";
+    EXPECT_EQ(listing(out.path).size(), 2u);
+}
+
+TEST_F(ExportLines, LongNamesAreWrittenOrRefusedWhole) {
+    // A 300-character directory path works like any other.
+    const std::string deep = out.folder(std::string(200, 'd') + "/" + std::string(90, 'e'));
+    ASSERT_GE(deep.size(), 300u);
+    ContainerFile file("top.big", fixture::bigf({{std::string(60, 'N'), shp("GIMX", {{"A0", image8(1)}})},
+                                                 {"S.SHP", shp("GIMX", {{"A0", image8(1)}})}}));
+    Listed items(&file.entry);
+    auto [printed, errors] = exportlist(items.first(), 0, deep + "/");
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(listing(deep), (std::vector<std::string>{std::string(60, 'N') + "_A0.png",
+                                                       "S.SHP_A0.png"}));
+    // A prefix of 508 characters leaves no room for the names: every image fails, and no file
+    // with a name cut short appears in the directory.
+    const std::string full = deep + "/" + std::string(507 - deep.size(), 'f');
+    std::tie(printed, errors) = exportlist(items.first(), 0, full);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+    EXPECT_EQ(listing(deep).size(), 2u);
+}
+
+// The viewer's form: dialogs and the view on the headless display.
+class ExportScreen : public ::testing::Test {
+  protected:
+    TempDir out;
+    std::string home;
+    fixture::AppScreen* screen = nullptr;
+    dialogtest::Feed feed;
+    void SetUp() override {
+        screen = new fixture::AppScreen();
+        exportpng = 1;
+        exportreport = {};
+        exportdir[0] = 0;
+        input.pointerx = 320;
+        input.pointery = 240;
+        home = std::filesystem::current_path().string();
+        ASSERT_EQ(chdir(out.path.c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(home.c_str()), 0);
+        headlessfeed(nullptr, nullptr);
+        delete screen;
+        exportpng = 1;
+        exportreport = {};
+    }
+    void run(std::vector<dialogtest::Step> steps) { feed.attach(std::move(steps)); }
+};
+
+TEST_F(ExportScreen, SingleImageExportAsksForTheNameAndAddsTheExtension) {
+    ContainerFile file("pics.shp", shp("GIMX", {{"A0", image8(1)}}));
+    Listed items(&file.entry);
+    Entry* entry = items.first();
+    const Bytes png = reference(entry, out.path, false);
+    const Bytes pcx = reference(entry, out.path, true);
+    struct Case {
+        const char* name;
+        const char* entryname;
+        int16_t png;
+        std::vector<dialogtest::Step> steps;
+        std::vector<std::string> files;
+    };
+    const std::vector<dialogtest::Step> erase = typed("\b\b\b\b\b\b\b\b");
+    const Case cases[] = {
+        {"too short for the extension", "A0", 1, typed("\r"), {"A0"}},
+        {"extension added", "FACE1", 1, typed("\r"), {"FACE1.png"}},
+        {"extension typed in capitals", "FACE1", 1, erase + typed("x.PNG\r"), {"x.PNG"}},
+        {"other extension kept and added to", "FACE1", 1, erase + typed("x.pcx\r"),
+         {"x.pcx.png"}},
+        {"pcx mode", "FACE1", 0, typed("\r"), {"FACE1.pcx"}},
+        {"Esc writes nothing", "FACE1", 1, typed("\x1b"), {}},
+        {"a name from the data is offered in its safe form", "../up", 1, typed("\r"),
+         {"___up.png"}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : listing(out.path)) std::filesystem::remove(name);
+        exportpng = c.png;
+        SETTEXT(entry->name, c.entryname);
+        ASSERT_EQ(showimage(entry, viewkeep), 1);
+        run(c.steps);
+        exportentry(entry, 0, 0);
+        EXPECT_EQ(listing(out.path), c.files) << c.name;
+        if (!c.files.empty()) {
+            EXPECT_EQ(readfile(c.files[0]), c.png ? png : pcx) << c.name;
+        }
+    }
+}
+
+// "Filename" with the pointer at (320, 240): the field's text row starts at y 235 and "A0" is
+// centred at x 112 + (379 - 12) / 2.
+TEST_F(ExportScreen, FilenameDialogShowsTheEntrysNameAndRestoresTheScreen) {
+    ContainerFile file("pics.shp", shp("GIMX", {{"A0", image8(1)}}));
+    Listed items(&file.entry);
+    ASSERT_EQ(showimage(items.first(), viewkeep), 1);
+    const std::vector<uint8_t> before = dialogtest::shownpicture();
+    run({dialogtest::probe([] {
+             EXPECT_EQ(fixture::textdiff(295, 235, "A0", rgbof(1), rgbof(2), 294, 12), "");
+             EXPECT_EQ(fixture::textdiff(278, 220, "Filename", rgbof(1), rgbof(2), 277, 48), "");
+         }),
+         dialogtest::character('\r')});
+    exportentry(items.first(), 0, 0);
+    EXPECT_EQ(dialogtest::shownpicture(), before) << "the screen under the dialog is back";
+    EXPECT_EQ(listing(out.path), std::vector<std::string>{"A0"});
+}
+
+TEST_F(ExportScreen, RawSingleExportWritesTheUnpackedBytes) {
+    const Bytes text = {'p', 'l', 'a', 'i', 'n', ' ', 'p', 'l', 'a', 'i', 'n'};
+    const Bytes pics = shp("GIMX", {{"A0", image8(1)}});
+    ContainerFile packed("text.dat", fixture::pack10fb(text));
+    ContainerFile archive("pics.shp", pics);
+    Listed items(&archive.entry);
+    struct Case {
+        Entry* entry;
+        int16_t raw;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {&packed.entry, 1, text},
+        {&archive.entry, 1, pics},
+        {&archive.entry, 0, pics}, // no image item: its bytes whatever the key
+        {items.first(), 1, image8(1)},
+    };
+    for (const Case& c : cases) {
+        run(typed("\b\b\b\b\b\b\b\bcopy\r"));
+        exportentry(c.entry, c.raw, 0);
+        EXPECT_EQ(readfile("copy"), c.bytes) << c.entry->name;
+        std::filesystem::remove("copy");
+    }
+}
+
+TEST_F(ExportScreen, WholeExportAsksForTheDirectoryAndKeepsIt) {
+    ContainerFile file("pics.shp", shp("GIMX", {{"A0", image8(1)}, {"B0", image8(2)}}));
+    const std::string dir = out.folder("o");
+    run(typed(dir + "\r"));
+    exportentry(&file.entry, 0, 1);
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"A0.png", "B0.png"}));
+    EXPECT_EQ(std::string(exportdir), dir + "/") << "kept, ended by a separator";
+    EXPECT_EQ(decoded.display, nullptr) << "the view is cleared afterwards";
+    // Esc in the dialog exports nothing and keeps the directory.
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    run(typed("\x1b"));
+    exportentry(&file.entry, 0, 1);
+    EXPECT_TRUE(listing(dir).empty());
+    EXPECT_EQ(std::string(exportdir), dir + "/");
+}
+
+// Item 100 of 200 cannot be decoded: its "Write error" box takes Enter, and the Esc typed with
+// it is seen by the batch at the next item.
+TEST_F(ExportScreen, EscStopsABatchAndEmptiesTheDirectory) {
+    std::vector<Item> records;
+    for (int i = 0; i < 200; ++i) {
+        char name[8];
+        snprintf(name, sizeof name, "%04d", i);
+        records.push_back({name, i == 99 ? broken() : image8((uint8_t)i)});
+    }
+    ContainerFile file("many.shp", shp("GIMX", records));
+    const std::string dir = out.folder("o");
+    run(typed(dir + "\r") + std::vector<dialogtest::Step>{
+                                {{{msgchar, 13, 0}, {msgchar, 27, 0}}, nullptr}});
+    exportentry(&file.entry, 0, 1);
+    EXPECT_EQ(listing(dir).size(), 99u);
+    EXPECT_EQ(exportdir[0], 0) << "Esc at the first level empties the directory";
+    EXPECT_EQ(exportreport.failed, 1);
+}
+
+TEST_F(ExportScreen, PendingEscStopsBeforeTheFirstItem) {
+    ContainerFile file("pics.shp", shp("GIMX", {{"A0", image8(1)}}));
+    Listed items(&file.entry);
+    char prefix[exportdirsize];
+    snprintf(prefix, sizeof prefix, "%s/", out.path.c_str());
+    headlesspost(msgchar, 'x', 0);
+    headlesspost(msgchar, 27, 0);
+    exportall(items.first(), 0, prefix);
+    EXPECT_EQ(prefix[0], 0);
+    EXPECT_TRUE(listing(out.path).empty());
+}
+
+// In PCX mode every 32-bit image brings its own refusal box, and nothing is written for it.
+TEST_F(ExportScreen, PcxModeRefusesEach32BitImageWithAMessageBox) {
+    ContainerFile file("pics.shp",
+                       shp("GIMX", {{"A0", image32()}, {"B0", image8(3)}, {"C0", image32()}}));
+    exportpng = 0;
+    const std::string dir = out.folder("o");
+    // "Only PNG supports 24 bit images" at (320, 240): 196 wide, at x 320 - (83 + 11) = 226;
+    // its text row starts 224.
+    const auto refusal = dialogtest::probe([] {
+        EXPECT_EQ(fixture::textdiff(230, 224, "Only PNG supports 24 bit images", rgbof(1),
+                                    rgbof(2), 231, 184),
+                  "");
+    });
+    run(typed(dir + "\r") + std::vector<dialogtest::Step>{
+                                refusal, dialogtest::character('\r'), refusal,
+                                dialogtest::character('\r')});
+    exportentry(&file.entry, 0, 1);
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"B0.pcx"});
+    EXPECT_EQ(exportreport.failed, 2);
+    EXPECT_TRUE(feed.usedup());
+}
+
+} // namespace
