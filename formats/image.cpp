@@ -185,7 +185,8 @@ void findimagepalette(Entry* entry, const uint8_t* record, int32_t size, const H
 
 int16_t decoderecord(Entry* entry, uint8_t* record, int32_t size, const Header& h) {
     const Coding coding = codingof(entry->kind, h);
-    const int16_t depth = h.code == colourcode ? 3 : 1;
+    // Run-length data always decodes to one palette index a pixel, whatever the code says.
+    const int16_t depth = h.code == colourcode && coding != Coding::runlength ? 3 : 1;
     const int64_t count = (int64_t)h.width * h.height;
     PixelSource src = pixelsource(record, size, h);
     // Every block must also fit the allocator's 32-bit sizes.
