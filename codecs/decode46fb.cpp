@@ -231,7 +231,8 @@ void decodedata(const Grammar& g, const uint8_t* in, const uint8_t* inend, Outpu
             p.length = 1;
         } else {
             st.used = used;
-            if (g.visit[c] != done || !flush(st, o) || !putlong(g, o, c)) return;
+            // Staged bytes go out first: the long expansion is written straight to the block.
+            if (!flush(st, o) || g.visit[c] != done || !putlong(g, o, c)) return;
             used = 0;
             continue;
         }

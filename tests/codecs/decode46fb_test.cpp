@@ -1,0 +1,302 @@
+// Tests of the 46 FB decoder: the documented example, roles and definitions, depth-first
+// expansion down long and doubling chains, definition sets that never end, malformed streams
+// that must stop inside the blocks, and a differential test against a recursive model.
+#include "codecs/decode46fb.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/builders_codecs.h"
+
+namespace {
+
+using fixture::Bytes;
+
+struct Definition {
+    uint8_t code, first, second;
+};
+
+// A whole stream: header, escape, definitions, then the coded bytes as they are.
+Bytes stream(uint32_t n, uint8_t escape, const std::vector<Definition>& definitions,
+             const Bytes& coded) {
+    Bytes s = {0x46,       0xFB,   (uint8_t)(n >> 16),         (uint8_t)(n >> 8),
+               (uint8_t)n, escape, (uint8_t)definitions.size()};
+    for (const Definition& d : definitions)
+        s.insert(s.end(), {d.code, d.first, d.second});
+    s.insert(s.end(), coded.begin(), coded.end());
+    return s;
+}
+
+fixture::Decoded decode(const Bytes& s, long capacity = -1) {
+    return fixture::decodeinto(decode46fb, s, capacity);
+}
+
+Bytes text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes repeated(const std::string& s, size_t times) {
+    Bytes b;
+    for (size_t i = 0; i < times; ++i)
+        b.insert(b.end(), s.begin(), s.end());
+    return b;
+}
+
+// Codes 0x80 + i, each the one before it twice, from 0x80 = 'a' 'b'.
+std::vector<Definition> doubling(int count) {
+    std::vector<Definition> d = {{0x80, 'a', 'b'}};
+    for (int i = 1; i < count; ++i) {
+        d.push_back({(uint8_t)(0x80 + i), (uint8_t)(0x7F + i), (uint8_t)(0x7F + i)});
+    }
+    return d;
+}
+
+struct Case {
+    const char* name;
+    Bytes stream;
+    Bytes expected;
+};
+
+TEST(Decode46fb, WorkedExample) {
+    const Bytes s = {0x46, 0xFB, 0x00, 0x00, 0x09, 0xFE, 0x03, 0x80, 0x61, 0x62, 0x81, 0x80, 0x80,
+                     0x82, 0x81, 0x63, 0x78, 0x82, 0xFE, 0x80, 0xFE, 0xFE, 0x79, 0xFE, 0x00};
+    const fixture::Decoded d = decode(s);
+    EXPECT_EQ(d.n, 9);
+    fixture::expectblock(d.block, {0x78, 0x61, 0x62, 0x61, 0x62, 0x63, 0x80, 0xFE, 0x79});
+}
+
+TEST(Decode46fb, RolesDefinitionsAndExpansion) {
+    const uint8_t e = 0xFE;
+    // 254 codes 0x01 to 0xFE, each the one before it and a zero byte: a chain 254 deep.
+    std::vector<Definition> chain = {{0x01, 0x00, 0x00}};
+    for (int c = 2; c <= 0xFE; ++c)
+        chain.push_back({(uint8_t)c, (uint8_t)(c - 1), 0x00});
+    const Case cases[] = {
+        {"no definitions: every byte but the escape is plain",
+         stream(4, e, {}, {'a', 'b', e, e, 'c', e, 0}),
+         {'a', 'b', e, 'c'}},
+        {"depth first, the first half whole before the second",
+         stream(8, e, {{0x80, 'a', 'b'}, {0x81, 'c', 'd'}, {0x82, 0x80, 0x81}, {0x83, 0x82, 0x80}},
+                {0x83, 0x81, e, 0}),
+         text("abcdabcd")},
+        {"the escape followed by the escape writes it once",
+         stream(3, e, {}, {e, e, 'x', e, e, e, 0}),
+         {e, 'x', e}},
+        {"the escape followed by a pair code writes the code's value",
+         stream(3, e, {{0x80, 'a', 'b'}}, {e, 0x80, 0x80, e, 0}),
+         {0x80, 'a', 'b'}},
+        {"a value without a definition between pair codes is plain",
+         stream(5, e, {{0x80, 'a', 'b'}, {0x82, 'c', 'd'}}, {0x80, 0x81, 0x82, e, 0}),
+         {'a', 'b', 0x81, 'c', 'd'}},
+        {"a later definition replaces an earlier one",
+         stream(2, e, {{0x80, 'a', 'b'}, {0x80, 'c', 'd'}}, {0x80, e, 0}), text("cd")},
+        {"a definition may use a code defined after it",
+         stream(4, e, {{0x80, 0x81, 0x81}, {0x81, 'a', 'b'}}, {0x80, e, 0}), text("abab")},
+        {"a definition for the escape's value makes it a pair code",
+         stream(3, e, {{e, 'a', 'b'}}, {e, 'c', e, 0}),
+         {'a', 'b', 'c', 'a', 'b', 0x00}},
+        {"inside an expansion the escape is a pair code with halves never defined",
+         stream(3, e, {{0x80, e, 'a'}}, {0x80, e, 0}),
+         {0x00, 0x00, 'a'}},
+        {"a chain 254 definitions deep", stream(255, 0xFF, chain, {0xFE, 0xFF, 0}), Bytes(255, 0)},
+        {"a doubling chain longer than any stored expansion",
+         stream(1 << 20, e, doubling(20), {'x', 0x93, 'y', e, 0}),
+         [] {
+             Bytes b = {'x'};
+             Bytes middle = repeated("ab", 1 << 19);
+             b.insert(b.end(), middle.begin(), middle.end());
+             b.push_back('y');
+             return b;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::expectblock(decode(c.stream).block, c.expected);
+    }
+}
+
+TEST(Decode46fb, MalformedStreamsStopInsideTheBlocks) {
+    const uint8_t e = 0xFE;
+    struct Bad {
+        const char* name;
+        Bytes stream;
+        long capacity;
+        Bytes expected; // what was decoded before the stop
+        int32_t n;
+    };
+    const Bad cases[] = {
+        {"a definition that refers to itself",
+         stream(9, e, {{0x80, 0x80, 'a'}}, {'a', 0x80, 'b'}),
+         -1,
+         {'a'},
+         9},
+        {"definitions that refer to each other",
+         stream(9, e, {{0x80, 0x81, 'a'}, {0x81, 'b', 0x80}, {0x82, 'c', 'd'}}, {0x82, 0x81, 0x82}),
+         -1, text("cd"), 9},
+        {"a cycle through the escape's undefined halves",
+         stream(9, e, {{0x00, e, e}, {0x80, 'a', 0x00}}, {'b', 0x80}),
+         -1,
+         {'b'},
+         9},
+        {"a code that uses a never-ending code",
+         stream(9, e, {{0x80, 0x80, 0x80}, {0x81, 'a', 0x80}}, {0x81}),
+         -1,
+         {},
+         9},
+        {"an expansion far beyond the block", stream(9, e, doubling(40), {'x', 0xA7}), 1000,
+         [] {
+             Bytes b = {'x'};
+             Bytes middle = repeated("ab", 500);
+             b.insert(b.end(), middle.begin(), middle.end() - 1);
+             return b;
+         }(),
+         9},
+        {"a stored expansion past the block's end",
+         stream(4, e, {{0x80, 'a', 'b'}}, {0x80, 0x80, 0x80}), 5, text("ababa"), 4},
+        {"plain bytes past the block's end", stream(4, e, {}, text("abcdef")), 3, text("abc"), 4},
+        {"a literal into a full block", stream(2, e, {}, {'a', e, 'b', e, 0}), 1, text("a"), 2},
+        {"no room at all", stream(2, e, {{0x80, 'a', 'b'}}, {0x80, e, 0}), 0, {}, 2},
+        {"input that ends without the end mark", stream(9, e, {{0x80, 'a', 'b'}}, {0x80, 'c'}), -1,
+         text("abc"), 9},
+        {"input that ends after the escape", stream(9, e, {}, {'a', e}), -1, text("a"), 9},
+        {"definitions cut short",
+         [] {
+             Bytes s = stream(9, 0xFE, {{0x80, 'a', 'b'}, {0x81, 'c', 'd'}}, {});
+             s.pop_back();
+             return s;
+         }(),
+         -1,
+         {},
+         9},
+        {"only the header and the escape", {0x46, 0xFB, 0x00, 0x01, 0x00, 0xFE}, 8, {}, 256},
+        {"only the header", {0x46, 0xFB, 0x00, 0x01, 0x00}, 8, {}, 256},
+        {"shorter than the header", {0x46, 0xFB, 0x00}, 8, {}, 0},
+        {"empty", {}, 8, {}, 0},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fixture::Decoded d = decode(c.stream, c.capacity);
+        EXPECT_EQ(d.n, c.n);
+        fixture::expectblock(d.block, c.expected);
+    }
+}
+
+// Recursive model of the format with the decoder's rule for definition sets without end: a
+// pair code whose expansion reaches a code still being expanded stops the decoding before
+// it writes anything. Returns the first `capacity` bytes.
+struct Model {
+    enum Role { plain, escape, pair };
+    Role role[256] = {};
+    uint8_t first[256] = {}, second[256] = {};
+    int state[256] = {}; // 0 not yet known, 1 being checked, 2 ends, 3 never ends
+    Bytes out;
+    size_t capacity = 0;
+
+    bool ends(uint8_t v) {
+        if (role[v] == plain || state[v] == 2) return true;
+        if (state[v] != 0) return false;
+        state[v] = 1;
+        const bool finite = ends(first[v]) && ends(second[v]);
+        state[v] = finite ? 2 : 3;
+        return finite;
+    }
+    bool put(uint8_t v) {
+        if (out.size() == capacity) return false;
+        out.push_back(v);
+        return true;
+    }
+    bool expand(uint8_t v) {
+        if (role[v] == plain) return put(v);
+        return expand(first[v]) && expand(second[v]);
+    }
+};
+
+Bytes model(const Bytes& s, size_t capacity) {
+    Model m;
+    m.capacity = capacity;
+    if (s.size() < 7 || s.size() < 7 + 3 * (size_t)s[6]) return {};
+    m.role[s[5]] = Model::escape;
+    size_t in = 7;
+    for (int i = 0; i < s[6]; ++i, in += 3) {
+        m.role[s[in]] = Model::pair;
+        m.first[s[in]] = s[in + 1];
+        m.second[s[in]] = s[in + 2];
+    }
+    while (in < s.size()) {
+        const uint8_t c = s[in++];
+        if (m.role[c] == Model::escape) {
+            if (in == s.size() || s[in] == 0 || !m.put(s[in++])) break;
+        } else if (!m.ends(c) || !m.expand(c)) {
+            break;
+        }
+    }
+    return m.out;
+}
+
+// Random definition sets (nested, redefined, now and then cyclic) and coded bytes of every
+// role, mostly closed with the end mark.
+Bytes randomstream(std::mt19937& rng) {
+    auto pick = [&](size_t lo, size_t hi) {
+        return std::uniform_int_distribution<size_t>(lo, hi)(rng);
+    };
+    const uint8_t e = (uint8_t)pick(0, 255);
+    const size_t count = pick(0, 3) ? pick(0, 40) : pick(0, 255);
+    std::vector<Definition> defs;
+    Bytes codes;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t code = !codes.empty() && pick(0, 9) == 0 ? codes[pick(0, codes.size() - 1)]
+                                                               : (uint8_t)pick(0, 255);
+        auto half = [&]() -> uint8_t {
+            // Mostly plain values or earlier codes; a later or the same code may close a cycle.
+            if (!codes.empty() && pick(0, 2) == 0) return codes[pick(0, codes.size() - 1)];
+            if (pick(0, 60) == 0) return code;
+            return (uint8_t)pick(0, 255);
+        };
+        defs.push_back({code, half(), half()});
+        codes.push_back(code);
+    }
+    Bytes coded;
+    for (size_t i = pick(0, 2000); i > 0; --i) {
+        switch (pick(0, 5)) {
+        case 0:
+            coded.insert(coded.end(), {e, (uint8_t)pick(1, 255)});
+            break;
+        case 1:
+        case 2:
+            if (!codes.empty()) {
+                coded.push_back(codes[pick(0, codes.size() - 1)]);
+                break;
+            }
+            [[fallthrough]];
+        default:
+            coded.push_back((uint8_t)pick(0, 255));
+            break;
+        }
+    }
+    if (pick(0, 7)) coded.insert(coded.end(), {e, 0});
+    return stream((uint32_t)pick(0, 100000), e, defs, coded);
+}
+
+TEST(Decode46fb, MatchesRecursiveModel) {
+    std::mt19937 rng(4646);
+    for (int round = 0; round < 1500; ++round) {
+        Bytes s = randomstream(rng);
+        const size_t n = (size_t)s[2] << 16 | (size_t)s[3] << 8 | s[4];
+        if (round % 5 == 1) s.resize(std::uniform_int_distribution<size_t>(5, s.size())(rng));
+        size_t capacity = n + 32;
+        if (round % 4 == 3) capacity = std::uniform_int_distribution<size_t>(0, 5000)(rng);
+        Bytes block(capacity, fixture::untouched);
+        EXPECT_EQ(decode46fb(s.data(), s.size(), block.data(), capacity), (int32_t)n);
+        const Bytes expected = model(s, capacity);
+        const auto diff = std::mismatch(expected.begin(), expected.end(), block.begin());
+        ASSERT_TRUE(diff.first == expected.end())
+            << "round " << round << ": first difference at " << diff.first - expected.begin()
+            << " of " << expected.size();
+        fixture::expectblock(block, expected);
+    }
+}
+
+} // namespace
