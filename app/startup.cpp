@@ -1,0 +1,142 @@
+#include "app/startup.h"
+
+#include <cstring>
+
+#include "app/browse.h"
+#include "app/layout.h"
+#include "app/palettefiles.h"
+#include "screen/display.h"
+#include "screen/draw.h"
+#include "screen/font.h"
+#include "screen/framebuffer.h"
+#include "screen/present.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/memory.h"
+
+char curpath[curpathsize];
+int16_t exportpng = 1;
+int16_t screendepth = 0;
+int16_t listx = 0;
+int16_t listy = 0;
+int16_t listwidth = 0;
+int16_t listrows = 0;
+int16_t listheight = 0;
+int16_t viewx = 0;
+
+namespace {
+
+constexpr int32_t basedirsize = 1000;
+
+// The words of a command line, held as the fixed buffer the limits describe: at most 31
+// words and 100 bytes of word text with terminators. Text beyond that is cut off; a word that
+// lost its end is never taken for a switch it only begins like.
+struct Words {
+    char text[maxcommandbytes];
+    const char* word[maxcommandwords];
+    bool cut[maxcommandwords];
+    int32_t count;
+};
+
+void splitwords(const char* line, Words* words) {
+    words->count = 0;
+    int32_t used = 0;
+    const char* p = line ? line : "";
+    while (*p == ' ') p++;
+    // Even a line of blanks yields one (empty) word.
+    do {
+        if (words->count == maxcommandwords || used == maxcommandbytes) return;
+        char* start = words->text + used;
+        while (*p && *p != ' ' && used < maxcommandbytes - 1) words->text[used++] = *p++;
+        words->text[used++] = 0;
+        words->cut[words->count] = *p && *p != ' ';
+        words->word[words->count++] = start;
+        while (*p && *p != ' ') p++;
+        while (*p == ' ') p++;
+    } while (*p);
+}
+
+bool sameletters(const char* a, const char* b) {
+    for (; *a && *b; a++, b++) {
+        char ca = (*a >= 'A' && *a <= 'Z') ? (char)(*a - 'A' + 'a') : *a;
+        if (ca != *b) return false;
+    }
+    return *a == *b;
+}
+
+// 1 fullscreen, 2 pcx, 0 no switch.
+int32_t switchof(const char* word) {
+    if (word[0] != '-' && word[0] != '/') return 0;
+    if (sameletters(word + 1, "fullscreen")) return 1;
+    if (sameletters(word + 1, "pcx")) return 2;
+    return 0;
+}
+
+void shutdown(int16_t displayopen) {
+    if (displayopen) closedisplay();
+    freemem(basedir);
+    basedir = nullptr;
+    closeconsole(0);
+}
+
+} // namespace
+
+void parsecommandline(const char* commandline, StartOptions* options) {
+    Words words;
+    splitwords(commandline, &words);
+    options->fullscreen = 0;
+    options->exportpng = 1;
+    options->startpath[0] = 0;
+    bool havepath = false;
+    for (int32_t i = 0; i < words.count; i++) {
+        int32_t which = words.cut[i] ? 0 : switchof(words.word[i]);
+        if (which == 1) {
+            options->fullscreen = 1;
+        } else if (which == 2) {
+            options->exportpng = 0;
+        } else if (!havepath) {
+            havepath = true;
+            strncpy(options->startpath, words.word[i], sizeof options->startpath - 1);
+            options->startpath[sizeof options->startpath - 1] = 0;
+        }
+    }
+}
+
+void setlayout() {
+    listrows = (int16_t)((framebuffer.screenheight - 50) / lineheight);
+    listx = 16;
+    listy = 36;
+    listwidth = 180;
+    listheight = (int16_t)(listrows * lineheight);
+    viewx = (int16_t)(listwidth + 32);
+}
+
+void drawlayout() {
+    raisedbox(0, 0, (int16_t)(viewx - 1), (int16_t)(framebuffer.screenheight - 1), 9);
+    sunkenbox((int16_t)(listx - 2), (int16_t)(listy - 2), (int16_t)(listx + listwidth + 2),
+              (int16_t)(listy + listheight + 2), 0);
+    updatescreen();
+}
+
+int pixscopemain(const char* commandline) {
+    registerwindowclass();
+    StartOptions options;
+    parsecommandline(commandline, &options);
+    exportpng = options.exportpng;
+    strncpy(curpath, options.startpath, curpathsize - 1);
+    curpath[curpathsize - 1] = 0;
+    basedir = (char*)getmem(basedirsize);
+    basedir[0] = 0;
+    loadpalettes();
+    screendepth = 24;
+    int16_t flags = displaycompact | (options.fullscreen ? displayfullscreen : 0);
+    if (!opendisplay(1, flags)) {
+        shutdown(0);
+        return 0;
+    }
+    setlayout();
+    drawlayout();
+    browse(curpath, nullptr);
+    shutdown(1);
+    return 0;
+}

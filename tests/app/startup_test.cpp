@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/layout.h"
+#include "app/startup.h"
+#include "platform/backend.h"
+#include "platform/headless.h"
+#include "screen/display.h"
+#include "screen/framebuffer.h"
+#include "screen/input.h"
+
+namespace {
+
+TEST(CommandLine, SwitchesAndTheStartPath) {
+    struct Case {
+        const char* line;
+        int16_t fullscreen;
+        int16_t exportpng;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"", 0, 1, ""},
+        {"    ", 0, 1, ""},
+        {"data", 0, 1, "data"},
+        {"   data   -pcx  ", 0, 0, "data"},
+        {"-pcx data", 0, 0, "data"},
+        {"/FullScreen x", 1, 1, "x"},
+        {"-FULLSCREEN", 1, 1, ""},
+        {"/pcx /fullscreen", 1, 0, ""},
+        {"--fullscreen", 0, 1, "--fullscreen"},
+        {"-fullscreenx", 0, 1, "-fullscreenx"},
+        {"-bogus data", 0, 1, "-bogus"},
+        {"first second", 0, 1, "first"},
+        {"-", 0, 1, "-"},
+        {"/", 0, 1, "/"},
+        {"-pcx\tdata", 0, 1, "-pcx\tdata"}, // only the blank separates words
+        {"-PcX /home/user/game -fullscreen", 1, 0, "/home/user/game"},
+    };
+    for (const Case& c : cases) {
+        StartOptions o;
+        parsecommandline(c.line, &o);
+        EXPECT_EQ(o.fullscreen, c.fullscreen) << '"' << c.line << '"';
+        EXPECT_EQ(o.exportpng, c.exportpng) << '"' << c.line << '"';
+        EXPECT_STREQ(o.startpath, c.path) << '"' << c.line << '"';
+    }
+}
+
+TEST(CommandLine, WordsBeyondTheLimitsAreCutOff) {
+    StartOptions o;
+    std::string many;
+    for (int i = 0; i < 31; i++) many += "- ";
+    parsecommandline((many + "-pcx").c_str(), &o); // the 32nd word
+    EXPECT_EQ(o.exportpng, 1);
+    EXPECT_STREQ(o.startpath, "-");
+
+    std::string hundred(98, 'a'); // 99 bytes with its terminator: one byte left
+    parsecommandline((hundred + " -pcx").c_str(), &o);
+    EXPECT_EQ(o.exportpng, 1) << "the switch does not fit in the 100 bytes";
+    EXPECT_EQ(std::string(o.startpath), hundred);
+
+    std::string twohundred;
+    for (int i = 0; i < 200; i++) twohundred += "w ";
+    parsecommandline(twohundred.c_str(), &o);
+    EXPECT_STREQ(o.startpath, "w");
+
+    parsecommandline((std::string(94, 'a') + " -pcxfoo").c_str(), &o);
+    EXPECT_EQ(o.exportpng, 1) << "a word cut to -pcx is no switch";
+
+    std::string thousand(1000, 'p');
+    parsecommandline(thousand.c_str(), &o);
+    EXPECT_EQ(std::string(o.startpath), std::string(99, 'p')) << "cut inside the word buffer";
+
+    std::string longpath = "/" + std::string(499, 'd');
+    parsecommandline(("-pcx " + longpath).c_str(), &o);
+    EXPECT_EQ(o.exportpng, 0);
+    EXPECT_EQ(std::string(o.startpath), longpath.substr(0, 94));
+    parsecommandline(nullptr, &o);
+    EXPECT_STREQ(o.startpath, "");
+}
+
+void freshdisplay(int32_t desktopheight) {
+    if (framebuffer.backpixels) closedisplay();
+    platformselect(platformheadless);
+    HeadlessSetup setup = {1024, desktopheight, 0, 1, {0xFF0000, 0xFF00, 0xFF}};
+    headlessreset(&setup);
+    framebuffer = Framebuffer{};
+    display = DisplayState{};
+    input = InputState{};
+    input.lastscan = -1;
+    registerwindowclass();
+    opendisplay(1, displaycompact);
+}
+
+int32_t rgbof(int32_t index) {
+    return uipalette[index][0] << 16 | uipalette[index][1] << 8 | uipalette[index][2];
+}
+
+TEST(Layout, ValuesFollowTheScreenHeight) {
+    struct Case {
+        int32_t desktopheight;
+        int16_t rows, height;
+    };
+    const Case cases[] = {{768, 39, 429}, {480, 33, 363}};
+    for (const Case& c : cases) {
+        freshdisplay(c.desktopheight);
+        setlayout();
+        EXPECT_EQ(listrows, c.rows);
+        EXPECT_EQ(listheight, c.height);
+        EXPECT_EQ(listx, 16);
+        EXPECT_EQ(listy, 36);
+        EXPECT_EQ(listwidth, 180);
+        EXPECT_EQ(viewx, 212);
+        closedisplay();
+    }
+}
+
+TEST(Layout, DrawlayoutShowsThePanelAndTheListFrame) {
+    freshdisplay(768);
+    setlayout();
+    drawlayout();
+    struct Probe {
+        int32_t x, y, colour;
+    };
+    const Probe probes[] = {
+        {0, 0, 1},     {0, 479, 1},   {211, 0, 3},   {211, 479, 3}, {100, 10, 9},
+        {5, 470, 9},   {14, 34, 3},   {14, 467, 3},  {198, 34, 1},  {198, 467, 1},
+        {100, 34, 3},  {100, 467, 1}, {15, 35, 0},   {197, 466, 0}, {100, 200, 0},
+        {13, 34, 9},   {199, 467, 9}, {212, 10, 0},  {639, 479, 0},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(headlesspixel(p.x, p.y), rgbof(p.colour)) << p.x << "," << p.y;
+    EXPECT_EQ(rgbof(9), 0x643200) << "the side panel is brown";
+    closedisplay();
+}
+
+// A start path that cannot be scanned ends the run at once, after the normal shutdown.
+TEST(Startup, AnUnscannableStartPathEndsNormally) {
+    platformselect(platformheadless);
+    headlessreset(nullptr);
+    framebuffer = Framebuffer{};
+    display = DisplayState{};
+    EXPECT_EQ(pixscopemain("-pcx /no/such/directory/here"), 0);
+    EXPECT_EQ(exportpng, 0);
+    EXPECT_STREQ(curpath, "/no/such/directory/here");
+    EXPECT_EQ(framebuffer.displayready, 0);
+    EXPECT_EQ(framebuffer.backpixels, nullptr);
+    int32_t w, h;
+    headlesswindowsize(&w, &h);
+    EXPECT_EQ(w, 0) << "the window is gone";
+}
+
+struct Seen {
+    int32_t waits = 0;
+    int32_t frame = -1;
+    int32_t panel = -1;
+};
+
+// Presses Esc at the first wait, after looking at what the display shows.
+void escape(void* context) {
+    auto* seen = (Seen*)context;
+    if (seen->waits++ > 0) return;
+    seen->frame = headlesspixel(198, 467);
+    seen->panel = headlesspixel(5, 470);
+    headlesspost(msgkeydown, 27, keyparam(1));
+}
+
+TEST(Startup, TheRunBrowsesUntilEscAndReturnsZero) {
+    char dir[] = "/tmp/pixscope-startup-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string sub = std::string(dir) + "/sub";
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    platformselect(platformheadless);
+    headlessreset(nullptr);
+    framebuffer = Framebuffer{};
+    display = DisplayState{};
+    input = InputState{};
+    input.lastscan = -1;
+    Seen seen;
+    headlessfeed(escape, &seen);
+    EXPECT_EQ(pixscopemain(dir), 0);
+    EXPECT_EQ(seen.waits, 1);
+    EXPECT_EQ(seen.frame, 0xFFFFFF);
+    EXPECT_EQ(seen.panel, 0x643200);
+    EXPECT_EQ(exportpng, 1);
+    headlessfeed(nullptr, nullptr);
+    rmdir(sub.c_str());
+    rmdir(dir);
+}
+
+} // namespace
