@@ -21,6 +21,22 @@ void expectblock(const Bytes& block, const Bytes& expected) {
         ASSERT_EQ(block[i], untouched) << "stray write at " << i;
 }
 
+Bytes roundtrip(StreamEncoder encoder, StreamDecoder decoder, uint8_t kind, const Bytes& data) {
+    const Bytes s = encoder(data.data(), data.size());
+    EXPECT_GE(s.size(), 6u);
+    if (s.size() < 6) return s;
+    EXPECT_EQ(s[0], kind);
+    EXPECT_EQ(s[1], 0xFB);
+    EXPECT_EQ((size_t)s[2] << 16 | (size_t)s[3] << 8 | s[4], data.size());
+    const Decoded d = decodeinto(decoder, s);
+    EXPECT_EQ(d.n, (int32_t)data.size());
+    const auto diff = std::mismatch(data.begin(), data.end(), d.block.begin());
+    EXPECT_TRUE(diff.first == data.end())
+        << "size " << data.size() << ": first difference at " << diff.first - data.begin();
+    expectblock(d.block, data);
+    return s;
+}
+
 Bytes packbits(const std::string& bits) {
     Bytes out;
     int used = 8;

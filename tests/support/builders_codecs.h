@@ -29,6 +29,12 @@ Decoded decodeinto(StreamDecoder decoder, const Bytes& stream, long capacity = -
 // The block starts with `expected` and holds `untouched` everywhere after it.
 void expectblock(const Bytes& block, const Bytes& expected);
 
+using StreamEncoder = std::vector<uint8_t> (*)(const uint8_t*, size_t);
+
+// Packs the data, checks the header (the two kind bytes, then the size), decodes into an
+// n + 32 block and checks the data and the untouched spare bytes. Returns the stream.
+Bytes roundtrip(StreamEncoder encoder, StreamDecoder decoder, uint8_t kind, const Bytes& data);
+
 // Bytes of a text of '0' and '1' read most significant bit first; any other character (a
 // space between fields) is skipped, and the last byte is padded with zero bits.
 Bytes packbits(const std::string& bits);
