@@ -84,14 +84,6 @@ TEST(Encode30fb, RoundTripsDataOfEveryShape) {
              return b;
          }},
         {"frequencies that need the lengths limited to 16 bits", fibonacci},
-        {"text", [] { return datasets::textlike(1 << 20); }},
-        {"pictures", [] { return datasets::imagelike(1 << 20); }},
-        {"incompressible", [] { return datasets::incompressible(300000); }},
-        {"structured, 3 MB",
-         [] {
-             std::mt19937 rng(7);
-             return fixture::structuredbytes(rng, 3 << 20);
-         }},
     };
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.name);
@@ -99,23 +91,12 @@ TEST(Encode30fb, RoundTripsDataOfEveryShape) {
     }
 }
 
-TEST(Encode30fb, RoundTripsRandomData) {
-    std::mt19937 rng(30);
-    for (int round = 0; round < 200; ++round) {
-        const size_t size =
-            std::uniform_int_distribution<size_t>(0, round % 10 ? 3000 : 200000)(rng);
-        const int alphabet = std::uniform_int_distribution<int>(1, 256)(rng);
-        SCOPED_TRACE(round);
-        roundtrip(round % 2 ? fixture::randombytes(rng, size, alphabet)
-                            : fixture::structuredbytes(rng, size));
-    }
+TEST(Encode30fb, RoundTripsAssetsAndRandomData) {
+    fixture::roundtripcommon(encode30fb, decode30fb, 0x30, 30);
 }
 
 TEST(Encode30fb, SizeLimit) {
-    const Bytes over(16777216, 0);
-    EXPECT_TRUE(encode30fb(over.data(), over.size()).empty());
-    const Bytes largest(16777215, 0x20);
-    EXPECT_LT(roundtrip(largest).size(), 100u);
+    fixture::expectsizelimit(encode30fb, decode30fb, 0x30, 100);
 }
 
 TEST(Encode30fb, GainsWhereTheDataAllows) {

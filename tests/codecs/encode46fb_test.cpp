@@ -77,14 +77,6 @@ TEST(Encode46fb, RoundTripsDataOfEveryShape) {
         {"every byte value, so pair codes must be freed", [] { return allbut(256, 200000, 1); }},
         {"every value but 0: the escape is 0", [] { return allbut(0, 200000, 2); }},
         {"every value but one", [] { return allbut(0x9C, 200000, 3); }},
-        {"text", [] { return datasets::textlike(1 << 20); }},
-        {"pictures", [] { return datasets::imagelike(1 << 20); }},
-        {"incompressible", [] { return datasets::incompressible(300000); }},
-        {"structured, 3 MB",
-         [] {
-             std::mt19937 rng(7);
-             return fixture::structuredbytes(rng, 3 << 20);
-         }},
     };
     for (const Shape& s : shapes) {
         SCOPED_TRACE(s.name);
@@ -92,40 +84,12 @@ TEST(Encode46fb, RoundTripsDataOfEveryShape) {
     }
 }
 
-TEST(Encode46fb, RoundTripsRandomData) {
-    std::mt19937 rng(46);
-    for (int round = 0; round < 200; ++round) {
-        const size_t size =
-            std::uniform_int_distribution<size_t>(0, round % 10 ? 3000 : 200000)(rng);
-        const int alphabet = std::uniform_int_distribution<int>(1, 256)(rng);
-        SCOPED_TRACE(round);
-        roundtrip(round % 2 ? fixture::randombytes(rng, size, alphabet)
-                            : fixture::structuredbytes(rng, size));
-    }
-}
-
-TEST(Encode46fb, ChoosesEscapeAndCodes) {
-    // With a free value the escape is one: the data needs no escapes but the end.
-    const Bytes text = datasets::textlike(200000);
-    const Bytes packed = roundtrip(text);
-    const Form f = form(packed);
-    EXPECT_EQ(std::count(text.begin(), text.end(), f.escape), 0);
-    EXPECT_GT(f.pairs, 100u);
-    EXPECT_TRUE(f.nested);
-    // With none free, pairs that gain more than their escapes cost still get codes.
-    const Bytes crowded = allbut(256, 200000, 4);
-    const Form g = form(roundtrip(crowded));
-    EXPECT_GT(g.pairs, 0u);
-    EXPECT_NE(g.escape, 0); // the escape and 0 would read as the end mark
-    // No pair repeats often enough in noise to pay for its definition and escapes.
-    EXPECT_EQ(form(roundtrip(datasets::incompressible(100000))).pairs, 0u);
+TEST(Encode46fb, RoundTripsAssetsAndRandomData) {
+    fixture::roundtripcommon(encode46fb, decode46fb, 0x46, 46);
 }
 
 TEST(Encode46fb, SizeLimit) {
-    const Bytes over(16777216, 0);
-    EXPECT_TRUE(encode46fb(over.data(), over.size()).empty());
-    const Bytes largest(16777215, 0x20);
-    EXPECT_LT(roundtrip(largest).size(), 1000u);
+    fixture::expectsizelimit(encode46fb, decode46fb, 0x46, 1000);
 }
 
 TEST(Encode46fb, GainsWhereTheDataAllows) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "bench/datasets.h"
+
 namespace fixture {
 
 Decoded decodeinto(StreamDecoder decoder, const Bytes& stream, long capacity) {
@@ -35,6 +37,41 @@ Bytes roundtrip(StreamEncoder encoder, StreamDecoder decoder, uint8_t kind, cons
         << "size " << data.size() << ": first difference at " << diff.first - data.begin();
     expectblock(d.block, data);
     return s;
+}
+
+void roundtripcommon(StreamEncoder encoder, StreamDecoder decoder, uint8_t kind, uint32_t seed) {
+    std::mt19937 rng(seed);
+    {
+        SCOPED_TRACE("text");
+        roundtrip(encoder, decoder, kind, datasets::textlike(1 << 20));
+    }
+    {
+        SCOPED_TRACE("pictures");
+        roundtrip(encoder, decoder, kind, datasets::imagelike(1 << 20));
+    }
+    {
+        SCOPED_TRACE("incompressible");
+        roundtrip(encoder, decoder, kind, datasets::incompressible(300000));
+    }
+    {
+        SCOPED_TRACE("structured, 3 MB");
+        roundtrip(encoder, decoder, kind, structuredbytes(rng, 3 << 20));
+    }
+    for (int round = 0; round < 200; ++round) {
+        const size_t size =
+            std::uniform_int_distribution<size_t>(0, round % 10 ? 3000 : 200000)(rng);
+        const int alphabet = std::uniform_int_distribution<int>(1, 256)(rng);
+        SCOPED_TRACE(round);
+        roundtrip(encoder, decoder, kind,
+                  round % 2 ? randombytes(rng, size, alphabet) : structuredbytes(rng, size));
+    }
+}
+
+void expectsizelimit(StreamEncoder encoder, StreamDecoder decoder, uint8_t kind, size_t most) {
+    const Bytes over(16777216, 0);
+    EXPECT_TRUE(encoder(over.data(), over.size()).empty());
+    const Bytes largest(16777215, 0x20);
+    EXPECT_LT(roundtrip(encoder, decoder, kind, largest).size(), most);
 }
 
 Bytes packbits(const std::string& bits) {

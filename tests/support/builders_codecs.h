@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,14 @@ using StreamEncoder = std::vector<uint8_t> (*)(const uint8_t*, size_t);
 // Packs the data, checks the header (the two kind bytes, then the size), decodes into an
 // n + 32 block and checks the data and the untouched spare bytes. Returns the stream.
 Bytes roundtrip(StreamEncoder encoder, StreamDecoder decoder, uint8_t kind, const Bytes& data);
+
+// Round trips every encoder must pass: the benchmark data sets (text, pictures, noise), 3 MB
+// of structured bytes, and 200 random sizes (most small, some up to 200 KB) of uniform bytes
+// over random alphabets and of structured bytes.
+void roundtripcommon(StreamEncoder encoder, StreamDecoder decoder, uint8_t kind, uint32_t seed);
+
+// Data above 16,777,215 bytes gives no stream; 16,777,215 equal bytes pack below `most`.
+void expectsizelimit(StreamEncoder encoder, StreamDecoder decoder, uint8_t kind, size_t most);
 
 // Bytes of a text of '0' and '1' read most significant bit first; any other character (a
 // space between fields) is skipped, and the last byte is padded with zero bits.
