@@ -13,6 +13,7 @@
 #include "screen/display.h"
 #include "screen/framebuffer.h"
 #include "screen/input.h"
+#include "tests/screen/screenfixture.h"
 
 namespace {
 
@@ -84,20 +85,8 @@ TEST(CommandLine, WordsBeyondTheLimitsAreCutOff) {
 }
 
 void freshdisplay(int32_t desktopheight) {
-    if (framebuffer.backpixels) closedisplay();
-    platformselect(platformheadless);
-    HeadlessSetup setup = {1024, desktopheight, 0, 1, {0xFF0000, 0xFF00, 0xFF}};
-    headlessreset(&setup);
-    framebuffer = Framebuffer{};
-    display = DisplayState{};
-    input = InputState{};
-    input.lastscan = -1;
-    registerwindowclass();
-    opendisplay(1, displaycompact);
-}
-
-int32_t rgbof(int32_t index) {
-    return uipalette[index][0] << 16 | uipalette[index][1] << 8 | uipalette[index][2];
+    HeadlessSetup setup = desktopof(1024, desktopheight);
+    opentestdisplay(0, &setup);
 }
 
 TEST(Layout, ValuesFollowTheScreenHeight) {
@@ -115,7 +104,7 @@ TEST(Layout, ValuesFollowTheScreenHeight) {
         EXPECT_EQ(listy, 36);
         EXPECT_EQ(listwidth, 180);
         EXPECT_EQ(viewx, 212);
-        closedisplay();
+        closetestdisplay();
     }
 }
 
@@ -135,15 +124,12 @@ TEST(Layout, DrawlayoutShowsThePanelAndTheListFrame) {
     for (const Probe& p : probes)
         EXPECT_EQ(headlesspixel(p.x, p.y), rgbof(p.colour)) << p.x << "," << p.y;
     EXPECT_EQ(rgbof(9), 0x643200) << "the side panel is brown";
-    closedisplay();
+    closetestdisplay();
 }
 
 // A start path that cannot be scanned ends the run at once, after the normal shutdown.
 TEST(Startup, AnUnscannableStartPathEndsNormally) {
-    platformselect(platformheadless);
-    headlessreset(nullptr);
-    framebuffer = Framebuffer{};
-    display = DisplayState{};
+    resetscreen();
     EXPECT_EQ(pixscopemain("-pcx /no/such/directory/here"), 0);
     EXPECT_EQ(exportpng, 0);
     EXPECT_STREQ(curpath, "/no/such/directory/here");
@@ -174,12 +160,7 @@ TEST(Startup, TheRunBrowsesUntilEscAndReturnsZero) {
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string sub = std::string(dir) + "/sub";
     ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
-    platformselect(platformheadless);
-    headlessreset(nullptr);
-    framebuffer = Framebuffer{};
-    display = DisplayState{};
-    input = InputState{};
-    input.lastscan = -1;
+    resetscreen();
     Seen seen;
     headlessfeed(escape, &seen);
     EXPECT_EQ(pixscopemain(dir), 0);

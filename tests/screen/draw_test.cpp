@@ -10,18 +10,6 @@ std::vector<Point> sorted(std::vector<Point> points) {
     return points;
 }
 
-struct Presented {
-    int32_t x, y, width, height;
-    bool operator==(const Presented& o) const {
-        return x == o.x && y == o.y && width == o.width && height == o.height;
-    }
-};
-
-Presented lastpresent() {
-    const HeadlessCounts* c = headlesscounts();
-    return {c->presentx, c->presenty, c->presentwidth, c->presentheight};
-}
-
 TEST_F(WindowedScreen, LinesFollowTheStepRuleInBothDirections) {
     struct Case {
         int16_t x1, y1, x2, y2;
@@ -42,8 +30,8 @@ TEST_F(WindowedScreen, LinesFollowTheStepRuleInBothDirections) {
             << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
         EXPECT_EQ(sorted(changedpixels(back, framebuffer.screenpixels)), sorted(c.pixels));
         int16_t left = std::min(c.x1, c.x2), top = std::min(c.y1, c.y2);
-        Presented box = {left, top, abs(c.x2 - c.x1) + 1, abs(c.y2 - c.y1) + 1};
-        EXPECT_EQ(lastpresent(), box);
+        Rect box = {left, top, abs(c.x2 - c.x1) + 1, abs(c.y2 - c.y1) + 1};
+        EXPECT_EQ(presented(), box);
         EXPECT_EQ(headlesspixel(c.pixels[0].x, c.pixels[0].y), 0xFF0000);
     }
 }
@@ -52,7 +40,7 @@ TEST_F(WindowedScreen, RaisedBoxCornersFaceAndOnePresentation) {
     int32_t before = headlesscounts()->presents;
     raisedbox(10, 10, 20, 15, 2);
     EXPECT_EQ(headlesscounts()->presents, before + 1) << "the parts present nothing of their own";
-    EXPECT_EQ(lastpresent(), (Presented{10, 10, 11, 6}));
+    EXPECT_EQ(presented(), (Rect{10, 10, 11, 6}));
     EXPECT_EQ(headlesspixel(10, 10), rgbof(1));
     EXPECT_EQ(headlesspixel(10, 15), rgbof(1));
     EXPECT_EQ(headlesspixel(20, 10), rgbof(3));
@@ -82,7 +70,7 @@ TEST_F(WindowedScreen, PatternBoxChecksTheInteriorInsideAFrameOfFace) {
             int32_t want = black.count({x, y}) ? 0 : rgbof(2);
             EXPECT_EQ(headlesspixel(x, y), want) << x << "," << y;
         }
-    EXPECT_EQ(lastpresent(), (Presented{0, 0, 9, 7}));
+    EXPECT_EQ(presented(), (Rect{0, 0, 9, 7}));
 }
 
 TEST_F(WindowedScreen, EmptyFillsChangeNothing) {
@@ -141,7 +129,7 @@ TEST_F(WindowedScreen, PutpixelsWritesBothBuffersEvenInABatchAndGetpixelsReadsTh
     EXPECT_EQ(bufferat(framebuffer.screenpixels, 102, 51), bufferat(framebuffer.backpixels, 102, 51));
     EXPECT_EQ(headlesspixel(100, 50), 0) << "on the display only after the batch";
     endfullredraw(-1);
-    EXPECT_EQ(lastpresent(), (Presented{100, 50, 3, 2}));
+    EXPECT_EQ(presented(), (Rect{100, 50, 3, 2}));
     std::vector<uint8_t> out(block.size());
     getpixels(100, 50, 3, 2, out.data());
     EXPECT_EQ(out, block);

@@ -2,18 +2,6 @@
 
 namespace {
 
-struct Rect {
-    int32_t x, y, width, height;
-    bool operator==(const Rect& o) const {
-        return x == o.x && y == o.y && width == o.width && height == o.height;
-    }
-};
-
-Rect presented() {
-    const HeadlessCounts* c = headlesscounts();
-    return {c->presentx, c->presenty, c->presentwidth, c->presentheight};
-}
-
 void expectempty() {
     EXPECT_EQ(framebuffer.dirty.left, framebuffer.screenwidth);
     EXPECT_EQ(framebuffer.dirty.top, framebuffer.screenheight);

@@ -19,8 +19,8 @@ inline void closetestdisplay() {
     if (framebuffer.backpixels) closedisplay();
 }
 
-// A fresh display: every program-wide record of the screen back to its start state.
-inline void opentestdisplay(int16_t flags, const HeadlessSetup* setup = nullptr) {
+// Every program-wide record of the screen back to its start state, on the headless back-end.
+inline void resetscreen(const HeadlessSetup* setup = nullptr) {
     closetestdisplay();
     platformselect(platformheadless);
     headlessreset(setup);
@@ -28,6 +28,11 @@ inline void opentestdisplay(int16_t flags, const HeadlessSetup* setup = nullptr)
     display = DisplayState{};
     input = InputState{};
     input.lastscan = -1;
+}
+
+// A fresh display.
+inline void opentestdisplay(int16_t flags, const HeadlessSetup* setup = nullptr) {
+    resetscreen(setup);
     registerwindowclass();
     opendisplay(1, (int16_t)(displaycompact | flags));
 }
@@ -73,6 +78,19 @@ inline std::vector<Point> changedpixels(const std::vector<uint8_t>& before, cons
             if (memcmp(&before[at], now + at, 3) != 0) changed.push_back({x, y});
         }
     return changed;
+}
+
+// The rectangle the last windowed presentation copied.
+struct Rect {
+    int32_t x, y, width, height;
+    bool operator==(const Rect& o) const {
+        return x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+};
+
+inline Rect presented() {
+    const HeadlessCounts* c = headlesscounts();
+    return {c->presentx, c->presenty, c->presentwidth, c->presentheight};
 }
 
 // Every test starts on a fresh windowed display of a 1024 x 768 desktop.
