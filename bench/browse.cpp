@@ -9,6 +9,7 @@
 #include "app/listpanel.h"
 #include "app/scan.h"
 #include "app/view.h"
+#include "formats/image.h"
 #include "tests/support/builders_containers.h"
 #include "tests/support/builders_session.h"
 
@@ -61,21 +62,39 @@ void selectionkeys(benchmark::State& state, EntryList* list) {
     }
 }
 
-void BM_MoveOnto256x256In10fbBigfShp(benchmark::State& state) {
+// Two copies of the record in the chain, the selection moving between them.
+void moveonto(benchmark::State& state, const Bytes& record) {
     fixture::AppScreen screen;
-    Chain chain(fixture::shprecord(0x7B, 256, 256, indexed(256, 256)),
-                fixture::shprecord(0x7B, 256, 256, indexed(256, 256)));
+    Chain chain(record, record);
     selectionkeys(state, chain.images);
+}
+
+void BM_MoveOnto256x256In10fbBigfShp(benchmark::State& state) {
+    moveonto(state, fixture::shprecord(0x7B, 256, 256, indexed(256, 256)));
 }
 BENCHMARK(BM_MoveOnto256x256In10fbBigfShp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_MoveOnto1024x1024Rgba(benchmark::State& state) {
-    fixture::AppScreen screen;
-    Chain chain(fixture::shprecord(0x7D, 1024, 1024, rgba(1024, 1024)),
-                fixture::shprecord(0x7D, 1024, 1024, rgba(1024, 1024)));
-    selectionkeys(state, chain.images);
+    moveonto(state, fixture::shprecord(0x7D, 1024, 1024, rgba(1024, 1024)));
 }
 BENCHMARK(BM_MoveOnto1024x1024Rgba)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The parts of a move onto the 1024 x 1024 32-bit image: the decode alone (read through the
+// chain, split into pixels and alpha), the blend into the picture, and the draw at zoom 1.
+void BM_Parts1024x1024Rgba(benchmark::State& state) {
+    fixture::AppScreen screen;
+    Bytes record = fixture::shprecord(0x7D, 1024, 1024, rgba(1024, 1024));
+    Chain chain(record, record);
+    movesel(chain.images, 0);
+    bgindex = 4;
+    bgcolour[2] = 255;
+    for (auto _ : state) {
+        if (state.range(0) == 0) decodeimage(listentry(chain.images, 1));
+        if (state.range(0) == 1) composeview(0);
+        if (state.range(0) == 2) drawview(viewkeep);
+    }
+}
+BENCHMARK(BM_Parts1024x1024Rgba)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Zoom 4 of a 2048 x 2048 image: only the visible part is ever scaled.
 void BM_RedrawAtZoom4(benchmark::State& state) {
@@ -98,12 +117,11 @@ std::vector<Item> manyitems() {
     return items;
 }
 
-// Entering an archive of 2998 items: the list built, sorted and drawn in full.
-void BM_BuildAndDrawFullArchiveList(benchmark::State& state) {
-    fixture::AppScreen screen;
-    fixture::ContainerFile file("full.big", fixture::bigf(manyitems()));
+// What a browse level does with a new list: build and sort it, draw it in full, settle the
+// selection on its first entry.
+void buildanddraw(benchmark::State& state, const char* path, Entry* container) {
     for (auto _ : state) {
-        EntryList* list = makelist(file.entry.path, &file.entry);
+        EntryList* list = makelist(path, container);
         listentry(list, 1)->selected = 1;
         listentry(list, 1)->firstshown = 1;
         drawlist(list, listfull);
@@ -111,23 +129,23 @@ void BM_BuildAndDrawFullArchiveList(benchmark::State& state) {
         freelist(list);
     }
 }
+
+// Entering an archive of 2998 items.
+void BM_BuildAndDrawFullArchiveList(benchmark::State& state) {
+    fixture::AppScreen screen;
+    fixture::ContainerFile file("full.big", fixture::bigf(manyitems()));
+    buildanddraw(state, file.entry.path, &file.entry);
+}
 BENCHMARK(BM_BuildAndDrawFullArchiveList)->Unit(benchmark::kMillisecond);
 
-// The same for a folder of 2998 files, each opened to read its type.
+// A folder of 2998 files, each opened to read its type.
 void BM_BuildAndDrawFullFolderList(benchmark::State& state) {
     fixture::AppScreen screen;
     fixture::TempDir dir;
     Bytes big = fixture::ByteWriter().text("BIGF").fill(12, 0).bytes;
     for (const Item& item : manyitems())
         dir.file(item.name + ".big", big);
-    for (auto _ : state) {
-        EntryList* list = makelist(dir.path.c_str(), nullptr);
-        listentry(list, 1)->selected = 1;
-        listentry(list, 1)->firstshown = 1;
-        drawlist(list, listfull);
-        movesel(list, 0);
-        freelist(list);
-    }
+    buildanddraw(state, dir.path.c_str(), nullptr);
 }
 BENCHMARK(BM_BuildAndDrawFullFolderList)->Unit(benchmark::kMillisecond);
 
