@@ -5,17 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
+#include "tests/support/builders_codecs.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using fixture::Bytes;
+using fixture::expectblock;
+using fixture::untouched;
 
-// Block bytes the decoder has no reason to write: anything else there is a stray write.
-constexpr uint8_t untouched = 0xA5;
-
-Bytes header(size_t n) { return {0x10, 0xFB, (uint8_t)(n >> 16), (uint8_t)(n >> 8), (uint8_t)n}; }
+Bytes header(size_t n) {
+    return {0x10, 0xFB, (uint8_t)(n >> 16), (uint8_t)(n >> 8), (uint8_t)n};
+}
 
 // Command builders; `lit` holds the literals the command carries.
 void addshort(Bytes& s, const Bytes& lit, size_t length, size_t distance) {
@@ -26,8 +30,8 @@ void addshort(Bytes& s, const Bytes& lit, size_t length, size_t distance) {
 }
 void addmedium(Bytes& s, const Bytes& lit, size_t length, size_t distance) {
     const size_t d = distance - 1;
-    s.insert(s.end(), {(uint8_t)(0x80 | (length - 4)), (uint8_t)(lit.size() << 6 | d >> 8),
-                       (uint8_t)d});
+    s.insert(s.end(),
+             {(uint8_t)(0x80 | (length - 4)), (uint8_t)(lit.size() << 6 | d >> 8), (uint8_t)d});
     s.insert(s.end(), lit.begin(), lit.end());
 }
 void addlong(Bytes& s, const Bytes& lit, size_t length, size_t distance) {
@@ -47,29 +51,14 @@ void addend(Bytes& s, const Bytes& lit) {
 
 Bytes counting(size_t count, uint8_t first = 0) {
     Bytes b(count);
-    for (size_t i = 0; i < count; ++i) b[i] = (uint8_t)(first + i * 7);
+    for (size_t i = 0; i < count; ++i)
+        b[i] = (uint8_t)(first + i * 7);
     return b;
 }
 
-struct Decoded {
-    int32_t n;
-    Bytes block;
-};
-
 // Decodes into a block of `capacity` bytes (n + 32 when -1, as the data source sizes it).
-Decoded decode(const Bytes& s, long capacity = -1) {
-    size_t n = s.size() >= 5 ? (size_t)s[2] << 16 | (size_t)s[3] << 8 | s[4] : 0;
-    Bytes block(capacity < 0 ? n + 32 : (size_t)capacity, untouched);
-    const int32_t r = decode10fb(s.data(), s.size(), block.data(), block.size());
-    return {r, block};
-}
-
-// The block must hold `expected` and nothing else may have been written.
-void expectblock(const Bytes& block, const Bytes& expected) {
-    ASSERT_GE(block.size(), expected.size());
-    EXPECT_EQ(Bytes(block.begin(), block.begin() + (long)expected.size()), expected);
-    for (size_t i = expected.size(); i < block.size(); ++i)
-        ASSERT_EQ(block[i], untouched) << "stray write at " << i;
+fixture::Decoded decode(const Bytes& s, long capacity = -1) {
+    return fixture::decodeinto(decode10fb, s, capacity);
 }
 
 struct Case {
@@ -92,7 +81,8 @@ TEST(Decode10fb, ExamplesAndCommandForms) {
         farexpected.insert(farexpected.end(), lit.begin(), lit.end());
     }
     addlong(farstream, {}, 112, 69000);
-    for (size_t i = 0; i < 112; ++i) farexpected.push_back(farexpected[farexpected.size() - 69000]);
+    for (size_t i = 0; i < 112; ++i)
+        farexpected.push_back(farexpected[farexpected.size() - 69000]);
     addend(farstream, {});
 
     Bytes maxlong = header(1100), maxlongexpected = counting(64);
@@ -116,29 +106,34 @@ TEST(Decode10fb, ExamplesAndCommandForms) {
     addend(mediumfar, {});
 
     const Case cases[] = {
-        {"short with three literals", {0x10, 0xFB, 0, 0, 6, 0x03, 0x02, 'a', 'b', 'c', 0xFC},
+        {"short with three literals",
+         {0x10, 0xFB, 0, 0, 6, 0x03, 0x02, 'a', 'b', 'c', 0xFC},
          {'a', 'b', 'c', 'a', 'b', 'c'}},
         {"literal run, overlapping short, end literal",
          {0x10, 0xFB, 0, 0, 8, 0xE0, 'a', 'b', 'c', 'd', 0x00, 0x01, 0xFD, 0x5A},
          {'a', 'b', 'c', 'd', 'c', 'd', 'c', 0x5A}},
-        {"distance 1 length 10 repeats one byte", {0x10, 0xFB, 0, 0, 11, 0x1D, 0x00, 'x', 0xFC},
+        {"distance 1 length 10 repeats one byte",
+         {0x10, 0xFB, 0, 0, 11, 0x1D, 0x00, 'x', 0xFC},
          Bytes(11, 'x')},
         {"end 0xFF appends three literals", {0x10, 0xFB, 0, 0, 3, 0xFF, 1, 2, 3}, {1, 2, 3}},
         {"only header and end returns the header size", {0x10, 0xFB, 0x12, 0x34, 0x56, 0xFC}, {}},
-        concat("literal run 0xFB copies 112 bytes", header(112),
-               [] {
-                   Bytes s;
-                   addrun(s, counting(112));
-                   addend(s, {});
-                   return s;
-               }(),
-               counting(112)),
+        concat(
+            "literal run 0xFB copies 112 bytes", header(112),
+            [] {
+                Bytes s;
+                addrun(s, counting(112));
+                addend(s, {});
+                return s;
+            }(),
+            counting(112)),
         {"long reaching past 65,536", farstream, farexpected},
         {"long of 1,028 bytes at distance 3", maxlong, maxlongexpected},
         {"medium of 67 bytes at distance 16,384 with 3 literals", mediumfar, mediumfarexpected},
-        {"short at distance 1,024", [] {
+        {"short at distance 1,024",
+         [] {
              Bytes s = header(1040);
-             for (int i = 0; i < 9; ++i) addrun(s, counting(112, (uint8_t)i));
+             for (int i = 0; i < 9; ++i)
+                 addrun(s, counting(112, (uint8_t)i));
              addrun(s, counting(16));
              addshort(s, {}, 10, 1024);
              addend(s, {});
@@ -152,14 +147,16 @@ TEST(Decode10fb, ExamplesAndCommandForms) {
              }
              const Bytes b = counting(16);
              e.insert(e.end(), b.begin(), b.end());
-             for (int i = 0; i < 10; ++i) e.push_back(e[e.size() - 1024]);
+             for (int i = 0; i < 10; ++i)
+                 e.push_back(e[e.size() - 1024]);
              return e;
          }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoded d = decode(c.stream);
-        EXPECT_EQ(d.n, (int32_t)((size_t)c.stream[2] << 16 | (size_t)c.stream[3] << 8 | c.stream[4]));
+        const fixture::Decoded d = decode(c.stream);
+        EXPECT_EQ(d.n,
+                  (int32_t)((size_t)c.stream[2] << 16 | (size_t)c.stream[3] << 8 | c.stream[4]));
         expectblock(d.block, c.expected);
     }
 }
@@ -179,49 +176,65 @@ TEST(Decode10fb, MalformedStreamsStopWithoutStrayAccess) {
         return s;
     };
     const Bad cases[] = {
-        {"distance before the start", stream(10, [&](Bytes& s) {
-             addrun(s, abcd);
-             addshort(s, {'e'}, 3, 6);
-             addend(s, {});
-         }),
+        {"distance before the start",
+         stream(10,
+                [&](Bytes& s) {
+                    addrun(s, abcd);
+                    addshort(s, {'e'}, 3, 6);
+                    addend(s, {});
+                }),
          -1, abcd, 10},
-        {"distance reaching exactly the start is fine", stream(8, [&](Bytes& s) {
-             addrun(s, abcd);
-             addshort(s, {'e'}, 3, 5);
-             addend(s, {});
-         }),
-         -1, {'a', 'b', 'c', 'd', 'e', 'a', 'b', 'c'}, 8},
+        {"distance reaching exactly the start is fine",
+         stream(8,
+                [&](Bytes& s) {
+                    addrun(s, abcd);
+                    addshort(s, {'e'}, 3, 5);
+                    addend(s, {});
+                }),
+         -1,
+         {'a', 'b', 'c', 'd', 'e', 'a', 'b', 'c'},
+         8},
         {"first command refers back", {0x10, 0xFB, 0, 0, 3, 0x00, 0x00, 0xFC}, -1, {}, 3},
         {"input ends without end", stream(8, [&](Bytes& s) { addrun(s, abcd); }), -1, abcd, 8},
-        {"input ends inside a command", stream(8, [&](Bytes& s) {
-             addrun(s, abcd);
-             s.insert(s.end(), {0xC0, 0x00, 0x00});
-         }),
+        {"input ends inside a command",
+         stream(8,
+                [&](Bytes& s) {
+                    addrun(s, abcd);
+                    s.insert(s.end(), {0xC0, 0x00, 0x00});
+                }),
          -1, abcd, 8},
-        {"input ends inside literals", stream(8, [&](Bytes& s) {
-             addrun(s, abcd);
-             s.insert(s.end(), {0xE1, 1, 2, 3});
-         }),
+        {"input ends inside literals",
+         stream(8,
+                [&](Bytes& s) {
+                    addrun(s, abcd);
+                    s.insert(s.end(), {0xE1, 1, 2, 3});
+                }),
          -1, abcd, 8},
         {"end literals missing", {0x10, 0xFB, 0, 0, 3, 0xFF, 1, 2}, -1, {}, 3},
-        {"output past capacity", stream(4, [&](Bytes& s) {
-             addrun(s, abcd);
-             addlong(s, {}, 200, 4);
-             addend(s, {});
-         }),
+        {"output past capacity",
+         stream(4,
+                [&](Bytes& s) {
+                    addrun(s, abcd);
+                    addlong(s, {}, 200, 4);
+                    addend(s, {});
+                }),
          40, abcd, 4},
-        {"literal run past a small capacity", stream(112, [](Bytes& s) {
-             addrun(s, counting(112));
-             addend(s, {});
-         }),
-         100, {}, 112},
+        {"literal run past a small capacity",
+         stream(112,
+                [](Bytes& s) {
+                    addrun(s, counting(112));
+                    addend(s, {});
+                }),
+         100,
+         {},
+         112},
         {"declared 16,777,215 with no commands", {0x10, 0xFB, 0xFF, 0xFF, 0xFF}, -1, {}, 16777215},
         {"shorter than the header", {0x10, 0xFB, 0x00, 0x10}, 16, {}, 0},
         {"empty", {}, 16, {}, 0},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoded d = decode(c.stream, c.capacity);
+        const fixture::Decoded d = decode(c.stream, c.capacity);
         EXPECT_EQ(d.n, c.n);
         expectblock(d.block, c.expected);
     }
@@ -250,8 +263,10 @@ void modeldecode(const Bytes& s, Bytes& block) {
         in += command;
         if (s.size() - in < lit || block.size() - out < lit + len) return;
         if (len > 0 && dist > out + lit) return;
-        for (size_t i = 0; i < lit; ++i) block[out++] = s[in++];
-        for (size_t i = 0; i < len; ++i, ++out) block[out] = block[out - dist];
+        for (size_t i = 0; i < lit; ++i)
+            block[out++] = s[in++];
+        for (size_t i = 0; i < len; ++i, ++out)
+            block[out] = block[out - dist];
         if (b0 >= 0xFC) return;
     }
 }
@@ -270,7 +285,8 @@ Bytes randomstream(std::mt19937& rng) {
     for (size_t c = 0; c < commands; ++c) {
         const size_t form = pick(0, 3);
         Bytes lit = counting(form == 3 ? pick(1, 28) * 4 : pick(0, 3), (uint8_t)pick(0, 255));
-        for (uint8_t& b : lit) b ^= (uint8_t)pick(0, 3);
+        for (uint8_t& b : lit)
+            b ^= (uint8_t)pick(0, 3);
         const size_t reach = std::min(out + lit.size(), maxdistance[form < 3 ? form : 0]);
         if (form == 3 || reach == 0) {
             if (lit.size() < 4) lit.resize(4, 0x33);

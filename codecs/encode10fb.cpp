@@ -1,0 +1,228 @@
+// Encoder of the 10 FB compressed stream: greedy LZ77 parsing with one step of lazy
+// evaluation, over hash chains of 4-byte prefixes plus a small table for 3-byte matches.
+#include "codecs/encode10fb.h"
+
+#include <cstring>
+
+namespace {
+
+// The header stores the unpacked size in 24 bits.
+constexpr size_t maxsize = 0xFFFFFF;
+
+// Reach and length limits of the three back-reference forms.
+constexpr size_t shortdistance = 1024, shortmin = 3, shortmax = 10;
+constexpr size_t mediumdistance = 16384, mediummin = 4, mediummax = 67;
+constexpr size_t longdistance = 131072, longmin = 5, longmax = 1028;
+
+// Literal runs carry a multiple of 4 literals, at most 112; commands carry 0 to 3 more.
+constexpr size_t runmax = 112;
+
+// Chains link every position to the previous one with the same 4-byte hash, in a ring as
+// long as the farthest distance, so a link is never overwritten while it can still be used.
+constexpr size_t window = longdistance;
+// 2^16 chain heads: twice fewer than the window's positions, so random data gives chains of
+// about two entries while the table (256 KB) still stays in the second-level cache.
+constexpr int hashbits = 16;
+// Each search follows at most this many links. Text-like data (a small vocabulary) makes
+// chains as long as the window; unbounded walks would make encoding quadratic there, and
+// beyond about 32 candidates the gain in ratio is well under one percent.
+constexpr int maxchain = 32;
+// A match this long is good enough: searching on, and the lazy look one byte further, would
+// rarely find better while costing a full chain walk per position in long repeats.
+constexpr size_t goodlength = 64;
+// Last position of each 3-byte hash, for the 3-byte Short matches the 4-byte chains cannot
+// find; 2^12 entries are plenty for a reach of only 1024 bytes.
+constexpr int hash3bits = 12;
+
+struct Match {
+    size_t length = 0;
+    size_t distance = 0;
+};
+
+uint32_t read32(const uint8_t* p) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+uint32_t hash4(const uint8_t* p) {
+    return (read32(p) * 2654435761u) >> (32 - hashbits);
+}
+
+uint32_t hash3(const uint8_t* p) {
+    return ((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]) * 2654435761u >> (32 - hash3bits);
+}
+
+// Length of the common prefix of a and b, at most limit, compared 8 bytes at a time.
+size_t commonlength(const uint8_t* a, const uint8_t* b, size_t limit) {
+    size_t n = 0;
+    while (n + 8 <= limit) {
+        uint64_t x, y;
+        memcpy(&x, a + n, 8);
+        memcpy(&y, b + n, 8);
+        if (x != y) return n + (size_t)(__builtin_ctzll(x ^ y) >> 3);
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+// Command bytes a back-reference costs, or 0 when no form can express it.
+size_t matchcost(size_t length, size_t distance) {
+    if (distance <= shortdistance && length >= shortmin && length <= shortmax) return 2;
+    if (distance <= mediumdistance && length >= mediummin && length <= mediummax) return 3;
+    if (distance <= longdistance && length >= longmin && length <= longmax) return 4;
+    return 0;
+}
+
+// Bytes a match saves over sending its bytes as literals; 0 or less is not worth taking.
+long savings(const Match& m) {
+    const size_t cost = matchcost(m.length, m.distance);
+    return cost == 0 ? 0 : (long)m.length - (long)cost;
+}
+
+struct Encoder {
+    const uint8_t* data;
+    size_t size;
+    std::vector<int32_t> head, chain, head3;
+    std::vector<uint8_t> out;
+    size_t inserted = 0; // positions below this one are linked
+
+    // Links every position below end into the chains, each once.
+    void insertupto(size_t end) {
+        for (; inserted < end; ++inserted)
+            insert(inserted);
+    }
+
+    // Links position p into the chains (needs 4 bytes from p).
+    void insert(size_t p) {
+        if (p + 4 > size) return;
+        const uint32_t h = hash4(data + p);
+        chain[p % window] = head[h];
+        head[h] = (int32_t)p;
+        if (p + 3 <= size) head3[hash3(data + p)] = (int32_t)p;
+    }
+
+    // Best match for position p among the chained candidates, by bytes saved.
+    Match find(size_t p) const {
+        Match best;
+        const size_t limit = size - p < longmax ? size - p : longmax;
+        if (limit < shortmin) return best;
+        long bestsavings = 0;
+        auto consider = [&](size_t q) {
+            const size_t length = commonlength(data + q, data + p, limit);
+            const Match m{length, p - q};
+            const long s = savings(m);
+            if (s > bestsavings) {
+                bestsavings = s;
+                best = m;
+            }
+        };
+        if (limit >= 4) {
+            int32_t q = head[hash4(data + p)];
+            for (int depth = 0; depth < maxchain && q >= 0; ++depth) {
+                if (p - (size_t)q > window) break;
+                // A candidate can only beat the best so far if it also matches the four bytes
+                // that end one past the best length; most candidates fail that single test.
+                const size_t probe = best.length < 4 ? 0 : best.length - 3;
+                if (read32(data + q + probe) == read32(data + p + probe) &&
+                    read32(data + q) == read32(data + p))
+                    consider((size_t)q);
+                if (best.length >= goodlength || best.length == limit) break;
+                const int32_t next = chain[(size_t)q % window];
+                if (next >= q) break;
+                q = next;
+            }
+        }
+        if (best.length < 4) {
+            const int32_t q = head3[hash3(data + p)];
+            if (q >= 0 && (size_t)q < p && p - (size_t)q <= shortdistance) consider((size_t)q);
+        }
+        return best;
+    }
+
+    // Sends pending literals as Literal runs until 0 to 3 remain; returns how many remain.
+    size_t flushruns(const uint8_t*& lit, size_t count) {
+        while (count > 3) {
+            const size_t run = count / 4 * 4 < runmax ? count / 4 * 4 : runmax;
+            out.push_back((uint8_t)(0xE0 | (run / 4 - 1)));
+            out.insert(out.end(), lit, lit + run);
+            lit += run;
+            count -= run;
+        }
+        return count;
+    }
+
+    // One back-reference command carrying the 0-3 literals left over from the runs.
+    void emitmatch(const uint8_t* lit, size_t count, const Match& m) {
+        count = flushruns(lit, count);
+        const size_t d = m.distance - 1, len = m.length;
+        switch (matchcost(len, m.distance)) {
+        case 2: // Short
+            out.push_back((uint8_t)((d >> 8) << 5 | (len - shortmin) << 2 | count));
+            out.push_back((uint8_t)d);
+            break;
+        case 3: // Medium
+            out.push_back((uint8_t)(0x80 | (len - mediummin)));
+            out.push_back((uint8_t)(count << 6 | d >> 8));
+            out.push_back((uint8_t)d);
+            break;
+        default: // Long
+            out.push_back((uint8_t)(0xC0 | (d >> 16) << 4 | ((len - longmin) >> 8) << 2 | count));
+            out.push_back((uint8_t)(d >> 8));
+            out.push_back((uint8_t)d);
+            out.push_back((uint8_t)(len - longmin));
+            break;
+        }
+        out.insert(out.end(), lit, lit + count);
+    }
+
+    void emitend(const uint8_t* lit, size_t count) {
+        count = flushruns(lit, count);
+        out.push_back((uint8_t)(0xFC | count));
+        out.insert(out.end(), lit, lit + count);
+    }
+
+    void run() {
+        size_t p = 0, litstart = 0;
+        while (p < size) {
+            Match m = find(p);
+            if (savings(m) <= 0) {
+                insertupto(++p);
+                continue;
+            }
+            // Lazy evaluation: a better match one byte later wins over this one.
+            while (m.length < goodlength && p + 1 < size) {
+                insertupto(p + 1);
+                const Match next = find(p + 1);
+                if (savings(next) <= savings(m)) break;
+                ++p;
+                m = next;
+            }
+            emitmatch(data + litstart, p - litstart, m);
+            p = litstart = p + m.length;
+            insertupto(p);
+        }
+        emitend(data + litstart, size - litstart);
+    }
+};
+
+} // namespace
+
+std::vector<uint8_t> encode10fb(const uint8_t* data, size_t size) {
+    if (size > maxsize) return {};
+    Encoder e{data,
+              size,
+              std::vector<int32_t>((size_t)1 << hashbits, -1),
+              std::vector<int32_t>(size < window ? size : window, -1),
+              std::vector<int32_t>((size_t)1 << hash3bits, -1),
+              {}};
+    // Incompressible data grows by one Literal run byte per 112 literals.
+    e.out.reserve(size + size / 64 + 16);
+    const uint8_t header[] = {0x10, 0xFB, (uint8_t)(size >> 16), (uint8_t)(size >> 8),
+                              (uint8_t)size};
+    e.out.insert(e.out.end(), header, header + sizeof header);
+    e.run();
+    return std::move(e.out);
+}

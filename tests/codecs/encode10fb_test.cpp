@@ -1,0 +1,147 @@
+// Tests of the 10 FB encoder: round trips through the decoder over data of every shape and
+// size, the use of every command form where the data calls for it, the stream's form, the
+// size limit and sanity bounds on what it gains.
+#include "codecs/encode10fb.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "bench/datasets.h"
+#include "codecs/decode10fb.h"
+#include "tests/support/builders_codecs.h"
+
+namespace {
+
+using fixture::Bytes;
+
+// How often each command form occurs in a stream, with the Long commands that reach beyond
+// 65,536 bytes counted apart, and whether one End command closes the stream at its last byte.
+struct Forms {
+    size_t shorts = 0, mediums = 0, longs = 0, farlongs = 0, runs = 0;
+    int endliterals = -1;
+    bool endsright = false;
+};
+
+Forms parse(const Bytes& s) {
+    Forms f;
+    size_t in = 5;
+    while (in < s.size()) {
+        const uint8_t b0 = s[in];
+        if (b0 < 0x80) {
+            ++f.shorts, in += 2 + (b0 & 3);
+        } else if (b0 < 0xC0) {
+            if (in + 1 >= s.size()) break;
+            ++f.mediums, in += 3 + (s[in + 1] >> 6);
+        } else if (b0 < 0xE0) {
+            if (in + 2 >= s.size()) break;
+            const size_t distance =
+                (size_t)(b0 >> 4 & 1) << 16 | (size_t)s[in + 1] << 8 | s[in + 2];
+            ++f.longs, f.farlongs += distance >= 65536, in += 4 + (b0 & 3);
+        } else if (b0 < 0xFC) {
+            ++f.runs, in += 1 + ((b0 & 31) + 1) * 4;
+        } else {
+            f.endliterals = b0 & 3;
+            f.endsright = in + 1 + (b0 & 3) == s.size();
+            break;
+        }
+    }
+    return f;
+}
+
+Bytes roundtrip(const Bytes& data) {
+    const Bytes s = fixture::roundtrip(encode10fb, decode10fb, 0x10, data);
+    if (s.size() >= 6) {
+        EXPECT_TRUE(parse(s).endsright);
+    }
+    return s;
+}
+
+// Copies from earlier in the buffer at every reach the forms have (16 bytes to 128 KB), with
+// runs and noise between them.
+Bytes repeatsatallreaches(std::mt19937& rng, size_t size) {
+    auto pick = [&](size_t lo, size_t hi) {
+        return std::uniform_int_distribution<size_t>(lo, hi)(rng);
+    };
+    Bytes b = fixture::randombytes(rng, std::min<size_t>(size, 64));
+    while (b.size() < size) {
+        const size_t kind = pick(0, 9);
+        const size_t length = std::min(size - b.size(), kind < 7 ? pick(3, 80) : pick(80, 3000));
+        if (kind == 0) {
+            b.insert(b.end(), length, (uint8_t)pick(0, 255));
+        } else if (kind == 1) {
+            const Bytes noise = fixture::randombytes(rng, length);
+            b.insert(b.end(), noise.begin(), noise.end());
+        } else {
+            const size_t reaches[] = {16, 1024, 16384, 131072};
+            const size_t distance = pick(1, std::min(b.size(), reaches[pick(0, 3)]));
+            for (size_t i = 0; i < length; ++i)
+                b.push_back(b[b.size() - distance]);
+        }
+    }
+    return b;
+}
+
+TEST(Encode10fb, RoundTripsDataOfEveryShape) {
+    fixture::roundtripcommon(encode10fb, decode10fb, 0x10, 10);
+    std::mt19937 rng(99);
+    for (size_t size = 0; size < 300; ++size) {
+        SCOPED_TRACE(size);
+        roundtrip(fixture::randombytes(rng, size));
+        roundtrip(fixture::randombytes(rng, size, 2));
+        roundtrip(Bytes(size, 7));
+    }
+    const size_t sizes[] = {65536 + 17, 131072 + 5, 3u << 20};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        roundtrip(repeatsatallreaches(rng, size));
+    }
+}
+
+TEST(Encode10fb, UsesEveryCommandForm) {
+    std::mt19937 rng(17);
+    Forms f = parse(roundtrip(repeatsatallreaches(rng, 1 << 20)));
+    EXPECT_GT(f.shorts, 0u);
+    EXPECT_GT(f.mediums, 0u);
+    EXPECT_GT(f.longs, 0u);
+    EXPECT_GT(f.runs, 0u);
+    // A random block repeated 100,000 bytes later can only be reached by far Long commands,
+    // each at most 1,028 bytes long.
+    Bytes far = fixture::randombytes(rng, 100000);
+    far.insert(far.end(), far.begin(), far.begin() + 50000);
+    f = parse(roundtrip(far));
+    EXPECT_GE(f.farlongs, 50000u / 1028);
+    // The End command carries the 0-3 literals that the Literal runs leave over.
+    for (int tail = 0; tail < 4; ++tail) {
+        f = parse(roundtrip(fixture::randombytes(rng, 1000 + (size_t)tail)));
+        EXPECT_EQ(f.endliterals, tail);
+    }
+}
+
+TEST(Encode10fb, SizeLimitOfTheHeader) {
+    // 16,777,215 equal bytes: Long commands of 1,028 bytes, 4 bytes each.
+    fixture::expectsizelimit(encode10fb, decode10fb, 0x10, 16777215 / 1028 * 4 + 64);
+}
+
+TEST(Encode10fb, CompressesRedundantDataAndBarelyGrowsNoise) {
+    struct Ratio {
+        const char* name;
+        Bytes data;
+        double most; // packed size over data size
+    };
+    const size_t size = 1 << 20;
+    const Ratio cases[] = {
+        {"text", datasets::textlike(size), 0.40},
+        {"pictures", datasets::imagelike(size), 0.30},
+        {"zeros", Bytes(size, 0), 0.005},
+        {"noise", datasets::incompressible(size), 1.01},
+    };
+    for (const Ratio& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes s = roundtrip(c.data);
+        EXPECT_LE((double)s.size() / (double)c.data.size(), c.most);
+    }
+}
+
+} // namespace
