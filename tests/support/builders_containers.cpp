@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "codecs/encode10fb.h"
 #include "formats/source.h"
 #include "formats/tags.h"
@@ -11,38 +9,8 @@
 
 namespace fixture {
 
-namespace {
-
-// The archive-style layout shared by BIGF and C0 FB: a header, then per item an offset, a
-// size and the zero-terminated name, then the items' data.
-Bytes namedarchive(ByteWriter header, const std::vector<Item>& items, bool wide) {
-    uint32_t offset = archivedatastart(items, wide);
-    for (const Item& item : items) {
-        if (wide)
-            header.be32(offset).be32((uint32_t)item.data.size());
-        else
-            header.be24(offset).be24((uint32_t)item.data.size());
-        header.cstring(item.name);
-        offset += (uint32_t)item.data.size();
-    }
-    for (const Item& item : items)
-        header.raw(item.data);
-    return header.bytes;
-}
-
-std::string fourchars(const std::string& name) {
-    std::string four = name.substr(0, 4);
-    four.resize(4, '\0');
-    return four;
-}
-
-} // namespace
-
 uint32_t archivedatastart(const std::vector<Item>& items, bool wide) {
-    size_t start = wide ? 16 : 6;
-    for (const Item& item : items)
-        start += (wide ? 8 : 6) + item.name.size() + 1;
-    return (uint32_t)start;
+    return wide ? bigfdatastart(items) : c0fbdatastart(items);
 }
 
 void expectarchiveitems(EntryList* list, Entry* container, const std::vector<Item>& items,
@@ -74,84 +42,36 @@ Bytes wholebytes(Entry* entry) {
 }
 
 Bytes bigf(const std::vector<Item>& items) {
-    ByteWriter header;
-    header.text("BIGF").be32(0).be32((uint32_t)items.size()).be32(0);
-    return namedarchive(header, items, true);
+    return makebigf(items);
 }
 
 Bytes c0fb(const std::vector<Item>& items) {
-    ByteWriter header;
-    header.raw({0xC0, 0xFB, 0, 0}).be16((uint32_t)items.size());
-    return namedarchive(header, items, false);
+    return makec0fb(items);
 }
 
 Bytes shpdirectory(const std::string& id, const std::vector<ShpPlace>& places, uint32_t total) {
-    ByteWriter out;
-    out.text("SHPX").le32(total).le32((uint32_t)places.size()).text(fourchars(id));
-    for (const ShpPlace& place : places)
-        out.text(fourchars(place.name)).le32(place.offset);
-    return out.bytes;
+    return makeshpdirectory(id, places, total);
 }
 
 Bytes shp(const std::string& id, const std::vector<Item>& records, char fourth) {
-    std::vector<ShpPlace> places;
-    uint32_t offset = (uint32_t)(16 + 8 * records.size());
-    for (const Item& record : records) {
-        places.push_back({record.name, offset});
-        offset += (uint32_t)record.data.size();
-    }
-    ByteWriter out;
-    out.raw(shpdirectory(id, places, offset));
-    out.bytes[3] = (uint8_t)fourth;
-    for (const Item& record : records)
-        out.raw(record.data);
-    return out.bytes;
+    return makeshp(id, records, fourth);
 }
 
 Bytes shprecord(uint8_t code, uint16_t width, uint16_t height, const Bytes& pixels,
                 uint32_t attached) {
-    return ByteWriter()
-        .u8(code)
-        .le24(attached)
-        .le16(width)
-        .le16(height)
-        .fill(8, 0)
-        .raw(pixels)
-        .bytes;
+    return makeshprecord(code, width, height, pixels, attached);
 }
 
 Bytes qpp(const std::vector<Item>& items) {
-    ByteWriter out;
-    out.text("QPP0").le16((uint32_t)items.size());
-    for (const Item& item : items)
-        out.text(fourchars(item.name));
-    uint32_t offset = 0;
-    for (const Item& item : items) {
-        out.le32(offset);
-        offset += (uint32_t)item.data.size();
-    }
-    for (const Item& item : items)
-        out.raw(item.data);
-    return out.bytes;
+    return makeqpp(items);
 }
 
 Bytes qpprecord(uint16_t width, uint16_t height, const Bytes& pixels) {
-    return ByteWriter().le16(width / 4u).le16(height).fill(12, 0).raw(pixels).bytes;
+    return makeqpprecord(width, height, pixels);
 }
 
 Bytes orip(const std::string& filename, const std::vector<std::string>& names) {
-    constexpr uint32_t headersize = 56, recordsize = 24;
-    uint32_t nameat = headersize + recordsize * (uint32_t)names.size();
-    ByteWriter out;
-    out.text("ORIP").fill(8, 0).le32(nameat).fill(32, 0);
-    out.le32((uint32_t)names.size()).le32(headersize);
-    for (const std::string& name : names) {
-        Bytes record(recordsize, 0);
-        memcpy(record.data(), name.data(), std::min<size_t>(name.size(), recordsize - 1));
-        out.raw(record);
-    }
-    out.cstring(filename);
-    return out.bytes;
+    return makeorip(filename, names);
 }
 
 Bytes pack10fb(const Bytes& data) {

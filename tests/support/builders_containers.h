@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "formats/entry.h"
+#include "formats/makers.h"
 #include "tests/support/builders.h"
 
 namespace fixture {
 
+// The builders below are the production writers of formats/makers.h under the names the tests
+// use.
+
 // One named item of a container.
-struct Item {
-    std::string name;
-    Bytes data;
-};
+using Item = NamedBytes;
 
 // A BIGF archive: the directory in the given order, then the items' data in the same order.
 Bytes bigf(const std::vector<Item>& items);
@@ -27,10 +28,7 @@ Bytes c0fb(const std::vector<Item>& items);
 Bytes shp(const std::string& id, const std::vector<Item>& records, char fourth = 'X');
 // Only the header and directory of an SHP container, with explicit offsets and total size,
 // for directories in any order.
-struct ShpPlace {
-    std::string name;
-    uint32_t offset;
-};
+using ::ShpPlace;
 Bytes shpdirectory(const std::string& id, const std::vector<ShpPlace>& places, uint32_t total);
 // The 16-byte record header of an image record (code, attached offset, width, height), then
 // the pixel bytes.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/makers.h"
 #include "formats/source.h"
 #include "support/memory.h"
 #include "tests/support/builders_containers.h"
@@ -14,15 +15,12 @@
 namespace fixture {
 
 Bytes paletterecord(uint8_t code, int16_t count, const Bytes& entries) {
-    return ByteWriter().u8(code).le24(0).le16((uint16_t)count).fill(10, 0).raw(entries).bytes;
+    return makepaletterecord(code, count, entries);
 }
 
 Bytes imagewithattached(uint8_t code, uint16_t width, uint16_t height, const Bytes& pixels,
                         const Bytes& attached) {
-    constexpr uint32_t headersize = 16;
-    Bytes record = shprecord(code, width, height, pixels, headersize + (uint32_t)pixels.size());
-    record.insert(record.end(), attached.begin(), attached.end());
-    return record;
+    return makeimagewithattached(code, width, height, pixels, attached);
 }
 
 MemoryList::MemoryList(const std::vector<MemoryItem>& contents)
