@@ -170,9 +170,9 @@ void composeview(int16_t redraw) {
     if (count > 0) {
         if (decoded.depth == 1)
             composeindexed(count);
-        else if (decoded.alpha)
+        else if (decoded.depth == 3 && decoded.alpha)
             composergba(count);
-        else
+        else if (decoded.depth == 3)
             memcpy(decoded.display, decoded.pixels, (size_t)count * 3);
     }
     if (redraw) drawview(viewkeep);
