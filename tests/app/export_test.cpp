@@ -218,6 +218,25 @@ TEST_F(ExportLines, MissingTargetDirectoryFailsEveryImageAndCreatesNothing) {
               missing + "A0: Couldn't open file\n" + missing + "B0: Couldn't open file\n");
 }
 
+// Every file name leads to /dev/full, which takes no byte: a full disk for each writer.
+TEST_F(ExportLines, FullDiskIsAWriteErrorForEveryWriter) {
+    ContainerFile file("pics.shp", shp("GIMX", {{"A0", image8(1)}}));
+    for (const char* name : {"A0.png", "A0.pcx", "A0"})
+        std::filesystem::create_symlink("/dev/full", prefix + name);
+    struct Case {
+        int16_t png, raw;
+        const char* name;
+    };
+    for (const Case& c : {Case{1, 0, "A0.png"}, Case{0, 0, "A0.pcx"}, Case{1, 1, "A0"}}) {
+        exportpng = c.png;
+        Listed items(&file.entry);
+        const auto [printed, errors] = exportlist(items.first(), c.raw, prefix);
+        EXPECT_EQ(printed, "") << c.name;
+        EXPECT_NE(errors.find(prefix + c.name + ": Write error\n"), std::string::npos)
+            << c.name << ": " << errors;
+    }
+}
+
 TEST_F(ExportLines, RawWholeWritesEveryItemsUnpackedBytes) {
     const Bytes text = {'s', 'o', 'm', 'e', ' ', 't', 'e', 'x', 't', ' ', 't', 'e', 'x', 't'};
     const Bytes pics = shp("GIMX", {{"A0", image8(1)}});
