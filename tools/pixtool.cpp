@@ -25,6 +25,10 @@ const Command commands[] = {
     {"export", exportcommand,
      "export PATH [ITEM ...] -d DIR [--pcx] [--raw]   write every image of the named container "
      "into DIR (--raw: every item's unpacked bytes), one line per file written"},
+    {"play", playcommand,
+     "play SCRIPT [VIEWER WORDS ...]   run the viewer on a headless display with input from "
+     "SCRIPT: key NAME [shift] [ctrl], char C, text STRING, move|click|down|up X Y, shot "
+     "FILE.png, close; # starts a comment line"},
 };
 
 int usage(FILE* out) {

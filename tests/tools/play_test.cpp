@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/builders.h"
+#include "tests/support/builders_images.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::TempDir;
+
+fixture::CommandResult play(const TempDir& dir, const std::string& script,
+                            const std::string& viewerwords) {
+    std::string path = dir.file("script.txt", Bytes(script.begin(), script.end()));
+    return fixture::runcommand("cd " + dir.path + " && timeout 60 " + PIXTOOL_PATH + " play " +
+                               path + " " + viewerwords);
+}
+
+int32_t pixelof(const fixture::PngFile& png, uint32_t x, uint32_t y) {
+    const uint8_t* p = &png.samples[((size_t)y * png.width + x) * 3];
+    return p[0] << 16 | p[1] << 8 | p[2];
+}
+
+TEST(Play, ShotsShowTheLayoutAndEscEndsTheRun) {
+    TempDir dir;
+    dir.folder("tree/one");
+    dir.folder("tree/two");
+    auto r = play(dir, "# look, move, look again\nshot " + dir.path + "/a.png\nkey down\n" +
+                           "shot " + dir.path + "/b.png\nchar esc\n",
+                  "tree");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char* name : {"/a.png", "/b.png"}) {
+        std::string report;
+        EXPECT_TRUE(fixture::passespngcheck(dir.path + name, &report)) << report;
+        fixture::PngFile png = fixture::readpng(dir.path + name);
+        ASSERT_TRUE(png.ok) << name;
+        EXPECT_EQ(png.width, 640u);
+        EXPECT_EQ(png.height, 480u);
+        EXPECT_EQ(png.colourtype, 2); // RGB
+        EXPECT_EQ(pixelof(png, 5, 470), 0x643200) << "side panel";
+        EXPECT_EQ(pixelof(png, 14, 34), 0x555555) << "list frame, dark corner";
+        EXPECT_EQ(pixelof(png, 198, 467), 0xFFFFFF) << "list frame, light corner";
+    }
+    EXPECT_NE(fixture::readfile(dir.path + "/a.png"), fixture::readfile(dir.path + "/b.png"))
+        << "Down moved the selection between the shots";
+}
+
+TEST(Play, FullScreenShotsShowTheCentredLayout) {
+    TempDir dir;
+    dir.folder("tree/one");
+    auto r = play(dir, "shot " + dir.path + "/f.png\nchar esc\n", "-fullscreen tree");
+    EXPECT_EQ(r.status, 0) << r.err;
+    fixture::PngFile png = fixture::readpng(dir.path + "/f.png");
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(pixelof(png, 25, 470), 0x643200);
+    EXPECT_EQ(pixelof(png, 34, 34), 0x555555);
+    EXPECT_EQ(pixelof(png, 5, 470), 0) << "left of the 600-pixel layout";
+}
+
+TEST(Play, TheEndOfTheScriptOrCloseEndsTheViewer) {
+    TempDir dir;
+    dir.folder("tree/one");
+    for (const char* script : {"key down\n", "close\nkey down\n", "", "text hello World!\n"}) {
+        auto r = play(dir, script, "tree");
+        EXPECT_EQ(r.status, 0) << script << r.err;
+    }
+}
+
+TEST(Play, ScriptErrorsNameTheLineAndExitOne) {
+    TempDir dir;
+    dir.folder("tree/one");
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"key up\njump 3\n", ":2: unknown word 'jump'"},
+        {"key sideways\n", ":1: unknown key name 'sideways'"},
+        {"key up shift shift\n", ":1: unknown word 'shift'"},
+        {"\n# fine\nchar ab\n", ":3: unknown character 'ab'"},
+        {"move 10\n", ":1: needs two coordinates X Y: 'move'"},
+        {"click 10 40000\n", ":1: needs two coordinates X Y: 'click'"},
+        {"text a\tb\n", ":1: text cannot type '\t'"},
+        {"shot\n", ":1: shot needs a file name"},
+        {"close now\n", ":1: unknown word 'now'"},
+        {"shot /nonexistent/folder/x.png\nchar esc\n", ":1: cannot write shot '/nonexistent/folder/x.png'"},
+    };
+    for (const Case& c : cases) {
+        auto r = play(dir, c.script, "tree");
+        EXPECT_EQ(r.status, 1) << c.script;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << " gave: " << r.err;
+    }
+    auto missing = fixture::runcommand(std::string(PIXTOOL_PATH) + " play /no/such/script.txt");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot read script '/no/such/script.txt'"), std::string::npos);
+}
+
+TEST(Play, AViewerThatEndsEarlySaysSo) {
+    TempDir dir;
+    dir.folder("tree/one");
+    auto r = play(dir, "char esc\nkey down\n", "tree");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("the viewer ended before line 2"), std::string::npos) << r.err;
+}
+
+} // namespace

@@ -1,0 +1,323 @@
+// pixtool play: the viewer itself on the headless display, with its input read from a script,
+// one event a line. Each event reaches the program only when it waits for input, in the steps
+// a person's hands would make (a key goes down, then up), and a shot is taken when the
+// program next waits, so a script reads like what someone did and saw.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "platform/backend.h"
+#include "platform/headless.h"
+#include "tools/commands.h"
+
+namespace {
+
+constexpr long maxscriptbytes = 16L << 20;
+constexpr uint8_t scanctrl = 29;
+constexpr uint8_t scanshift = 42;
+
+struct Posted {
+    uint16_t kind;
+    MessageParam wparam;
+    MessageParam lparam;
+};
+
+// One script line's effect: a list of steps (each delivered at one wait), or a shot.
+struct Item {
+    int32_t line;
+    std::vector<Posted> messages; // one step
+    std::string shot;             // non-empty: write the display to this file
+};
+
+struct Player {
+    const char* script;
+    std::vector<Item> items;
+    size_t next;
+};
+
+struct NamedKey {
+    const char* name;
+    uint8_t scan;
+};
+
+constexpr NamedKey keynames[] = {
+    {"up", 72},     {"down", 80},   {"left", 75},   {"right", 77}, {"home", 71},   {"end", 79},
+    {"pgup", 73},   {"pgdn", 81},   {"insert", 82}, {"delete", 83}, {"f1", 59},    {"f2", 60},
+    {"f3", 61},     {"f4", 62},     {"f5", 63},     {"f6", 64},    {"f7", 65},     {"f8", 66},
+    {"f9", 67},     {"f10", 68},    {"f11", 87},    {"f12", 88},
+};
+
+struct NamedChar {
+    const char* name;
+    uint8_t scan;
+    uint8_t character;
+};
+
+constexpr NamedChar charnames[] = {
+    {"enter", 28, 13}, {"esc", 1, 27}, {"backspace", 14, 8}, {"tab", 15, 9}, {"space", 57, ' '},
+};
+
+// A US keyboard: the rows of printable characters, plain and with Shift, and the scan code
+// of each row's first key.
+struct KeyRow {
+    uint8_t first;
+    const char* plain;
+    const char* shifted;
+};
+
+constexpr KeyRow keyrows[] = {
+    {2, "1234567890-=", "!@#$%^&*()_+"},
+    {16, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {30, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {43, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+};
+
+// The key that types c and whether it needs Shift; false for a character no key types.
+bool keyfor(char c, uint8_t* scan, bool* shift) {
+    if (c == ' ') {
+        *scan = 57;
+        *shift = false;
+        return true;
+    }
+    for (const KeyRow& row : keyrows) {
+        if (const char* p = strchr(row.plain, c); p && c) {
+            *scan = (uint8_t)(row.first + (p - row.plain));
+            *shift = false;
+            return true;
+        }
+        if (const char* p = strchr(row.shifted, c); p && c) {
+            *scan = (uint8_t)(row.first + (p - row.shifted));
+            *shift = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+Posted keydown(uint8_t scan, uint8_t character) {
+    return {msgkeydown, character, keyparam(scan)};
+}
+Posted keyup(uint8_t scan) { return {msgkeyup, 0, keyparam(scan)}; }
+
+void addstep(std::vector<Item>* items, int32_t line, std::vector<Posted> messages) {
+    items->push_back({line, std::move(messages), ""});
+}
+
+// A key press in two steps: modifiers and the key go down, then all come up in reverse.
+void addpress(std::vector<Item>* items, int32_t line, uint8_t scan, uint8_t character,
+              bool shift, bool ctrl) {
+    std::vector<Posted> down, up;
+    if (shift) down.push_back(keydown(scanshift, 0));
+    if (ctrl) down.push_back(keydown(scanctrl, 0));
+    down.push_back(keydown(scan, character));
+    up.push_back(keyup(scan));
+    if (ctrl) up.push_back(keyup(scanctrl));
+    if (shift) up.push_back(keyup(scanshift));
+    addstep(items, line, down);
+    addstep(items, line, up);
+}
+
+bool addcharacter(std::vector<Item>* items, int32_t line, char c) {
+    uint8_t scan;
+    bool shift;
+    if (!keyfor(c, &scan, &shift)) return false;
+    addpress(items, line, scan, (uint8_t)c, shift, false);
+    return true;
+}
+
+std::vector<std::string> wordsof(const std::string& text) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) i++;
+        size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') i++;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+// The text after the command word and the one blank that follows it.
+std::string restof(const std::string& text, const std::string& command) {
+    size_t at = text.find(command);
+    size_t start = at + command.size() + 1;
+    return start <= text.size() ? text.substr(start) : std::string();
+}
+
+bool coordinate(const std::string& word, int16_t* value) {
+    char* end = nullptr;
+    long v = strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end || v < -32768 || v > 32767) return false;
+    *value = (int16_t)v;
+    return true;
+}
+
+struct Parse {
+    const char* script;
+    int32_t line;
+    std::vector<Item>* items;
+};
+
+bool fail(const Parse& p, const char* what, const std::string& word) {
+    toolerror("%s:%d: %s '%s'", p.script, (int)p.line, what, word.c_str());
+    return false;
+}
+
+bool parsekey(const Parse& p, const std::vector<std::string>& words) {
+    if (words.size() < 2) return fail(p, "key needs a name such as", "up");
+    const NamedKey* key = nullptr;
+    for (const NamedKey& k : keynames)
+        if (words[1] == k.name) key = &k;
+    if (!key) return fail(p, "unknown key name", words[1]);
+    bool shift = false, ctrl = false;
+    for (size_t i = 2; i < words.size(); i++) {
+        if (words[i] == "shift" && !shift)
+            shift = true;
+        else if (words[i] == "ctrl" && !ctrl)
+            ctrl = true;
+        else
+            return fail(p, "unknown word", words[i]);
+    }
+    addpress(p.items, p.line, key->scan, 0, shift, ctrl);
+    return true;
+}
+
+bool parsechar(const Parse& p, const std::vector<std::string>& words) {
+    if (words.size() != 2) return fail(p, "char takes one character or name, not", words.size() > 2 ? words[2] : "");
+    for (const NamedChar& n : charnames)
+        if (words[1] == n.name) {
+            addpress(p.items, p.line, n.scan, n.character, false, false);
+            return true;
+        }
+    if (words[1].size() != 1 || !addcharacter(p.items, p.line, words[1][0]))
+        return fail(p, "unknown character", words[1]);
+    return true;
+}
+
+bool parsetext(const Parse& p, const std::string& text) {
+    std::string typed = restof(text, "text");
+    for (char c : typed)
+        if (!addcharacter(p.items, p.line, c)) return fail(p, "text cannot type", std::string(1, c));
+    return true;
+}
+
+bool parsepointer(const Parse& p, const std::vector<std::string>& words) {
+    int16_t x, y;
+    if (words.size() != 3 || !coordinate(words[1], &x) || !coordinate(words[2], &y))
+        return fail(p, "needs two coordinates X Y:", words[0]);
+    Posted move = {msgpointermove, 0, pointparam(x, y)};
+    Posted press = {msgleftdown, 0, pointparam(x, y)};
+    Posted release = {msgleftup, 0, pointparam(x, y)};
+    if (words[0] == "move") addstep(p.items, p.line, {move});
+    if (words[0] == "down") addstep(p.items, p.line, {move, press});
+    if (words[0] == "up") addstep(p.items, p.line, {move, release});
+    if (words[0] == "click") {
+        addstep(p.items, p.line, {move, press});
+        addstep(p.items, p.line, {release});
+    }
+    return true;
+}
+
+bool parseline(const Parse& p, const std::string& text) {
+    std::vector<std::string> words = wordsof(text);
+    if (words.empty() || words[0][0] == '#') return true;
+    const std::string& command = words[0];
+    if (command == "key") return parsekey(p, words);
+    if (command == "char") return parsechar(p, words);
+    if (command == "text") return parsetext(p, text);
+    if (command == "move" || command == "click" || command == "down" || command == "up")
+        return parsepointer(p, words);
+    if (command == "shot") {
+        std::string path = restof(text, "shot");
+        if (wordsof(path).empty()) return fail(p, "shot needs a file name", "");
+        p.items->push_back({p.line, {}, path});
+        return true;
+    }
+    if (command == "close") {
+        if (words.size() > 1) return fail(p, "unknown word", words[1]);
+        addstep(p.items, p.line, {{msgdestroy, 0, 0}});
+        return true;
+    }
+    return fail(p, "unknown word", command);
+}
+
+bool readscript(const char* name, std::string* text) {
+    FILE* file = fopen(name, "rb");
+    if (!file) return toolerror("cannot read script '%s'", name), false;
+    char chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) {
+        text->append(chunk, n);
+        if ((long)text->size() > maxscriptbytes) {
+            fclose(file);
+            return toolerror("script '%s' is larger than 16 MiB", name), false;
+        }
+    }
+    fclose(file);
+    return true;
+}
+
+bool loadscript(const char* name, std::vector<Item>* items) {
+    std::string text;
+    if (!readscript(name, &text)) return false;
+    Parse p = {name, 0, items};
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        p.line++;
+        if (!parseline(p, line)) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Called whenever the viewer waits with nothing queued: shots first, then the next step.
+// With the script done, posting nothing lets the display close the window.
+void feed(void* context) {
+    auto* player = (Player*)context;
+    while (player->next < player->items.size()) {
+        const Item& item = player->items[player->next++];
+        if (item.shot.empty()) {
+            for (const Posted& m : item.messages) headlesspost(m.kind, m.wparam, m.lparam);
+            return;
+        }
+        if (!headlessshot(item.shot.c_str())) {
+            toolerror("%s:%d: cannot write shot '%s'", player->script, (int)item.line,
+                      item.shot.c_str());
+            exit(1);
+        }
+    }
+}
+
+} // namespace
+
+int playcommand(int argc, char** argv) {
+    if (argc < 2) return toolerror("usage: pixtool play SCRIPT [VIEWER WORDS ...]");
+    static Player player;
+    player = Player{argv[1], {}, 0};
+    if (!loadscript(argv[1], &player.items)) return 1;
+    std::string line;
+    for (int i = 2; i < argc; i++) {
+        if (i > 2) line += ' ';
+        line += argv[i];
+    }
+    platformselect(platformheadless);
+    headlessreset(nullptr);
+    headlessfeed(feed, &player);
+    int status = pixscopemain(line.c_str());
+    // The rest of a line whose event was delivered (a key's release) may go unused.
+    size_t left = player.next;
+    while (left < player.items.size() && left > 0 &&
+           player.items[left].line == player.items[left - 1].line)
+        left++;
+    if (left < player.items.size())
+        fprintf(stderr, "pixtool: %s: the viewer ended before line %d\n", argv[1],
+                (int)player.items[left].line);
+    return status;
+}
