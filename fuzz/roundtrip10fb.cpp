@@ -1,0 +1,23 @@
+// Fuzz target: the 10 FB encoder on arbitrary bytes. Every input must pack into a stream whose
+// header gives its size and which decodes, into a zero-filled block of n + 32 bytes as the data
+// source allocates it, to the same bytes, with the 32 spare bytes left zero.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "codecs/decode10fb.h"
+#include "codecs/encode10fb.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t> stream = encode10fb(data, size);
+    if (stream.size() < 6 || stream[0] != 0x10 || stream[1] != 0xFB) abort();
+    if (((size_t)stream[2] << 16 | (size_t)stream[3] << 8 | stream[4]) != size) abort();
+    std::vector<uint8_t> block(size + 32, 0);
+    if (decode10fb(stream.data(), stream.size(), block.data(), block.size()) != (int32_t)size)
+        abort();
+    if (size > 0 && memcmp(block.data(), data, size) != 0) abort();
+    for (size_t i = size; i < block.size(); ++i)
+        if (block[i] != 0) abort();
+    return 0;
+}
