@@ -13,6 +13,7 @@ struct SdlState {
     SDL_Window* window;
     PlatformWindow* owner;
     int16_t fullscreen; // the window covers the display
+    int16_t modeswitch; // ... in a display mode of the picture's own size
     // full screen: where the 640 x 480 picture sits on the window's surface
     int32_t offsetx;
     int32_t offsety;
@@ -81,9 +82,9 @@ void setpopup(PlatformWindow*) {
     SDL_SetWindowResizable(sdl.window, SDL_FALSE);
 }
 
-// A full-screen window's size belongs to the display mode.
+// In a display mode of its own the window's size belongs to the mode.
 void movewindow(PlatformWindow*, int32_t x, int32_t y, int32_t width, int32_t height) {
-    if (!sdl.window || sdl.fullscreen) return;
+    if (!sdl.window || sdl.modeswitch) return;
     SDL_SetWindowPosition(sdl.window, x, y);
     SDL_SetWindowSize(sdl.window, width, height);
 }
@@ -147,14 +148,17 @@ int32_t fullscreencreate() { return startvideo() ? 0 : platformfailed; }
 int32_t exclusive(PlatformWindow*, int16_t on) {
     if (!sdl.window) return platformfailed;
     if (!on && sdl.fullscreen) {
-        SDL_SetWindowFullscreen(sdl.window, 0);
+        if (sdl.modeswitch) SDL_SetWindowFullscreen(sdl.window, 0);
         sdl.fullscreen = 0;
+        sdl.modeswitch = 0;
     }
     return 0;
 }
 
-// Switches to width x height when the display has that mode; otherwise the window covers the
-// display at its own size and the picture is centred on it.
+// Switches to width x height when the display has that mode. Otherwise the window is made a
+// borderless one that covers the display at its own size (moved there by the caller), and the
+// picture is centred on it; a desktop-sized full-screen request would depend on a window
+// manager being there to honour it.
 int32_t setmode(PlatformWindow*, int32_t width, int32_t height, int32_t bits, uint32_t masks[3]) {
     if (!sdl.window) return platformfailed;
     if (!sdl.fullscreen) {
@@ -162,10 +166,14 @@ int32_t setmode(PlatformWindow*, int32_t width, int32_t height, int32_t bits, ui
         int display = SDL_GetWindowDisplayIndex(sdl.window);
         bool exact = SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &got) &&
                      got.w == width && got.h == height;
-        int result = exact ? (SDL_SetWindowDisplayMode(sdl.window, &got),
-                              SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN))
-                           : SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        if (result != 0) return platformfailed;
+        if (exact && SDL_SetWindowDisplayMode(sdl.window, &got) == 0 &&
+            SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN) == 0) {
+            sdl.modeswitch = 1;
+        } else {
+            SDL_SetWindowBordered(sdl.window, SDL_FALSE);
+            SDL_SetWindowResizable(sdl.window, SDL_FALSE);
+            SDL_SetWindowMaximumSize(sdl.window, 16384, 16384);
+        }
         sdl.fullscreen = 1;
         sdl.lastsurface = nullptr;
     }
