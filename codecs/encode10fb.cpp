@@ -1,5 +1,7 @@
-// Encoder of the 10 FB compressed stream: greedy LZ77 parsing with one step of lazy
-// evaluation, over hash chains of 4-byte prefixes plus a small table for 3-byte matches.
+// Encoder of the 10 FB compressed stream: LZ77 parsing with lazy evaluation (a match is put
+// off while the next position offers a better one), over hash chains of 4-byte prefixes plus
+// a small table for 3-byte matches. Matches are compared by the bytes they save, since the
+// three back-reference forms cost 2, 3 or 4 bytes depending on length and distance.
 #include "codecs/encode10fb.h"
 
 #include <cstring>
@@ -20,9 +22,11 @@ constexpr size_t runmax = 112;
 // Chains link every position to the previous one with the same 4-byte hash, in a ring as
 // long as the farthest distance, so a link is never overwritten while it can still be used.
 constexpr size_t window = longdistance;
-// 2^16 chain heads: twice fewer than the window's positions, so random data gives chains of
-// about two entries while the table (256 KB) still stays in the second-level cache.
-constexpr int hashbits = 16;
+// At most 2^16 chain heads: twice fewer than the window's positions, so random data gives
+// chains of about two entries while the table (256 KB) still stays in the second-level cache.
+// Smaller inputs get about one head per position (at least 2^10), so that packing a short
+// item does not cost clearing a table far larger than it.
+constexpr int maxhashbits = 16, minhashbits = 10;
 // Each search follows at most this many links. Text-like data (a small vocabulary) makes
 // chains as long as the window; unbounded walks would make encoding quadratic there, and
 // beyond about 32 candidates the gain in ratio is well under one percent.
@@ -33,6 +37,9 @@ constexpr size_t goodlength = 64;
 // Last position of each 3-byte hash, for the 3-byte Short matches the 4-byte chains cannot
 // find; 2^12 entries are plenty for a reach of only 1024 bytes.
 constexpr int hash3bits = 12;
+// Multiplicative hashing: an odd constant near 2^32 divided by the golden ratio spreads keys
+// that differ in a few bits over the whole table; the top bits of the product are the hash.
+constexpr uint32_t hashmultiplier = 2654435761u;
 
 struct Match {
     size_t length = 0;
@@ -45,12 +52,8 @@ uint32_t read32(const uint8_t* p) {
     return v;
 }
 
-uint32_t hash4(const uint8_t* p) {
-    return (read32(p) * 2654435761u) >> (32 - hashbits);
-}
-
 uint32_t hash3(const uint8_t* p) {
-    return ((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]) * 2654435761u >> (32 - hash3bits);
+    return ((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]) * hashmultiplier >> (32 - hash3bits);
 }
 
 // Length of the common prefix of a and b, at most limit, compared 8 bytes at a time.
@@ -82,12 +85,24 @@ long savings(const Match& m) {
     return cost == 0 ? 0 : (long)m.length - (long)cost;
 }
 
+int hashbitsfor(size_t size) {
+    int bits = minhashbits;
+    while (bits < maxhashbits && ((size_t)1 << bits) < size)
+        ++bits;
+    return bits;
+}
+
 struct Encoder {
     const uint8_t* data;
     size_t size;
+    int hashbits;
     std::vector<int32_t> head, chain, head3;
     std::vector<uint8_t> out;
     size_t inserted = 0; // positions below this one are linked
+
+    uint32_t hash4(const uint8_t* p) const {
+        return (read32(p) * hashmultiplier) >> (32 - hashbits);
+    }
 
     // Links every position below end into the chains, each once.
     void insertupto(size_t end) {
@@ -95,13 +110,14 @@ struct Encoder {
             insert(inserted);
     }
 
-    // Links position p into the chains (needs 4 bytes from p).
+    // Links position p into the 3-byte table and the chains, as far as the bytes left allow.
     void insert(size_t p) {
+        if (p + 3 > size) return;
+        head3[hash3(data + p)] = (int32_t)p;
         if (p + 4 > size) return;
         const uint32_t h = hash4(data + p);
         chain[p % window] = head[h];
         head[h] = (int32_t)p;
-        if (p + 3 <= size) head3[hash3(data + p)] = (int32_t)p;
     }
 
     // Best match for position p among the chained candidates, by bytes saved.
@@ -192,7 +208,7 @@ struct Encoder {
                 insertupto(++p);
                 continue;
             }
-            // Lazy evaluation: a better match one byte later wins over this one.
+            // Lazy evaluation: a match one byte later that saves more wins over this one.
             while (m.length < goodlength && p + 1 < size) {
                 insertupto(p + 1);
                 const Match next = find(p + 1);
@@ -212,8 +228,10 @@ struct Encoder {
 
 std::vector<uint8_t> encode10fb(const uint8_t* data, size_t size) {
     if (size > maxsize) return {};
+    const int hashbits = hashbitsfor(size);
     Encoder e{data,
               size,
+              hashbits,
               std::vector<int32_t>((size_t)1 << hashbits, -1),
               std::vector<int32_t>(size < window ? size : window, -1),
               std::vector<int32_t>((size_t)1 << hash3bits, -1),
