@@ -119,8 +119,20 @@ void replacepairs(State& s, const std::vector<uint16_t>& codes, const bool isfir
 // Candidates for one round: the most frequent pairs, best first.
 std::vector<uint32_t> toppairs(const State& s, size_t most) {
     std::vector<uint32_t> top;
-    for (uint32_t i = 0; i < 65536; ++i) {
-        if (s.paircount[i] > definitioncost) top.push_back(i);
+    const std::vector<uint16_t>& t = s.tokens;
+    if (t.size() < 65536 / 4) {
+        // A short sequence holds few of the 65,536 pairs: gather those it has.
+        for (size_t i = 0; i + 1 < t.size(); ++i) {
+            if (!pairable(t[i]) || !pairable(t[i + 1])) continue;
+            uint32_t pair = pairindex(t[i], t[i + 1]);
+            if (s.paircount[pair] > definitioncost) top.push_back(pair);
+        }
+        std::sort(top.begin(), top.end());
+        top.erase(std::unique(top.begin(), top.end()), top.end());
+    } else {
+        for (uint32_t i = 0; i < 65536; ++i) {
+            if (s.paircount[i] > definitioncost) top.push_back(i);
+        }
     }
     auto better = [&](uint32_t x, uint32_t y) {
         return s.paircount[x] != s.paircount[y] ? s.paircount[x] > s.paircount[y] : x < y;
