@@ -16,7 +16,11 @@
 
 #include "bench/datasets.h"
 #include "codecs/decode10fb.h"
+#include "codecs/decode30fb.h"
+#include "codecs/decode46fb.h"
 #include "codecs/encode10fb.h"
+#include "codecs/encode30fb.h"
+#include "codecs/encode46fb.h"
 
 namespace {
 
@@ -50,6 +54,8 @@ struct Codec {
 // One row per decoder.
 const Codec decoders[] = {
     {"decode10fb", encode10fb, decode10fb},
+    {"decode30fb", encode30fb, decode30fb},
+    {"decode46fb", encode46fb, decode46fb},
 };
 
 const Bytes& original(const DataSet& set) {
