@@ -1,5 +1,7 @@
 #include "app/export.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 

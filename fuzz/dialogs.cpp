@@ -39,13 +39,27 @@ void feed(void* context) {
     // The pointer lands on a coarse grid so that buttons and fields are hit often.
     const MessageParam at = pointparam((int16_t)(value % 32 * 20), (int16_t)(value / 32 * 60));
     switch (kind % 7) {
-    case 0: headlesspost(msgchar, value, 0); break;
-    case 1: headlesspost(msgkeydown, 0, keyparam(value)); break;
-    case 2: headlesspost(msgpointermove, 0, at); break;
-    case 3: headlesspost(msgleftdown, 0, at); break;
-    case 4: headlesspost(msgleftup, 0, at); break;
-    case 5: headlesspost(msgrightdown, 0, at); break;
-    default: headlesspost(msgrightup, 0, at); break;
+    case 0:
+        headlesspost(msgchar, value, 0);
+        break;
+    case 1:
+        headlesspost(msgkeydown, 0, keyparam(value));
+        break;
+    case 2:
+        headlesspost(msgpointermove, 0, at);
+        break;
+    case 3:
+        headlesspost(msgleftdown, 0, at);
+        break;
+    case 4:
+        headlesspost(msgleftup, 0, at);
+        break;
+    case 5:
+        headlesspost(msgrightdown, 0, at);
+        break;
+    default:
+        headlesspost(msgrightup, 0, at);
+        break;
     }
 }
 

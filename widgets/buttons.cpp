@@ -18,9 +18,13 @@ int16_t indexof(const ButtonGroup* group, const Button* button) {
     return (int16_t)(button - group->buttons);
 }
 
-int16_t buttoncount(const ButtonGroup* group) { return indexof(group, group->next); }
+int16_t buttoncount(const ButtonGroup* group) {
+    return indexof(group, group->next);
+}
 
-bool isempty(const ButtonGroup* group) { return !group || group->buttons[0].left < 0; }
+bool isempty(const ButtonGroup* group) {
+    return !group || group->buttons[0].left < 0;
+}
 
 // The interior without the bevel: only the face colour is swapped, label and edges stay.
 void highlight(Button* button, bool on) {
@@ -74,7 +78,8 @@ void widgetsetup() {
 
 int16_t textwidth(const char* text, int16_t n) {
     int32_t count = 0;
-    while (text[count] && (n < 0 || count < n)) ++count;
+    while (text[count] && (n < 0 || count < n))
+        ++count;
     const int32_t width = count * widgetmetrics.charwidth;
     return (int16_t)(width < INT16_MAX ? width : INT16_MAX);
 }
@@ -107,7 +112,8 @@ int16_t addbutton(ButtonGroup* group, const char* label, int16_t x, int16_t y, i
 }
 
 void drawbuttons(ButtonGroup* group) {
-    for (Button* b = group->buttons; b->left >= 0; ++b) normallook(b);
+    for (Button* b = group->buttons; b->left >= 0; ++b)
+        normallook(b);
 }
 
 int16_t pollbuttons(ButtonGroup* group) {
@@ -192,7 +198,8 @@ int16_t dialogkey() {
 }
 
 void waitbuttonsup() {
-    while (input.leftbutton > 0 || input.rightbutton > 0) dialogkey();
+    while (input.leftbutton > 0 || input.rightbutton > 0)
+        dialogkey();
 }
 
 ButtonRow measurerow(const char* labels, int16_t most) {
@@ -211,8 +218,8 @@ ButtonRow measurerow(const char* labels, int16_t most) {
 int16_t placedialog(int32_t boxw, int32_t boxh, const ButtonRow& row, int32_t panel, int16_t* x,
                     int16_t* y) {
     const int32_t line = widgetmetrics.charheight + 2;
-    int32_t bx = input.pointerx -
-                 ((boxw - row.rowwidth) / 2 + (row.count - 1) * row.width + row.width / 2);
+    int32_t bx =
+        input.pointerx - ((boxw - row.rowwidth) / 2 + (row.count - 1) * row.width + row.width / 2);
     int32_t by = input.pointery - panel - 4 - line / 2;
     if (bx < 0) bx = 0;
     if (by < 0) by = 0;

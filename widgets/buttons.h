@@ -3,10 +3,11 @@
 // pointer, the button row, and the saving and restoring of the screen under a dialog.
 //
 // Public names: WidgetMetrics, widgetmetrics, Button, ButtonGroup, ScreenSave, screensave,
-// buttonlabelsize, colourblack, colourwhite, colourface, colourdark, colourhot, keybackspace, keytab, keyenter, keyesc, keyhome, keyup, keyleft, keyright,
-// keyend, keydown, keydelete, clickcode, widgetsetup, textwidth, newbuttons, addbutton,
-// drawbuttons, pollbuttons, keybuttons, freebuttons, saveunder, restoreunder, dialogkey,
-// waitbuttonsup, ButtonRow, measurerow, placedialog, addbuttonrow, openframe, closeframe.
+// buttonlabelsize, colourblack, colourwhite, colourface, colourdark, colourhot, keybackspace,
+// keytab, keyenter, keyesc, keyhome, keyup, keyleft, keyright, keyend, keydown, keydelete,
+// clickcode, widgetsetup, textwidth, newbuttons, addbutton, drawbuttons, pollbuttons, keybuttons,
+// freebuttons, saveunder, restoreunder, dialogkey, waitbuttonsup, ButtonRow, measurerow,
+// placedialog, addbuttonrow, openframe, closeframe.
 #pragma once
 #include <cstdint>
 

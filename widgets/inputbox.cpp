@@ -26,7 +26,9 @@ struct Field {
     int16_t inner; // from the left to the right bevel column
 };
 
-void writeback(Field* f) { memcpy(f->callertext, f->text, (size_t)f->length + 1); }
+void writeback(Field* f) {
+    memcpy(f->callertext, f->text, (size_t)f->length + 1);
+}
 
 void removeat(Field* f, int16_t at) {
     memmove(f->text + at, f->text + at + 1, (size_t)(f->length - at));
@@ -39,8 +41,12 @@ void caretleft(Field* f) {
 void caretright(Field* f) {
     if (f->caret < f->length) ++f->caret;
 }
-void carethome(Field* f) { f->caret = 0; }
-void caretend(Field* f) { f->caret = f->length; }
+void carethome(Field* f) {
+    f->caret = 0;
+}
+void caretend(Field* f) {
+    f->caret = f->length;
+}
 void deletekey(Field* f) {
     if (f->length > 0 && f->caret < f->length) removeat(f, f->caret);
 }
@@ -51,7 +57,9 @@ void enterkey(Field* f) {
     writeback(f);
     f->result = f->length == 0 ? 0 : -1;
 }
-void esckey(Field* f) { f->result = 0; }
+void esckey(Field* f) {
+    f->result = 0;
+}
 
 struct EditRule {
     int16_t key;
@@ -60,9 +68,8 @@ struct EditRule {
 
 // Printable characters are the one rule that is not a single key; see editfield.
 const EditRule editrules[] = {
-    {keyleft, caretleft},       {keyright, caretright}, {keyhome, carethome},
-    {keyend, caretend},         {keydelete, deletekey}, {keybackspace, backspacekey},
-    {keyenter, enterkey},       {keyesc, esckey},
+    {keyleft, caretleft},   {keyright, caretright},       {keyhome, carethome}, {keyend, caretend},
+    {keydelete, deletekey}, {keybackspace, backspacekey}, {keyenter, enterkey}, {keyesc, esckey},
 };
 
 void insertchar(Field* f, char c) {
@@ -108,8 +115,7 @@ void drawwell(int16_t ix, int16_t fy, int16_t inner, int16_t height) {
              colourface, -2);
     drawline(ix, fy, (int16_t)(ix + inner), fy, colourdark);
     drawline(ix, fy, ix, (int16_t)(fy + height), colourdark);
-    drawline((int16_t)(ix + inner), fy, (int16_t)(ix + inner), (int16_t)(fy + height),
-             colourwhite);
+    drawline((int16_t)(ix + inner), fy, (int16_t)(ix + inner), (int16_t)(fy + height), colourwhite);
     drawline((int16_t)(ix + 1), (int16_t)(fy + height), (int16_t)(ix + inner),
              (int16_t)(fy + height), colourwhite);
 }

@@ -29,7 +29,8 @@ void splitlines(const char* text, Lines* lines) {
     const char* p = text;
     while (pos < workingsize) {
         const char* end = p;
-        while (*end && *end != '\n') ++end;
+        while (*end && *end != '\n')
+            ++end;
         int32_t length = (int32_t)(end - p);
         const int32_t room = workingsize - 1 - pos;
         const bool cut = length > room;
@@ -99,8 +100,7 @@ int16_t messagebox(const char* text, const char* labels) {
     drawpanel(ix, iy, inner, (int16_t)panel);
     drawlines(lines, ix, iy, inner);
     ButtonGroup* group = newbuttons(mostbuttons);
-    addbuttonrow(group, labels, row, x, (int16_t)boxw,
-                 (int16_t)(iy + 1 + lines.count * line + 5));
+    addbuttonrow(group, labels, row, x, (int16_t)boxw, (int16_t)(iy + 1 + lines.count * line + 5));
     drawbuttons(group);
     keybuttons(group, 0); // keyboard mode from the start, the first button highlighted
     updatescreen();

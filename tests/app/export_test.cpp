@@ -21,6 +21,7 @@
 
 namespace {
 
+using dialogtest::typed;
 using fixture::Bytes;
 using fixture::ContainerFile;
 using fixture::Item;
@@ -28,18 +29,24 @@ using fixture::readfile;
 using fixture::shp;
 using fixture::shprecord;
 using fixture::TempDir;
-using dialogtest::typed;
 using dialogtest::operator+;
 
 Bytes ramp(int32_t count, uint8_t start) {
     Bytes b;
-    for (int32_t i = 0; i < count; ++i) b.push_back((uint8_t)(start + i * 7));
+    for (int32_t i = 0; i < count; ++i)
+        b.push_back((uint8_t)(start + i * 7));
     return b;
 }
 
-Bytes image8(uint8_t start) { return shprecord(0x7B, 4, 3, ramp(12, start)); }
-Bytes image32() { return shprecord(0x7D, 2, 2, ramp(16, 9)); }
-Bytes broken() { return shprecord(0x30, 4, 3, ramp(12, 1)); } // no image code
+Bytes image8(uint8_t start) {
+    return shprecord(0x7B, 4, 3, ramp(12, start));
+}
+Bytes image32() {
+    return shprecord(0x7D, 2, 2, ramp(16, 9));
+}
+Bytes broken() {
+    return shprecord(0x30, 4, 3, ramp(12, 1));
+} // no image code
 
 // The names in a folder, sorted; folders end in "/".
 std::vector<std::string> listing(const std::string& dir) {
@@ -97,8 +104,7 @@ TEST(ExportNames, JoinNameAndSafeForms) {
     for (const Case& c : cases) {
         char out[exportdirsize];
         memset(out, 'z', sizeof out);
-        EXPECT_EQ(joinname(c.prefix.c_str(), c.name.c_str(), out, sizeof out), c.fits)
-            << c.name;
+        EXPECT_EQ(joinname(c.prefix.c_str(), c.name.c_str(), out, sizeof out), c.fits) << c.name;
         EXPECT_EQ(std::string(out), c.joined) << c.name;
     }
 }
@@ -153,10 +159,10 @@ TEST_F(ExportLines, WholeContainerWritesEveryImageWithTheWritersOwnBytes) {
 
 TEST_F(ExportLines, NestedContainersPutTheirNamesInFront) {
     const Bytes inner = fixture::bigf({{"X.SHP", shp("GIMX", {{"A0", image8(3)}})}});
-    ContainerFile file("top.big",
-                       fixture::bigf({{"IN.SHP", shp("GIMX", {{"A0", image8(1)}, {"B1", image8(2)}})},
-                                      {"NOTES.TXT", {'h', 'i', 0, 0}},
-                                      {"INNER.BIG", inner}}));
+    ContainerFile file(
+        "top.big", fixture::bigf({{"IN.SHP", shp("GIMX", {{"A0", image8(1)}, {"B1", image8(2)}})},
+                                  {"NOTES.TXT", {'h', 'i', 0, 0}},
+                                  {"INNER.BIG", inner}}));
     Listed items(&file.entry);
     const auto [printed, errors] = exportlist(items.first(), 0, prefix);
     EXPECT_EQ(errors, "");
@@ -167,12 +173,14 @@ TEST_F(ExportLines, NestedContainersPutTheirNamesInFront) {
 
 TEST_F(ExportLines, NamesFromTheDataNeverLeaveTheDirectory) {
     const std::string target = out.folder("a/b/target");
-    ContainerFile file("top.big", fixture::bigf({{"../../up.shp", shp("GIMX", {{"../a", image8(1)}})},
-                                                 {"..\\x/..", shp("GIMX", {{"..", image8(2)}})}}));
+    ContainerFile file("top.big",
+                       fixture::bigf({{"../../up.shp", shp("GIMX", {{"../a", image8(1)}})},
+                                      {"..\\x/..", shp("GIMX", {{"..", image8(2)}})}}));
     Listed items(&file.entry);
     const auto [printed, errors] = exportlist(items.first(), 0, target + "/");
     EXPECT_EQ(errors, "");
-    EXPECT_EQ(listing(target), (std::vector<std::string>{"______up.shp____a.png", "___x_____.png"}));
+    EXPECT_EQ(listing(target),
+              (std::vector<std::string>{"______up.shp____a.png", "___x_____.png"}));
     EXPECT_EQ(listing(out.path + "/a/b"), std::vector<std::string>{"target/"});
     EXPECT_EQ(listing(out.path + "/a"), std::vector<std::string>{"b/"});
     EXPECT_EQ(listing(out.path), std::vector<std::string>{"a/"});
@@ -192,11 +200,14 @@ TEST_F(ExportLines, FailedDecodesAndPcxRefusalsWriteNothing) {
     };
     const Case cases[] = {
         {1, {"GOOD.png", "RGBA.png"}, prefix + "BAD.png: Write error\n"},
-        {0, {"GOOD.pcx"},
-         prefix + "BAD.pcx: Write error\n" + prefix + "RGBA.pcx: Only PNG supports 24 bit images\n"},
+        {0,
+         {"GOOD.pcx"},
+         prefix + "BAD.pcx: Write error\n" + prefix +
+             "RGBA.pcx: Only PNG supports 24 bit images\n"},
     };
     for (const Case& c : cases) {
-        for (const std::string& name : listing(out.path)) std::filesystem::remove(prefix + name);
+        for (const std::string& name : listing(out.path))
+            std::filesystem::remove(prefix + name);
         exportpng = c.png;
         Listed items(&file.entry);
         const auto [printed, errors] = exportlist(items.first(), 0, prefix);
@@ -240,8 +251,8 @@ TEST_F(ExportLines, FullDiskIsAWriteErrorForEveryWriter) {
 TEST_F(ExportLines, RawWholeWritesEveryItemsUnpackedBytes) {
     const Bytes text = {'s', 'o', 'm', 'e', ' ', 't', 'e', 'x', 't', ' ', 't', 'e', 'x', 't'};
     const Bytes pics = shp("GIMX", {{"A0", image8(1)}});
-    ContainerFile file("top.big", fixture::bigf({{"PACKED.TXT", fixture::pack10fb(text)},
-                                                 {"PICS.SHP", pics}}));
+    ContainerFile file(
+        "top.big", fixture::bigf({{"PACKED.TXT", fixture::pack10fb(text)}, {"PICS.SHP", pics}}));
     Listed items(&file.entry);
     const auto [printed, errors] = exportlist(items.first(), 1, prefix);
     EXPECT_EQ(errors, "");
@@ -255,13 +266,14 @@ TEST_F(ExportLines, LongNamesAreWrittenOrRefusedWhole) {
     // A 300-character directory path works like any other.
     const std::string deep = out.folder(std::string(200, 'd') + "/" + std::string(90, 'e'));
     ASSERT_GE(deep.size(), 300u);
-    ContainerFile file("top.big", fixture::bigf({{std::string(60, 'N'), shp("GIMX", {{"A0", image8(1)}})},
-                                                 {"S.SHP", shp("GIMX", {{"A0", image8(1)}})}}));
+    ContainerFile file("top.big",
+                       fixture::bigf({{std::string(60, 'N'), shp("GIMX", {{"A0", image8(1)}})},
+                                      {"S.SHP", shp("GIMX", {{"A0", image8(1)}})}}));
     Listed items(&file.entry);
     auto [printed, errors] = exportlist(items.first(), 0, deep + "/");
     EXPECT_EQ(errors, "");
-    EXPECT_EQ(listing(deep), (std::vector<std::string>{std::string(60, 'N') + "_A0.png",
-                                                       "S.SHP_A0.png"}));
+    EXPECT_EQ(listing(deep),
+              (std::vector<std::string>{std::string(60, 'N') + "_A0.png", "S.SHP_A0.png"}));
     // A prefix of 508 characters leaves no room for the names: every image fails, and no file
     // with a name cut short appears in the directory.
     const std::string full = deep + "/" + std::string(507 - deep.size(), 'f');
@@ -316,15 +328,18 @@ TEST_F(ExportScreen, SingleImageExportAsksForTheNameAndAddsTheExtension) {
         {"too short for the extension", "A0", 1, typed("\r"), {"A0"}},
         {"extension added", "FACE1", 1, typed("\r"), {"FACE1.png"}},
         {"extension typed in capitals", "FACE1", 1, erase + typed("x.PNG\r"), {"x.PNG"}},
-        {"other extension kept and added to", "FACE1", 1, erase + typed("x.pcx\r"),
-         {"x.pcx.png"}},
+        {"other extension kept and added to", "FACE1", 1, erase + typed("x.pcx\r"), {"x.pcx.png"}},
         {"pcx mode", "FACE1", 0, typed("\r"), {"FACE1.pcx"}},
         {"Esc writes nothing", "FACE1", 1, typed("\x1b"), {}},
-        {"a name from the data is offered in its safe form", "../up", 1, typed("\r"),
+        {"a name from the data is offered in its safe form",
+         "../up",
+         1,
+         typed("\r"),
          {"___up.png"}},
     };
     for (const Case& c : cases) {
-        for (const std::string& name : listing(out.path)) std::filesystem::remove(name);
+        for (const std::string& name : listing(out.path))
+            std::filesystem::remove(name);
         exportpng = c.png;
         SETTEXT(entry->name, c.entryname);
         ASSERT_EQ(showimage(entry, viewkeep), 1);
@@ -407,8 +422,8 @@ TEST_F(ExportScreen, EscStopsABatchAndEmptiesTheDirectory) {
     }
     ContainerFile file("many.shp", shp("GIMX", records));
     const std::string dir = out.folder("o");
-    run(typed(dir + "\r") + std::vector<dialogtest::Step>{
-                                {{{msgchar, 13, 0}, {msgchar, 27, 0}}, nullptr}});
+    run(typed(dir + "\r") +
+        std::vector<dialogtest::Step>{{{{msgchar, 13, 0}, {msgchar, 27, 0}}, nullptr}});
     exportentry(&file.entry, 0, 1);
     EXPECT_EQ(listing(dir).size(), 99u);
     EXPECT_EQ(exportdir[0], 0) << "Esc at the first level empties the directory";
@@ -436,13 +451,12 @@ TEST_F(ExportScreen, PcxModeRefusesEach32BitImageWithAMessageBox) {
     // "Only PNG supports 24 bit images" at (320, 240): 196 wide, at x 320 - (83 + 11) = 226;
     // its text row starts 224.
     const auto refusal = dialogtest::probe([] {
-        EXPECT_EQ(fixture::textdiff(230, 224, "Only PNG supports 24 bit images", rgbof(1),
-                                    rgbof(2), 231, 184),
+        EXPECT_EQ(fixture::textdiff(230, 224, "Only PNG supports 24 bit images", rgbof(1), rgbof(2),
+                                    231, 184),
                   "");
     });
-    run(typed(dir + "\r") + std::vector<dialogtest::Step>{
-                                refusal, dialogtest::character('\r'), refusal,
-                                dialogtest::character('\r')});
+    run(typed(dir + "\r") + std::vector<dialogtest::Step>{refusal, dialogtest::character('\r'),
+                                                          refusal, dialogtest::character('\r')});
     exportentry(&file.entry, 0, 1);
     EXPECT_EQ(listing(dir), std::vector<std::string>{"B0.pcx"});
     EXPECT_EQ(exportreport.failed, 2);

@@ -18,8 +18,12 @@ fixture::CommandResult pixtool(const std::string& words) {
     return fixture::runcommand(std::string(PIXTOOL_PATH) + " " + words);
 }
 
-Bytes image8(uint8_t value) { return shprecord(0x7B, 3, 2, Bytes(6, value)); }
-Bytes image32() { return shprecord(0x7D, 1, 1, {10, 20, 30, 40}); }
+Bytes image8(uint8_t value) {
+    return shprecord(0x7B, 3, 2, Bytes(6, value));
+}
+Bytes image32() {
+    return shprecord(0x7D, 1, 1, {10, 20, 30, 40});
+}
 
 // A packed archive holding a plain file, an SHP of two images and one of a 32-bit image.
 std::string archive(const TempDir& dir) {

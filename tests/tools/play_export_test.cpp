@@ -22,12 +22,17 @@ constexpr int32_t white = 0xFFFFFF, grey = 0x888888;
 
 Bytes image8(uint8_t start) {
     Bytes pixels;
-    for (int i = 0; i < 12; ++i) pixels.push_back((uint8_t)(start + 5 * i));
+    for (int i = 0; i < 12; ++i)
+        pixels.push_back((uint8_t)(start + 5 * i));
     return shprecord(0x7B, 4, 3, pixels);
 }
 // The pixel bytes of a record: everything after its 16-byte header.
-Bytes pixelsof(const Bytes& record) { return Bytes(record.begin() + 16, record.end()); }
-Bytes image32() { return shprecord(0x7D, 1, 1, {10, 20, 30, 40}); }
+Bytes pixelsof(const Bytes& record) {
+    return Bytes(record.begin() + 16, record.end());
+}
+Bytes image32() {
+    return shprecord(0x7D, 1, 1, {10, 20, 30, 40});
+}
 
 // Runs the script in dir (so that single exports land there) with the viewer's words.
 fixture::CommandResult play(const TempDir& dir, const std::string& script,
@@ -46,8 +51,8 @@ int32_t shotpixel(const fixture::PngFile& shot, int32_t x, int32_t y) {
 
 // How many pixels of the text band (rows y + 1 to y + 8, columns left to left + width - 1)
 // differ from text drawn at (x, y) in ink on paper.
-int32_t textmismatches(const fixture::PngFile& shot, int32_t x, int32_t y,
-                       const std::string& text, int32_t left, int32_t width) {
+int32_t textmismatches(const fixture::PngFile& shot, int32_t x, int32_t y, const std::string& text,
+                       int32_t left, int32_t width) {
     int32_t mismatches = 0;
     for (int32_t row = 0; row < 8; ++row)
         for (int32_t col = left; col < left + width; ++col) {
@@ -108,8 +113,7 @@ TEST(PlayExport, WholeExportIntoADirectoryWithNestedContainers) {
         std::string report;
         EXPECT_TRUE(fixture::passespngcheck(out + "/" + name, &report)) << name << report;
     }
-    EXPECT_EQ(fixture::readpng(out + "/CARS.SHP_CAR1.png").samples,
-              pixelsof(image8(2)));
+    EXPECT_EQ(fixture::readpng(out + "/CARS.SHP_CAR1.png").samples, pixelsof(image8(2)));
 }
 
 // In PCX mode a 32-bit image is refused with the message box ("Only PNG supports 24 bit

@@ -13,8 +13,8 @@ TEST(TextWidth, CountsCharactersUpToTheTerminatorOrTheLimit) {
         int16_t n;
         int16_t width;
     };
-    const Case cases[] = {{"abc", -1, 18}, {"abc", 2, 12}, {"abc", 5, 18}, {"abc", 0, 0},
-                          {"", -1, 0}};
+    const Case cases[] = {
+        {"abc", -1, 18}, {"abc", 2, 12}, {"abc", 5, 18}, {"abc", 0, 0}, {"", -1, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(textwidth(c.text, c.n), c.width) << c.text << " " << c.n;
 }
@@ -44,8 +44,12 @@ class Buttons : public Dialog {
 };
 
 // Looks of button k by its top-left corner (1 raised, 3 sunken) and its face.
-int32_t corner(int16_t k) { return screenat(100 + 42 * k, 50); }
-int32_t face(int16_t k) { return screenat(100 + 42 * k + 2, 52); }
+int32_t corner(int16_t k) {
+    return screenat(100 + 42 * k, 50);
+}
+int32_t face(int16_t k) {
+    return screenat(100 + 42 * k + 2, 52);
+}
 
 TEST_F(Buttons, AddButtonCentresTheLabelAndStopsAtCapacity) {
     const Button& a = group->buttons[0];
@@ -76,8 +80,8 @@ TEST_F(Buttons, MouseSequencesGiveTheirCodes) {
         {"press and release on A", {{110, 55, true, 0x4000}, {110, 55, false, 0}}},
         {"release outside clicks nothing",
          {{110, 55, true, 0x4000}, {10, 10, false, -2}, {110, 55, false, 0x4000}}},
-        {"held onto B arms B", {{110, 55, true, 0x4000}, {150, 55, true, 0x4001},
-                                {150, 55, false, 1}}},
+        {"held onto B arms B",
+         {{110, 55, true, 0x4000}, {150, 55, true, 0x4001}, {150, 55, false, 1}}},
         {"release over B, straight back to A clicks A",
          {{110, 55, true, 0x4000}, {150, 55, false, 0x4001}, {110, 55, false, 0}}},
         {"the gap between the buttons is no button", {{140, 55, false, -2}, {141, 55, true, -2}}},
@@ -125,11 +129,12 @@ TEST_F(Buttons, KeyboardModeMovesTheHighlightWithWrapAround) {
         int16_t code;
     };
     const Case sequence[] = {
-        {'x', 0x4000},  {keytab, 0x4001}, {keytab, 0x4000},   {keyup, 0x4001},
+        {'x', 0x4000},     {keytab, 0x4001},  {keytab, 0x4000},  {keyup, 0x4001},
         {keyleft, 0x4000}, {keyleft, 0x4001}, {keydown, 0x4000}, {keyright, 0x4001},
-        {keyenter, 1},  {keyhome, 0x4001},
+        {keyenter, 1},     {keyhome, 0x4001},
     };
-    for (const Case& c : sequence) EXPECT_EQ(keybuttons(group, c.key), c.code) << c.key;
+    for (const Case& c : sequence)
+        EXPECT_EQ(keybuttons(group, c.key), c.code) << c.key;
     EXPECT_EQ(face(0), grey);
     EXPECT_EQ(face(1), hot);
     pollat(10, 10, false);

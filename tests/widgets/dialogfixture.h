@@ -26,25 +26,34 @@ struct Step {
     std::function<void()> probe;
 };
 
-inline Step key(uint8_t scan) { return {{{msgkeydown, 0, keyparam(scan)}}, nullptr}; }
-inline Step character(uint8_t c) { return {{{msgchar, c, 0}}, nullptr}; }
+inline Step key(uint8_t scan) {
+    return {{{msgkeydown, 0, keyparam(scan)}}, nullptr};
+}
+inline Step character(uint8_t c) {
+    return {{{msgchar, c, 0}}, nullptr};
+}
 // Pointer steps take UI coordinates; the window's client x is xorigin further right.
 inline MessageParam at(int16_t x, int16_t y) {
     return pointparam((int16_t)(x + framebuffer.xorigin), y);
 }
-inline Step move(int16_t x, int16_t y) { return {{{msgpointermove, 0, at(x, y)}}, nullptr}; }
+inline Step move(int16_t x, int16_t y) {
+    return {{{msgpointermove, 0, at(x, y)}}, nullptr};
+}
 inline Step press(int16_t x, int16_t y) {
     return {{{msgpointermove, 0, at(x, y)}, {msgleftdown, 0, at(x, y)}}, nullptr};
 }
 inline Step release(int16_t x, int16_t y) {
     return {{{msgpointermove, 0, at(x, y)}, {msgleftup, 0, at(x, y)}}, nullptr};
 }
-inline Step probe(std::function<void()> check) { return {{}, std::move(check)}; }
+inline Step probe(std::function<void()> check) {
+    return {{}, std::move(check)};
+}
 
 // One character step for each character of text.
 inline std::vector<Step> typed(const std::string& text) {
     std::vector<Step> steps;
-    for (char c : text) steps.push_back(character((uint8_t)c));
+    for (char c : text)
+        steps.push_back(character((uint8_t)c));
     return steps;
 }
 
@@ -68,7 +77,8 @@ inline void feedstep(void* context) {
         Step& step = feed->steps[feed->next++];
         if (step.probe) step.probe();
         if (step.messages.empty()) continue;
-        for (const Posted& p : step.messages) headlesspost(p.kind, p.wparam, p.lparam);
+        for (const Posted& p : step.messages)
+            headlesspost(p.kind, p.wparam, p.lparam);
         return;
     }
     fprintf(stderr, "the dialog still waits after its last input step\n");
@@ -109,7 +119,9 @@ class Dialog : public ::testing::Test {
 };
 
 // 0xRRGGBB of the shown pixel at UI coordinates.
-inline int32_t shownat(int32_t x, int32_t y) { return headlesspixel(x + framebuffer.xorigin, y); }
+inline int32_t shownat(int32_t x, int32_t y) {
+    return headlesspixel(x + framebuffer.xorigin, y);
+}
 
 // What the display shows, whole.
 inline std::vector<uint8_t> shownpicture() {

@@ -30,7 +30,8 @@ TEST_F(Dialog, InputBoxDrawsTitleFieldCaretAndButtons) {
              EXPECT_EQ(shownat(300, 246), light) << "field bottom";
              // "abc" centred: (379 - 18) / 2 = 180 right of the bevel; caret bar after it.
              EXPECT_EQ(fixture::textdiff(292, 235, "abc", light, grey, 291, 18), "");
-             for (int16_t x = 310; x < 313; ++x) EXPECT_EQ(shownat(x, 240), black) << x;
+             for (int16_t x = 310; x < 313; ++x)
+                 EXPECT_EQ(shownat(x, 240), black) << x;
              EXPECT_EQ(shownat(313, 240), grey);
              EXPECT_EQ(shownat(256, 251), grey) << "no button highlighted";
              EXPECT_EQ(shownat(255, 250), light);
@@ -40,9 +41,8 @@ TEST_F(Dialog, InputBoxDrawsTitleFieldCaretAndButtons) {
              EXPECT_EQ(shownat(293, 240), black) << "caret over the first character";
              EXPECT_EQ(shownat(310, 240), grey) << "old caret gone";
          }),
-         move(320, 255), probe([&] {
-             EXPECT_EQ(shownat(304, 251), rgbof(4)) << "hover highlights Ok";
-         }),
+         move(320, 255),
+         probe([&] { EXPECT_EQ(shownat(304, 251), rgbof(4)) << "hover highlights Ok"; }),
          character(27)});
     EXPECT_EQ(inputbox("Filename", text, 63), 0);
     EXPECT_TRUE(usedup());
@@ -60,39 +60,71 @@ TEST_F(Dialog, InputBoxEditingKeys) {
     const Case cases[] = {
         {"Enter on text", "abc", 63, {character(13)}, -1, "abc"},
         {"Enter on empty", "", 63, {character(13)}, 0, ""},
-        {"Enter after deleting all", "ab", 63, {character(8), character(8), character(13)}, 0,
-         ""},
+        {"Enter after deleting all", "ab", 63, {character(8), character(8), character(13)}, 0, ""},
         {"Home, Delete", "abc", 63, {key(scanhome), key(scandelete), character(13)}, -1, "bc"},
-        {"End, Backspace", "abc", 63, {key(scanhome), key(scanend), character(8), character(13)},
-         -1, "ab"},
-        {"insert in the middle", "abc", 63,
-         {key(scanleft), key(scanleft), character('X'), character(13)}, -1, "aXbc"},
-        {"Left stops at 0", "ab", 63,
-         {key(scanhome), key(scanleft), character('X'), character(13)}, -1, "Xab"},
-        {"Right stops at the end", "ab", 63, {key(scanright), character('c'), character(13)},
-         -1, "abc"},
-        {"Delete at the end does nothing", "abc", 63, {key(scandelete), character(13)}, -1,
+        {"End, Backspace",
+         "abc",
+         63,
+         {key(scanhome), key(scanend), character(8), character(13)},
+         -1,
+         "ab"},
+        {"insert in the middle",
+         "abc",
+         63,
+         {key(scanleft), key(scanleft), character('X'), character(13)},
+         -1,
+         "aXbc"},
+        {"Left stops at 0",
+         "ab",
+         63,
+         {key(scanhome), key(scanleft), character('X'), character(13)},
+         -1,
+         "Xab"},
+        {"Right stops at the end",
+         "ab",
+         63,
+         {key(scanright), character('c'), character(13)},
+         -1,
          "abc"},
-        {"Backspace at 0 does nothing", "abc", 63, {key(scanhome), character(8), character(13)},
-         -1, "abc"},
-        {"Delete inside", "abc", 63,
-         {key(scanhome), key(scanright), key(scandelete), character(13)}, -1, "ac"},
-        {"keys without an effect", "abc", 63,
-         {character(9), key(scanup), key(scaninsert), character(127), character(200),
-          character(31), character(13)},
-         -1, "abc"},
+        {"Delete at the end does nothing", "abc", 63, {key(scandelete), character(13)}, -1, "abc"},
+        {"Backspace at 0 does nothing",
+         "abc",
+         63,
+         {key(scanhome), character(8), character(13)},
+         -1,
+         "abc"},
+        {"Delete inside",
+         "abc",
+         63,
+         {key(scanhome), key(scanright), key(scandelete), character(13)},
+         -1,
+         "ac"},
+        {"keys without an effect",
+         "abc",
+         63,
+         {character(9), key(scanup), key(scaninsert), character(127), character(200), character(31),
+          character(13)},
+         -1,
+         "abc"},
         {"space and tilde are printable", "", 63, typed(" ~") + typed("\r"), -1, " ~"},
         {"Esc leaves the buffer", "abc", 63, {character('d'), character(27)}, 0, "abc"},
         {"maxlength refuses more", "ab", 3, typed("cd\r"), -1, "abc"},
         {"Backspace makes room again", "ab", 3, typed("cd\be\r"), -1, "abe"},
         {"64th character refused", "", 63, typed(std::string(64, 'q') + "\bZ\r"), -1,
          std::string(62, 'q') + "Z"},
-        {"click on Ok", "abc", 63, {character('d'), press(320, 255), release(320, 255)}, 1,
+        {"click on Ok", "abc", 63, {character('d'), press(320, 255), release(320, 255)}, 1, "abcd"},
+        {"click on Cancel still writes back",
+         "abc",
+         63,
+         {character('d'), press(270, 255), release(270, 255)},
+         0,
          "abcd"},
-        {"click on Cancel still writes back", "abc", 63,
-         {character('d'), press(270, 255), release(270, 255)}, 0, "abcd"},
-        {"release off the button clicks nothing", "abc", 63,
-         {press(270, 255), release(270, 300), character(27)}, 0, "abc"},
+        {"release off the button clicks nothing",
+         "abc",
+         63,
+         {press(270, 255), release(270, 300), character(27)},
+         0,
+         "abc"},
     };
     for (const Case& c : cases) {
         openscreen(0);
@@ -156,8 +188,7 @@ TEST_F(Dialog, InputBoxLongFirstTextStaysInsideTheBox) {
     text[1499] = 0;
     const auto insidebox = [&] {
         for (const Point& p : changedpixels(screen, framebuffer.screenpixels))
-            ASSERT_TRUE(p.x >= 108 && p.x <= 495 && p.y >= 218 && p.y <= 264)
-                << p.x << "," << p.y;
+            ASSERT_TRUE(p.x >= 108 && p.x <= 495 && p.y >= 218 && p.y <= 264) << p.x << "," << p.y;
     };
     run({probe(insidebox), key(scanhome), probe(insidebox), key(scanend), key(scanleft),
          character(8), probe(insidebox), character(13)});

@@ -48,20 +48,27 @@ TEST_F(Dialog, MessageBoxResults) {
     const Case cases[] = {
         {"OK by Enter", "Write error", okbutton, {character(13)}, 0},
         {"OK by Esc", "Write error", okbutton, {character(27)}, 0},
-        {"OK by a click where the pointer is", "Write error", okbutton,
-         {press(320, 240), release(320, 240)}, 0},
-        {"other keys change nothing", "Write error", okbutton,
-         {character('x'), key(80), character(9), character(13)}, 0},
+        {"OK by a click where the pointer is",
+         "Write error",
+         okbutton,
+         {press(320, 240), release(320, 240)},
+         0},
+        {"other keys change nothing",
+         "Write error",
+         okbutton,
+         {character('x'), key(80), character(9), character(13)},
+         0},
         {"first highlighted: Enter chooses it", "Save?", yesno, {character(13)}, 1},
         {"Tab then Enter chooses the last", "Save?", yesno, {character(9), character(13)}, 0},
         {"Esc chooses the last", "Save?", yesno, {character(9), character(27)}, 0},
         {"click on the first", "Save?", yesno, {press(290, 244), release(290, 244)}, 1},
-        {"click without moving: the last", "Save?", yesno,
-         {press(320, 240), release(320, 240)}, 0},
-        {"press on one, release on the other", "Save?", yesno,
-         {press(290, 244), release(320, 244), move(100, 100), character(27)}, 0},
-        {"Left from the first wraps to the last", "Save?", yesno,
-         {key(75), character(13)}, 0},
+        {"click without moving: the last", "Save?", yesno, {press(320, 240), release(320, 240)}, 0},
+        {"press on one, release on the other",
+         "Save?",
+         yesno,
+         {press(290, 244), release(320, 244), move(100, 100), character(27)},
+         0},
+        {"Left from the first wraps to the last", "Save?", yesno, {key(75), character(13)}, 0},
         {"three buttons: Tab, Enter", "?", three, {character(9), character(13)}, 2},
         {"three buttons: Up wraps to the last", "?", three, {key(72), character(13)}, 0},
     };
@@ -128,11 +135,13 @@ TEST_F(Dialog, MessageBoxWaitsOutAHeldMouseButtonBeforeDrawing) {
 TEST_F(Dialog, MessageBoxTooLargeIsNotShown) {
     const std::vector<uint8_t> picture = shownpicture();
     std::string tall;
-    for (int i = 0; i < 60; ++i) tall += "line\n";
+    for (int i = 0; i < 60; ++i)
+        tall += "line\n";
     const std::string wide(120, 'W');
     // A text far longer than the working buffer is cut, never overflowed.
     std::string huge;
-    for (int i = 0; i < 3000; ++i) huge += "x\n";
+    for (int i = 0; i < 3000; ++i)
+        huge += "x\n";
     const std::string endless(5000, 'y');
     for (const std::string& text : {tall, wide, huge, endless}) {
         run({});
