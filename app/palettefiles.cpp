@@ -1,9 +1,11 @@
 #include "app/palettefiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "app/layout.h"
+#include "app/scan.h"
 #include "formats/image.h"
 #include "formats/palette.h"
 #include "screen/draw.h"
@@ -51,6 +53,11 @@ void loadpalettes() {
         if (loadfile(&palfiles[filled], found)) ++filled;
     }
     findfile(nullptr, found);
+    // Directory order depends on the file system (hash order on many); by name, P steps
+    // through the files in the same order everywhere.
+    std::sort(palfiles, palfiles + filled, [](const PaletteFile& a, const PaletteFile& b) {
+        return comparenames(a.name, b.name) < 0;
+    });
     palchoice = -1;
 }
 

@@ -19,7 +19,7 @@ extern PaletteFile palfiles[palfileslots];
 extern int16_t palchoice; // -1: the image's own palette; n >= 0: palfiles[n]
 
 // Reads every file of the working directory whose name ends in ".PAL" (any case) into the
-// table and chooses the image's own palette.
+// table, ordered by name ignoring case, and chooses the image's own palette.
 void loadpalettes();
 // Releases the table (the program itself keeps it until it ends; tests start afresh).
 void freepalettes();

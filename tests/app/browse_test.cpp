@@ -366,10 +366,8 @@ TEST(Browse, PaletteKeyCyclesInternalAndTheFiles) {
     cwd.file("B.PAL", paletterecord(0x24, 6, entries));
     InFolder inside(cwd.path);
     loadpalettes();
-    // The table keeps the enumeration's order; the test follows it.
-    std::string first = palfiles[0].name, second = palfiles[1].name;
-    int32_t colour[2] = {first == "A.PAL" ? rgb(200, 0, 0) : rgb(0, 0, 220),
-                         first == "A.PAL" ? rgb(0, 0, 220) : rgb(200, 0, 0)};
+    const std::string first = "A.PAL", second = "B.PAL";
+    const int32_t colour[2] = {rgb(200, 0, 0), rgb(0, 0, 220)};
     AppScreen screen;
     ImageFolder folder({{"pic", shprecord(0x7B, 4, 4, Bytes(16, 5))}});
     char line[40];

@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -42,7 +41,6 @@ std::vector<std::string> loadednames() {
     std::vector<std::string> names;
     for (int32_t i = 0; i < palfileslots && palfiles[i].bytes; ++i)
         names.push_back(palfiles[i].name);
-    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -59,11 +57,12 @@ std::string palline(const std::string& name) {
     return line;
 }
 
-TEST(PaletteFiles, LoadsEveryPalFileOfTheWorkingDirectoryInAnyCase) {
+TEST(PaletteFiles, LoadsEveryPalFileOfTheWorkingDirectoryInAnyCaseOrderedByName) {
     TempDir dir;
-    dir.file("A.PAL", rgb8file(1, 2, 3));
-    dir.file("b.pal", Bytes{1, 2, 3});
     dir.file("c.Pal", Bytes{});
+    dir.file("b.pal", Bytes{1, 2, 3});
+    dir.file("A.PAL", rgb8file(1, 2, 3));
+    dir.file("_first.pal", Bytes{9});
     dir.file("notes.txt", Bytes{1});
     dir.file("PAL", Bytes{1});
     dir.folder("D.PAL");
@@ -71,14 +70,12 @@ TEST(PaletteFiles, LoadsEveryPalFileOfTheWorkingDirectoryInAnyCase) {
     palchoice = 3;
     loadpalettes();
     EXPECT_EQ(palchoice, -1);
-    EXPECT_EQ(loadednames(), (std::vector<std::string>{"A.PAL", "b.pal", "c.Pal"}));
-    for (int32_t i = 0; i < 3; ++i) {
-        int32_t want = std::string(palfiles[i].name) == "A.PAL"   ? 34
-                       : std::string(palfiles[i].name) == "b.pal" ? 3
-                                                                  : 0;
-        EXPECT_EQ(palfiles[i].size, want) << palfiles[i].name;
-    }
-    EXPECT_EQ(palfiles[3].bytes, nullptr);
+    EXPECT_EQ(loadednames(), (std::vector<std::string>{"_first.pal", "A.PAL", "b.pal", "c.Pal"}));
+    const int32_t sizes[] = {1, 34, 3, 0};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(palfiles[i].size, sizes[i]) << palfiles[i].name;
+    EXPECT_EQ(palfiles[2].bytes[2], 3);
+    EXPECT_EQ(palfiles[4].bytes, nullptr);
 }
 
 TEST(PaletteFiles, TableStopsAt255Files) {
@@ -112,24 +109,22 @@ TEST(PaletteFiles, ChoiceCyclesThroughTheFilesAndColoursEveryNextImage) {
     EXPECT_EQ(shown(425, 239), rgb(5, 5, 5));
     EXPECT_EQ(fixture::textdiff(24, 23, palline("Internal"), 0xFFFFFF, rgb(100, 50, 0), 18, 192),
               "");
-    std::vector<std::string> order = {palfiles[0].name, palfiles[1].name};
-    std::vector<int32_t> colours;
+    const char* names[] = {"A.PAL", "B.PAL", "Internal"};
+    const int32_t colours[] = {rgb(10, 20, 30), rgb(200, 0, 0), rgb(5, 5, 5)};
     for (int32_t press = 0; press < 3; ++press) {
         choosepalette(1);
         composeview(1);
-        colours.push_back(shown(425, 239));
-        std::string name = press < 2 ? order[press] : "Internal";
-        EXPECT_EQ(fixture::textdiff(24, 23, palline(name), 0xFFFFFF, rgb(100, 50, 0), 18, 192), "")
+        EXPECT_EQ(shown(425, 239), colours[press]) << "press " << press;
+        EXPECT_EQ(
+            fixture::textdiff(24, 23, palline(names[press]), 0xFFFFFF, rgb(100, 50, 0), 18, 192),
+            "")
             << "press " << press;
     }
-    int32_t colourof[2] = {order[0] == "A.PAL" ? rgb(10, 20, 30) : rgb(200, 0, 0),
-                           order[0] == "A.PAL" ? rgb(200, 0, 0) : rgb(10, 20, 30)};
-    EXPECT_EQ(colours, (std::vector<int32_t>{colourof[0], colourof[1], rgb(5, 5, 5)}));
     // A file chosen for one image colours the next one too; entries it does not define are
     // black.
     choosepalette(1);
     ASSERT_EQ(showimage(items.item("two"), 1), 1);
-    EXPECT_EQ(shown(425, 239), colourof[0]);
+    EXPECT_EQ(shown(425, 239), rgb(10, 20, 30));
     EXPECT_EQ(shown(426, 239), 0);
     // A 32-bit image ignores the choice.
     ASSERT_EQ(showimage(items.item("rgba"), 1), 1);
