@@ -1,0 +1,101 @@
+// Fuzz target: drawing primitives, text and presentation with coordinates and sizes from the
+// input, on the headless display, windowed or full screen (the first byte chooses), followed
+// by command-line parsing of the input as text. Nothing may be written outside the buffers;
+// batches are kept within their nesting limit so that no fatal path ends the run.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "app/startup.h"
+#include "platform/backend.h"
+#include "platform/headless.h"
+#include "screen/display.h"
+#include "screen/draw.h"
+#include "screen/font.h"
+#include "screen/framebuffer.h"
+#include "screen/input.h"
+#include "screen/present.h"
+
+namespace {
+
+struct Reader {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+    int16_t s16() {
+        uint8_t lo = at < size ? data[at] : 0, hi = at + 1 < size ? data[at + 1] : 0;
+        at += 2;
+        return (int16_t)(lo | hi << 8);
+    }
+    uint8_t u8() { return at < size ? data[at++] : 0; }
+    int32_t colour() { return (int32_t)(int16_t)s16() * 1021; }
+    bool more() const { return at < size; }
+};
+
+int16_t openflags = -1;
+
+void ensuredisplay(int16_t flags) {
+    if (flags == openflags) return;
+    if (framebuffer.backpixels) closedisplay();
+    platformselect(platformheadless);
+    // A desktop 184 rows high gives a 120-row window, so windowed inputs present little.
+    HeadlessSetup setup = {1024, 184, 0, 1, {0xFF0000, 0xFF00, 0xFF}};
+    headlessreset(&setup);
+    framebuffer = Framebuffer{};
+    display = DisplayState{};
+    input = InputState{};
+    input.lastscan = -1;
+    registerwindowclass();
+    opendisplay(1, (int16_t)(displaycompact | flags));
+    openflags = flags;
+}
+
+void drawone(Reader& r) {
+    uint8_t op = r.u8() % 12;
+    int16_t a = r.s16(), b = r.s16(), c = r.s16(), d = r.s16();
+    static uint8_t pixels[64 * 64 * 3];
+    switch (op) {
+    case 0: plot(a, b, r.colour()); break;
+    case 1: drawline(a, b, c, d, r.colour()); break;
+    case 2: fillrect(a, b, c, d, r.colour(), (int16_t)(r.u8() & 1 ? -1 : -2)); break;
+    case 3: raisedbox(a, b, c, d, (int16_t)r.colour()); break;
+    case 4: sunkenbox(a, b, c, d, (int16_t)r.colour()); break;
+    case 5: patternbox(a, b, c, d, (int16_t)r.colour()); break;
+    case 6: recolour(a, b, c, d, r.u8(), r.u8()); break;
+    case 7: putpixels(a, b, (int16_t)(c & 63), (int16_t)(d & 63), pixels); break;
+    case 8: getpixels(a, b, (int16_t)(c & 63), (int16_t)(d & 63), pixels); break;
+    case 9: {
+        char text[24];
+        size_t n = r.u8() % sizeof text;
+        for (size_t i = 0; i < n; i++) text[i] = (char)(r.u8() | 1);
+        text[n] = 0;
+        drawtext(a, b, text, r.colour());
+        break;
+    }
+    case 10:
+        if (framebuffer.bufferedraw < 5) startfullredraw();
+        break;
+    case 11:
+        if (framebuffer.bufferedraw > 0) endfullredraw((int16_t)(a & 1 ? 1 : -1));
+        break;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    ensuredisplay(data[0] & 1 ? displayfullscreen : 0);
+    Reader r = {data, size, 1};
+    for (int steps = 0; r.more() && steps < 32; steps++) drawone(r);
+    while (framebuffer.bufferedraw > 0) endfullredraw(-1);
+
+    std::string line((const char*)data, size);
+    line = line.c_str(); // up to the first zero, as a command line arrives
+    StartOptions options;
+    parsecommandline(line.c_str(), &options);
+    if (strnlen(options.startpath, sizeof options.startpath) >= sizeof options.startpath)
+        __builtin_trap();
+    return 0;
+}
