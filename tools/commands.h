@@ -10,6 +10,7 @@ int pack46fbcommand(int argc, char** argv);
 int pngcommand(int argc, char** argv);
 int exportcommand(int argc, char** argv);
 int playcommand(int argc, char** argv);
+int samplescommand(int argc, char** argv);
 
 // Prints "pixtool: " and the message as one line on standard error; returns 1.
 int toolerror(const char* format, ...) __attribute__((format(printf, 1, 2)));

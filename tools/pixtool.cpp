@@ -29,6 +29,9 @@ const Command commands[] = {
      "play SCRIPT [VIEWER WORDS ...]   run the viewer on a headless display with input from "
      "SCRIPT: key NAME [shift] [ctrl], char C, text STRING, move|click|down|up X Y, shot "
      "FILE.png, close; # starts a comment line"},
+    {"samples", samplescommand,
+     "samples DIR                write a small tree of sample files in every format the viewer "
+     "reads, one line per file written"},
 };
 
 int usage(FILE* out) {
