@@ -1,6 +1,7 @@
 // The SDL2 back-end: a real window on the desktop, or a full-screen window.
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/backendops.h"
@@ -24,9 +25,21 @@ struct SdlState {
 
 SdlState sdl;
 
+// A driver that shows nothing is one nobody could see or type into: without a display the
+// window cannot be created, unless such a driver was asked for by name.
+bool invisibledriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || getenv("SDL_VIDEODRIVER")) return false;
+    return strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0;
+}
+
 bool startvideo() {
     if (sdl.started == 0) {
         sdl.started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
+        if (sdl.started == 1 && invisibledriver()) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            sdl.started = -1;
+        }
         if (sdl.started == 1) atexit(SDL_Quit);
     }
     return sdl.started == 1;
@@ -36,7 +49,8 @@ int32_t failure(PlatformOp) { return 0; }
 
 void desktopsize(int32_t* width, int32_t* height) {
     SDL_DisplayMode mode;
-    if (startvideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    if (startvideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0 &&
+        mode.w <= 32767 && mode.h <= 32767) {
         *width = mode.w;
         *height = mode.h;
     } else {
