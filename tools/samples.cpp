@@ -225,10 +225,10 @@ Bytes ball(int size, Colour tint) {
                 for (int k = 0; k < 4; ++k)
                     spec *= spec; // power 16: a small, sharp highlight
                 shade = 0.25 + 0.75 * diffuse;
-                alpha = 0.6 + 0.4 * d2 + spec;
+                alpha = 0.55 + 0.3 * d2 + spec; // thicker glass towards the rim
             } else {
                 const double halo = std::max(0.0, 1 - (std::sqrt(d2) - 1) / 0.35);
-                alpha = 0.45 * halo * halo;
+                alpha = 0.85 * halo * halo; // meets the rim's alpha, then fades out
             }
             out.insert(out.end(), {clampbyte(tint.r * shade + 255 * spec),
                                    clampbyte(tint.g * shade + 255 * spec),
@@ -338,7 +338,7 @@ Items shapeitems(const Palette& pal, uint8_t palcode, const std::vector<Shape>& 
 
 // Every image code: 8-bit (0x7B, 0x41), 8-bit plain and packed (0xFB), pairs (0x78) and
 // 32-bit colour (0x7D), coloured by the container's own palette.
-Bytes gradients() {
+Bytes pictures() {
     const Canvas ramp = picture(256, 32, [](int x, int) { return x; });
     const Canvas diag = picture(96, 96, [](int x, int y) { return (x + y) * 255 / 190; });
     const Canvas spin = picture(96, 96, [](int x, int y) {
@@ -530,7 +530,7 @@ Bytes stripes46() {
 const SampleFile samplefiles[] = {
     {"FIRE.PAL", firepal},
     {"OCEAN.PAL", oceanpal},
-    {"gradients.shp", gradients},
+    {"pictures.shp", pictures},
     {"checker.shp", checker},
     {"title.shp", title},
     {"palettes.shp", palettes},
