@@ -41,12 +41,6 @@ void expectrow(int32_t n, const std::string& text, bool selected = false) {
         << "row " << n;
 }
 
-std::string dirrow(const std::string& name) {
-    char text[40];
-    snprintf(text, sizeof text, "  %-12.12s           (DIR)", name.c_str());
-    return text;
-}
-
 std::string lastchars(const std::string& text) {
     return text.size() > 30 ? text.substr(text.size() - 30) : text;
 }
@@ -56,14 +50,6 @@ int16_t run(const std::string& folder, Script& script) {
     snprintf(curpath, curpathsize, "%s", folder.c_str());
     script.attach();
     return browse(curpath, nullptr);
-}
-
-Bytes gradient(int32_t width, int32_t height) {
-    Bytes b;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            b.push_back((uint8_t)(50 + (x + y) % 200));
-    return b;
 }
 
 TEST(Browse, HomeEndAndPageKeysInAListOf100) {
@@ -370,30 +356,25 @@ TEST(Browse, PaletteKeyCyclesInternalAndTheFiles) {
     const int32_t colour[2] = {rgb(200, 0, 0), rgb(0, 0, 220)};
     AppScreen screen;
     ImageFolder folder({{"pic", shprecord(0x7B, 4, 4, Bytes(16, 5))}});
-    char line[40];
-    auto pal = [&line](const std::string& name) {
-        snprintf(line, sizeof line, "PAL: %-20.20s", name.c_str());
-        return std::string(line);
-    };
     Script script;
     script.character(keyenter)
         .probe([&] {
-            expectheader(3, pal("Internal"));
+            expectheader(3, palline("Internal"));
             EXPECT_EQ(shown(424, 238), rgb(5, 5, 5));
         })
         .character('p')
         .probe([&] {
-            expectheader(3, pal(first));
+            expectheader(3, palline(first));
             EXPECT_EQ(shown(424, 238), colour[0]);
         })
         .character('P')
         .probe([&] {
-            expectheader(3, pal(second));
+            expectheader(3, palline(second));
             EXPECT_EQ(shown(424, 238), colour[1]);
         })
         .character('p')
         .probe([&] {
-            expectheader(3, pal("Internal"));
+            expectheader(3, palline("Internal"));
             EXPECT_EQ(shown(424, 238), rgb(5, 5, 5));
         });
     run(folder.dir.path, script);

@@ -19,6 +19,7 @@ namespace {
 
 using fixture::AppScreen;
 using fixture::Bytes;
+using fixture::palline;
 using fixture::rgb;
 using fixture::shown;
 using fixture::TempDir;
@@ -49,12 +50,6 @@ Bytes rgb8file(uint8_t r, uint8_t g, uint8_t b) {
     Bytes entries(6 * 3, 0);
     entries[15] = r, entries[16] = g, entries[17] = b;
     return fixture::paletterecord(0x24, 6, entries);
-}
-
-std::string palline(const std::string& name) {
-    char line[40];
-    snprintf(line, sizeof line, "PAL: %-20.20s", name.c_str());
-    return line;
 }
 
 TEST(PaletteFiles, LoadsEveryPalFileOfTheWorkingDirectoryInAnyCaseOrderedByName) {

@@ -109,22 +109,24 @@ int32_t shown(int32_t x, int32_t y) {
     return headlesspixel(x, y);
 }
 
-std::string textdiff(int32_t x, int32_t y, const std::string& text, int32_t ink, int32_t paper,
-                     int32_t left, int32_t width) {
+std::string textdiff(const PixelSource& pixel, int32_t x, int32_t y, const std::string& text,
+                     int32_t ink, int32_t paper, int32_t left, int32_t width) {
     std::string report;
     int32_t mismatches = 0;
     for (int32_t row = 0; row < 8; ++row) {
         for (int32_t col = left; col < left + width; ++col) {
-            // Glyph column k of character i is drawn at x - 1 + 6 i + k, from bit 6 - k.
+            // Glyph column k of character i is drawn at x - 1 + 6 i + k, from bit 6 - k. The
+            // cell is 6 wide whether or not a display has set the metrics.
+            constexpr int32_t cell = 6;
             int32_t offset = col - (x - 1);
             bool set = false;
-            if (offset >= 0 && offset / charwidth < (int32_t)text.size()) {
-                uint8_t c = (uint8_t)text[offset / charwidth];
-                int32_t k = offset % charwidth;
+            if (offset >= 0 && offset / cell < (int32_t)text.size()) {
+                uint8_t c = (uint8_t)text[offset / cell];
+                int32_t k = offset % cell;
                 set = c < 128 && (smallfont[c * 8 + row] >> (6 - k) & 1);
             }
             int32_t want = set ? ink : paper;
-            int32_t got = headlesspixel(col, y + 1 + row);
+            int32_t got = pixel(col, y + 1 + row);
             if (got != want && mismatches++ < 4) {
                 char line[96];
                 snprintf(line, sizeof line, "(%d,%d) shows %06X, want %06X; ", col, y + 1 + row,
@@ -137,6 +139,39 @@ std::string textdiff(int32_t x, int32_t y, const std::string& text, int32_t ink,
         report =
             "text \"" + text + "\": " + std::to_string(mismatches) + " pixels differ: " + report;
     return report;
+}
+
+std::string textdiff(int32_t x, int32_t y, const std::string& text, int32_t ink, int32_t paper,
+                     int32_t left, int32_t width) {
+    return textdiff(headlesspixel, x, y, text, ink, paper, left, width);
+}
+
+int32_t shotpixel(const PngFile& shot, int32_t x, int32_t y) {
+    if (!shot.ok || shot.colourtype != 2 || x < 0 || y < 0 || (uint32_t)x >= shot.width ||
+        (uint32_t)y >= shot.height)
+        return -1;
+    const uint8_t* p = &shot.samples[((size_t)y * shot.width + (size_t)x) * 3];
+    return p[0] << 16 | p[1] << 8 | p[2];
+}
+
+std::string dirrow(const std::string& name) {
+    char text[40];
+    snprintf(text, sizeof text, "  %-12.12s           (DIR)", name.c_str());
+    return text;
+}
+
+std::string palline(const std::string& name) {
+    char text[40];
+    snprintf(text, sizeof text, "PAL: %-20.20s", name.c_str());
+    return text;
+}
+
+Bytes gradient(int32_t width, int32_t height) {
+    Bytes b;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            b.push_back((uint8_t)(50 + (x + y) % 200));
+    return b;
 }
 
 } // namespace fixture

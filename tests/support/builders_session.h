@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/builders_images.h"
+
 namespace fixture {
 
 // PC scan codes of the keys the browser reads.
@@ -56,10 +58,25 @@ inline int32_t rgb(int32_t r, int32_t g, int32_t b) {
     return r << 16 | g << 8 | b;
 }
 
-// Describes where the shown band of one text line (rows y + 1 to y + 8, columns from
-// left to left + width - 1) differs from text drawn at (x, y) in colour ink on background
-// paper; empty when it matches.
+// A picture's pixel (x, y) as 0xRRGGBB, -1 outside it.
+using PixelSource = std::function<int32_t(int32_t x, int32_t y)>;
+
+// Describes where the band of one text line (rows y + 1 to y + 8, columns from left to
+// left + width - 1) differs from text drawn at (x, y) in colour ink on background paper;
+// empty when it matches. Without a source it reads what the headless display shows.
+std::string textdiff(const PixelSource& pixel, int32_t x, int32_t y, const std::string& text,
+                     int32_t ink, int32_t paper, int32_t left, int32_t width);
 std::string textdiff(int32_t x, int32_t y, const std::string& text, int32_t ink, int32_t paper,
                      int32_t left, int32_t width);
+
+// The texts the panel shows for a directory row and for the palette line.
+std::string dirrow(const std::string& name);
+std::string palline(const std::string& name);
+// Indices 50 + (x + y) % 200 of a width x height image, row by row: every pixel tells where
+// it came from.
+Bytes gradient(int32_t width, int32_t height);
+
+// Pixel (x, y) of a shot read with readpng, -1 outside it or when it could not be read.
+int32_t shotpixel(const PngFile& shot, int32_t x, int32_t y);
 
 } // namespace fixture
