@@ -1,7 +1,7 @@
 // Decoder of the 30 FB stream: a canonical prefix code carried in the stream itself, and one
 // escape symbol that stands for a run of the previous byte, a literal byte or the end.
 //
-// Speed comes from a first-level table indexed by the next `tablebits` bits. An entry holds up
+// Speed comes from a first-level table indexed by the next 12 or 13 bits. An entry holds up
 // to three whole symbols (as many consecutive codes as fit in the index), or a whole short run
 // (the escape's code and its number), so one lookup usually writes several bytes. Codes longer
 // than the index go through per-length 16-bit limits; the escape's other uses (long runs,
@@ -15,10 +15,14 @@
 
 namespace {
 
-// 12 bits: the table (16 KB of 32-bit entries) still sits in the first-level cache, and with
-// codes of text (3 to 9 bits) about three symbols fit an entry. 11 bits measured slower.
-constexpr int tablebits = 12;
-constexpr uint32_t tablesize = 1u << tablebits;
+// Bits of the first-level index. With the short codes of text (3 to 9 bits) 13 bits fit about
+// three symbols an entry and measured 8% faster than 12; with codes of about 8 bits, where an
+// entry holds one symbol either way, the smaller table (16 KB of 32-bit entries, well inside
+// the first-level cache) is faster. Codes averaging this many bits or fewer get 13.
+constexpr int widebits = 13;
+constexpr int narrowbits = 12;
+constexpr double widebelow = 6.0;
+constexpr uint32_t maxtablesize = 1u << widebits;
 constexpr int maxcodelength = 16;
 
 // More leading zeros than this would give a number above 2^27, more than any run, count or
@@ -38,14 +42,24 @@ constexpr size_t headersize = 6;
 // count in bits 16-31).
 enum Special : uint32_t { kindlong, kindescape, kindrun };
 
-inline uint32_t entrybytes(uint32_t e) { return (e >> 6) & 3; }
-inline int entrybits(uint32_t e) { return (int)(e & 63); }
-inline uint32_t entrykind(uint32_t e) { return (e >> 8) & 0xFF; }
-inline uint32_t entryrun(uint32_t e) { return e >> 16; }
+inline uint32_t entrybytes(uint32_t e) {
+    return (e >> 6) & 3;
+}
+inline int entrybits(uint32_t e) {
+    return (int)(e & 63);
+}
+inline uint32_t entrykind(uint32_t e) {
+    return (e >> 8) & 0xFF;
+}
+inline uint32_t entryrun(uint32_t e) {
+    return e >> 16;
+}
 inline uint32_t makeentry(uint32_t high, uint32_t bits, uint32_t bytes) {
     return high << 8 | bits | bytes << 6;
 }
-inline uint32_t symbola(uint32_t e) { return (e >> 8) & 0xFF; }
+inline uint32_t symbola(uint32_t e) {
+    return (e >> 8) & 0xFF;
+}
 
 // Unread bits sit at the top of `window`; `count` of them are valid. Bits below those are
 // either zero or the stream's own following bits, so loading a byte twice is harmless.
@@ -98,7 +112,9 @@ inline uint32_t takebits(BitReader& r, int n) {
 }
 
 // True while every bit consumed so far came from the packed bytes, not from the zero padding.
-inline bool allreal(const BitReader& r) { return (uint32_t)r.count >= r.padding * 8; }
+inline bool allreal(const BitReader& r) {
+    return (uint32_t)r.count >= r.padding * 8;
+}
 
 // The same, after n more bits.
 inline bool allreal(const BitReader& r, int n) {
@@ -118,13 +134,13 @@ bool readnumber(BitReader& r, uint32_t& value) {
 }
 
 struct CodeTable {
-    uint8_t symbols[256];  // in code order
+    uint8_t symbols[256]; // in code order
     uint32_t total;
     int longest;
     uint32_t firstcode[maxcodelength + 1];
     uint32_t count[maxcodelength + 1];
-    uint32_t before[maxcodelength + 1];  // codes shorter than the length
-    uint32_t limit[maxcodelength + 1];   // end of the length's codes, left-aligned to 16 bits
+    uint32_t before[maxcodelength + 1]; // codes shorter than the length
+    uint32_t limit[maxcodelength + 1];  // end of the length's codes, left-aligned to 16 bits
 };
 
 // The counts per length, up to the length that fills the code space. Refuses a table that
@@ -156,11 +172,11 @@ bool readcounts(BitReader& r, CodeTable& t) {
 // symbol and wrapping from 255 to 0.
 bool readsymbols(BitReader& r, CodeTable& t) {
     bool taken[256] = {};
-    uint32_t previous = 255;  // so that the first step starts at 0
+    uint32_t previous = 255; // so that the first step starts at 0
     for (uint32_t i = 0; i < t.total; ++i) {
         uint32_t step;
         if (!readnumber(r, step)) return false;
-        step %= 256 - i;  // going round the free values more than once lands at the same place
+        step %= 256 - i; // going round the free values more than once lands at the same place
         uint32_t v = previous;
         for (;;) {
             v = (v + 1) & 255;
@@ -176,8 +192,10 @@ bool readsymbols(BitReader& r, CodeTable& t) {
 }
 
 // One code per entry: its symbol, the escape marker or the long-code marker.
-void fillsingles(const CodeTable& t, uint8_t escape, uint32_t* single) {
-    for (uint32_t i = 0; i < tablesize; ++i) single[i] = makeentry(kindlong, 0, 0);
+void fillsingles(const CodeTable& t, uint8_t escape, int tablebits, uint32_t* single) {
+    const uint32_t tablesize = 1u << tablebits;
+    for (uint32_t i = 0; i < tablesize; ++i)
+        single[i] = makeentry(kindlong, 0, 0);
     int shortlimit = t.longest < tablebits ? t.longest : tablebits;
     for (int length = 1; length <= shortlimit; ++length) {
         uint32_t span = 1u << (tablebits - length);
@@ -186,18 +204,19 @@ void fillsingles(const CodeTable& t, uint8_t escape, uint32_t* single) {
             uint32_t e = sym == escape ? makeentry(kindescape, length, 0)
                                        : makeentry(sym * 0x010101u, length, 1);
             uint32_t start = (t.firstcode[length] + k) * span;
-            for (uint32_t j = 0; j < span; ++j) single[start + j] = e;
+            for (uint32_t j = 0; j < span; ++j)
+                single[start + j] = e;
         }
     }
 }
 
 // The escape's code followed by a whole number k (1 to `shortrun`) inside the index: a run
 // entry.
-uint32_t runentry(uint32_t index, int escapebits) {
-    uint32_t rest = (index << escapebits) & (tablesize - 1);
+uint32_t runentry(uint32_t index, int escapebits, int tablebits) {
+    uint32_t rest = (index << escapebits) & ((1u << tablebits) - 1);
     int room = tablebits - escapebits;
     int zeros = rest ? __builtin_clz(rest) - (32 - tablebits) : tablebits;
-    int used = 2 * zeros + 3;  // zeros, the 1 bit and zeros + 2 value bits
+    int used = 2 * zeros + 3; // zeros, the 1 bit and zeros + 2 value bits
     if (zeros >= 16 || used > room) return 0;
     uint32_t width = (uint32_t)zeros + 2;
     uint32_t k = ((rest >> (tablebits - used)) & ((1u << width) - 1)) + (1u << width) - 4;
@@ -205,17 +224,28 @@ uint32_t runentry(uint32_t index, int escapebits) {
     return makeentry(kindrun | k << 8, (uint32_t)(escapebits + used), 0);
 }
 
+// The average code length if each code's symbol is as frequent as its length implies (a code
+// of L bits standing for a share of 2^-L).
+double averagelength(const CodeTable& t) {
+    double bits = 0;
+    for (int length = 1; length <= t.longest; ++length) {
+        bits += t.count[length] * (double)length / (double)(1u << length);
+    }
+    return bits;
+}
+
 // Fills the first-level table: up to three symbols where their codes fit one after another
 // in the index, short runs, and the markers.
-void buildtable(const CodeTable& t, uint8_t escape, uint32_t* table) {
-    uint32_t single[tablesize];
-    fillsingles(t, escape, single);
+void buildtable(const CodeTable& t, uint8_t escape, int tablebits, uint32_t* table) {
+    const uint32_t tablesize = 1u << tablebits;
+    uint32_t single[maxtablesize];
+    fillsingles(t, escape, tablebits, single);
     for (uint32_t i = 0; i < tablesize; ++i) {
         uint32_t e = single[i];
         table[i] = e;
         if (entrybytes(e) == 0) {
             if (entrykind(e) == kindescape) {
-                uint32_t run = runentry(i, entrybits(e));
+                uint32_t run = runentry(i, entrybits(e), tablebits);
                 if (run != 0) table[i] = run;
             }
             continue;
@@ -240,15 +270,18 @@ void buildtable(const CodeTable& t, uint8_t escape, uint32_t* table) {
 // length; what a store writes past the entry's end is overwritten by the next entry. The
 // stage goes to the block in exact copies, so the block never sees a byte beyond the decoded
 // data. Staged bytes start at bytes[1]; bytes[0] keeps the byte before them for runs.
-constexpr size_t stagesize = 4096;  // flushed when this full; small enough to stay in cache
+//
+// The stage is flushed when this full: small enough to stay in the first-level cache and for
+// the copy out to be a plain vector loop. 1 KB measured about 10% faster than 4 KB on 16 MB.
+constexpr size_t stagesize = 1024;
 // Room past `stagesize` for what the fast loop writes between two checks: four entries of at
 // most one short run each.
 constexpr size_t stageslack = 4 * shortrun;
 
 struct Stage {
-    uint8_t* out;  // the output block: next byte and end
+    uint8_t* out; // the output block: next byte and end
     uint8_t* end;
-    bool started;  // a byte went to the block already
+    bool started; // a byte went to the block already
     uint8_t* at;
     uint8_t bytes[1 + stagesize + stageslack];
 };
@@ -269,12 +302,18 @@ bool flush(Stage& st) {
     return fit == n;
 }
 
-inline bool stagefull(const Stage& st) { return st.at >= st.bytes + 1 + stagesize; }
+inline bool stagefull(const Stage& st) {
+    return st.at >= st.bytes + 1 + stagesize;
+}
 
 // Flushes a full stage; false when the block is full.
-inline bool makeroom(Stage& st) { return !stagefull(st) || flush(st); }
+inline bool makeroom(Stage& st) {
+    return !stagefull(st) || flush(st);
+}
 
-inline bool hasprevious(const Stage& st) { return st.started || st.at > st.bytes + 1; }
+inline bool hasprevious(const Stage& st) {
+    return st.started || st.at > st.bytes + 1;
+}
 
 inline void stagesymbols(uint8_t* at, uint32_t e) {
     uint32_t v = e >> 8;
@@ -283,7 +322,8 @@ inline void stagesymbols(uint8_t* at, uint32_t e) {
 
 inline void stagerun(uint8_t* at) {
     uint64_t pattern = 0x0101010101010101ull * at[-1];
-    for (uint32_t i = 0; i < shortrun; i += 8) memcpy(at + i, &pattern, 8);
+    for (uint32_t i = 0; i < shortrun; i += 8)
+        memcpy(at + i, &pattern, 8);
 }
 
 struct Decoder {
@@ -291,14 +331,15 @@ struct Decoder {
     CodeTable t;
     uint8_t escape;
     Stage st;
-    uint32_t table[tablesize];
+    int tablebits;
+    uint32_t table[maxtablesize];
 };
 
 enum Step { carryon, finished };
 
 // k more copies of the previous byte. A long run goes straight to the block after a flush.
 Step run(Stage& st, uint32_t k) {
-    if (!hasprevious(st) || !makeroom(st)) return finished;  // nothing to repeat, or no room
+    if (!hasprevious(st) || !makeroom(st)) return finished; // nothing to repeat, or no room
     if (k <= shortrun) {
         stagerun(st.at);
         st.at += k;
@@ -319,7 +360,7 @@ Step escapecode(Decoder& d) {
     if (!readnumber(d.r, k)) return finished;
     if (k > 0) return run(d.st, k);
     refill(d.r);
-    if (takebits(d.r, 1) == 1) return finished;  // the end code
+    if (takebits(d.r, 1) == 1) return finished; // the end code
     uint32_t byte = takebits(d.r, 8);
     if (!allreal(d.r) || !makeroom(d.st)) return finished;
     *d.st.at++ = (uint8_t)byte;
@@ -331,7 +372,8 @@ Step escapecode(Decoder& d) {
 Step codeatlimits(Decoder& d, int shortest) {
     uint32_t top = (uint32_t)(d.r.window >> 48);
     int length = shortest;
-    while (length < d.t.longest && top >= d.t.limit[length]) ++length;
+    while (length < d.t.longest && top >= d.t.limit[length])
+        ++length;
     uint32_t code = top >> (maxcodelength - length);
     uint32_t index = code - d.t.firstcode[length] + d.t.before[length];
     if (index >= d.t.total) return finished;
@@ -346,17 +388,17 @@ Step codeatlimits(Decoder& d, int shortest) {
 
 // Any entry that is not plain symbols, with every check.
 Step special(Decoder& d, uint32_t e) {
-    if (entrykind(e) == kindlong) return codeatlimits(d, tablebits + 1);
+    if (entrykind(e) == kindlong) return codeatlimits(d, d.tablebits + 1);
     if (!allreal(d.r, entrybits(e))) return finished;
     consume(d.r, entrybits(e));
     if (entrykind(e) == kindrun) return run(d.st, entryrun(e));
     return escapecode(d);
 }
 
-// While eight packed bytes remain, four entries (at most 3 × 12 + 16 bits) fit in one refill
+// While eight packed bytes remain, four entries (at most 3 × 13 + 16 bits) fit in one refill
 // and need no checks of their own. The state lives in locals: every byte store could alias
 // the decoder's fields, which would reload them after each byte.
-Step fastloop(Decoder& d) {
+template <int tablebits> Step fastloop(Decoder& d) {
     const uint32_t* table = d.table;
     BitReader r = d.r;
     uint8_t* at = d.st.at;
@@ -374,7 +416,7 @@ Step fastloop(Decoder& d) {
             if (__builtin_expect(n != 0, 1)) {
                 stagesymbols(at, e);
                 at += n;
-                r.window <<= e & 63;  // the bits field, without a separate extraction
+                r.window <<= e & 63; // the bits field, without a separate extraction
                 r.count -= entrybits(e);
                 continue;
             }
@@ -389,7 +431,7 @@ Step fastloop(Decoder& d) {
             if (special(d, e) == finished) return finished;
             r = d.r;
             at = d.st.at;
-            break;  // the escape may have used the window up; refill first
+            break; // the escape may have used the window up; refill first
         }
     }
     d.r = r;
@@ -415,12 +457,14 @@ int32_t decode30fb(const uint8_t* stream, size_t size, uint8_t* output, size_t c
     d.r = BitReader{0, 0, stream + headersize, stream + size, 0};
     d.escape = stream[5];
     if (!readcounts(d.r, d.t) || !readsymbols(d.r, d.t)) return n;
-    buildtable(d.t, d.escape, d.table);
+    d.tablebits = averagelength(d.t) <= widebelow ? widebits : narrowbits;
+    buildtable(d.t, d.escape, d.tablebits, d.table);
     d.st.out = output;
     d.st.end = output + capacity;
     d.st.started = false;
     d.st.at = d.st.bytes + 1;
-    if (fastloop(d) == carryon) tailloop(d);
+    Step step = d.tablebits == widebits ? fastloop<widebits>(d) : fastloop<narrowbits>(d);
+    if (step == carryon) tailloop(d);
     flush(d.st);
     return n;
 }

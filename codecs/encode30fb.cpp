@@ -24,7 +24,7 @@ struct BitWriter {
     uint64_t pending = 0;
     int count = 0;
 
-    void put(uint32_t value, int bits) {  // bits <= 32
+    void put(uint32_t value, int bits) { // bits <= 32
         pending = pending << bits | value;
         count += bits;
         while (count >= 8) {
@@ -38,7 +38,9 @@ struct BitWriter {
     }
 };
 
-inline int bitlength(uint32_t v) { return 32 - __builtin_clz(v); }
+inline int bitlength(uint32_t v) {
+    return 32 - __builtin_clz(v);
+}
 
 // The number's code: z zeros, then value + 4 in z + 3 bits (z + 4 bits from 16 zeros on).
 // Values in the gap have no code; the caller never asks for them.
@@ -66,7 +68,9 @@ void putnumber(BitWriter& w, uint32_t value) {
 }
 
 // The longest run that one number can carry without landing in the gap.
-uint32_t runpart(uint32_t run) { return run >= gapstart && run < gapend ? gapstart - 1 : run; }
+uint32_t runpart(uint32_t run) {
+    return run >= gapstart && run < gapend ? gapstart - 1 : run;
+}
 
 // Huffman code lengths, then lengths above 16 folded back by moving pairs of the deepest
 // leaves up, which keeps the code complete; the most frequent symbols get the shortest codes.
@@ -81,10 +85,10 @@ void codelengths(const uint64_t freq[256], uint8_t lengths[256]) {
         lengths[v] = 0;
         if (freq[v] != 0) symbols.push_back(v);
     }
-    std::sort(symbols.begin(), symbols.end(), [&](int a, int b) {
-        return freq[a] != freq[b] ? freq[a] < freq[b] : a < b;
-    });
-    for (int v : symbols) nodes.push_back(Node{freq[v], -1, v});
+    std::sort(symbols.begin(), symbols.end(),
+              [&](int a, int b) { return freq[a] != freq[b] ? freq[a] < freq[b] : a < b; });
+    for (int v : symbols)
+        nodes.push_back(Node{freq[v], -1, v});
     // Two queues: leaves in weight order, and inner nodes, which are made in weight order.
     size_t leaf = 0, inner = symbols.size();
     auto takeleast = [&]() {
@@ -102,11 +106,13 @@ void codelengths(const uint64_t freq[256], uint8_t lengths[256]) {
         depth[nodes[i].left] = depth[i] + 1;
         depth[nodes[i].right] = depth[i] + 1;
     }
-    for (size_t i = 0; i < symbols.size(); ++i) ++perlength[depth[i]];
+    for (size_t i = 0; i < symbols.size(); ++i)
+        ++perlength[depth[i]];
     for (int length = 63; length > maxcodelength; --length) {
         while (perlength[length] > 0) {
             int j = length - 2;
-            while (j > 1 && perlength[j] == 0) --j;
+            while (j > 1 && perlength[j] == 0)
+                --j;
             perlength[length] -= 2;
             ++perlength[length - 1];
             perlength[j + 1] += 2;
@@ -116,7 +122,8 @@ void codelengths(const uint64_t freq[256], uint8_t lengths[256]) {
     // Leaves are in increasing weight, so hand out lengths from the longest.
     size_t next = 0;
     for (int length = maxcodelength; length >= 1; --length) {
-        for (uint32_t k = 0; k < perlength[length]; ++k) lengths[symbols[next++]] = (uint8_t)length;
+        for (uint32_t k = 0; k < perlength[length]; ++k)
+            lengths[symbols[next++]] = (uint8_t)length;
     }
 }
 
@@ -139,7 +146,8 @@ template <typename Visit> void walk(const Plan& p, Visit&& visit) {
         uint8_t b = p.data[i];
         if (i > 0 && b == p.data[i - 1]) {
             size_t end = i;
-            while (end < p.size && p.data[end] == b) ++end;
+            while (end < p.size && p.data[end] == b)
+                ++end;
             uint64_t run = end - i;
             uint64_t plaincost = run * (uint64_t)bytecost(b);
             uint64_t runcost = 0;
@@ -151,7 +159,8 @@ template <typename Visit> void walk(const Plan& p, Visit&& visit) {
                     visit.run(runpart((uint32_t)left));
                 }
             } else {
-                for (size_t k = i; k < end; ++k) visit.byte(b);
+                for (size_t k = i; k < end; ++k)
+                    visit.byte(b);
             }
             i = end;
             continue;
@@ -194,7 +203,8 @@ void guesslengths(Plan& p, const uint64_t bytefreq[256]) {
 void puttable(BitWriter& w, const uint8_t lengths[256], int longest) {
     for (int length = 1; length <= longest; ++length) {
         uint32_t n = 0;
-        for (int v = 0; v < 256; ++v) n += lengths[v] == length;
+        for (int v = 0; v < 256; ++v)
+            n += lengths[v] == length;
         putnumber(w, n);
     }
     bool taken[256] = {};
@@ -229,7 +239,8 @@ void assigncodes(const uint8_t lengths[256], uint32_t codes[256]) {
 std::vector<uint8_t> encode30fb(const uint8_t* data, size_t size) {
     if (size > maxsize) return {};
     uint64_t bytefreq[256] = {};
-    for (size_t i = 0; i < size; ++i) ++bytefreq[data[i]];
+    for (size_t i = 0; i < size; ++i)
+        ++bytefreq[data[i]];
 
     Plan plan{data, size, chooseescape(bytefreq), {}};
     guesslengths(plan, bytefreq);
@@ -242,7 +253,7 @@ std::vector<uint8_t> encode30fb(const uint8_t* data, size_t size) {
         void run(uint32_t) { ++freq[p.escape]; }
     } counter{plan};
     walk(plan, counter);
-    ++counter.freq[plan.escape];  // the end code
+    ++counter.freq[plan.escape]; // the end code
     ensuretwo(counter.freq, plan.escape);
     uint8_t lengths[256];
     codelengths(counter.freq, lengths);
@@ -250,8 +261,8 @@ std::vector<uint8_t> encode30fb(const uint8_t* data, size_t size) {
     assigncodes(lengths, codes);
     int longest = *std::max_element(lengths, lengths + 256);
 
-    std::vector<uint8_t> out = {0x30, 0xFB, (uint8_t)(size >> 16), (uint8_t)(size >> 8),
-                                (uint8_t)size, plan.escape};
+    std::vector<uint8_t> out = {
+        0x30, 0xFB, (uint8_t)(size >> 16), (uint8_t)(size >> 8), (uint8_t)size, plan.escape};
     out.reserve(size / 2 + 1024);
     BitWriter w{out};
     puttable(w, lengths, longest);

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr size_t maxsize = 0xFFFFFF;
-constexpr uint32_t maxpairs = 255;  // the definition count is one byte
+constexpr uint32_t maxpairs = 255; // the definition count is one byte
 
 // A definition costs three bytes and each replacement saves one.
 constexpr uint32_t definitioncost = 3;
@@ -24,16 +24,20 @@ struct Pair {
 
 struct State {
     std::vector<uint16_t> tokens;
-    std::vector<uint32_t> paircount;  // adjacent pairs of plain tokens, by first << 8 | second
-    uint32_t uses[256] = {};          // tokens of each value in the sequence
-    bool referenced[256] = {};        // a half of some definition: must stay plain
+    std::vector<uint32_t> paircount; // adjacent pairs of plain tokens, by first << 8 | second
+    uint32_t uses[256] = {};         // tokens of each value in the sequence
+    bool referenced[256] = {};       // a half of some definition: must stay plain
     bool iscode[256] = {};
     uint8_t escape = 0;
     std::vector<Pair> pairs;
 };
 
-inline bool pairable(uint16_t t) { return t < escaped; }
-inline uint32_t pairindex(uint16_t a, uint16_t b) { return (uint32_t)a << 8 | b; }
+inline bool pairable(uint16_t t) {
+    return t < escaped;
+}
+inline uint32_t pairindex(uint16_t a, uint16_t b) {
+    return (uint32_t)a << 8 | b;
+}
 
 void countpairs(State& s) {
     s.paircount.assign(65536, 0);
@@ -81,8 +85,8 @@ void freevalue(State& s, uint8_t v) {
 }
 
 // Replaces the pairs of one round left to right, keeping the counts of the neighbouring
-// pairs exact. `codes` maps a pair to its code, 0 for pairs not in the round (a round never
-// gives code 0 to a pair whose halves are both 0, so 0 cannot be confused with a code).
+// pairs exact. `codes` maps a pair to 0x100 | its code, so that code 0 differs from the 0 of
+// the pairs not in the round.
 void replacepairs(State& s, const std::vector<uint16_t>& codes, const bool isfirst[256]) {
     std::vector<uint16_t>& t = s.tokens;
     size_t w = 0, r = 0, n = t.size();
@@ -167,12 +171,13 @@ void substitute(State& s) {
             s.referenced[a] = s.referenced[b] = true;
             s.iscode[code] = true;
             s.pairs.push_back(Pair{(uint8_t)code, a, b});
-            codes[best] = (uint16_t)(0x100 | code);  // never 0, also for code 0
+            codes[best] = (uint16_t)(0x100 | code); // never 0, also for code 0
             chosen.push_back(best);
         }
         if (chosen.empty()) break;
         replacepairs(s, codes, isfirst);
-        for (uint32_t pair : chosen) codes[pair] = 0;
+        for (uint32_t pair : chosen)
+            codes[pair] = 0;
     }
 }
 
@@ -182,7 +187,8 @@ std::vector<uint8_t> encode46fb(const uint8_t* data, size_t size) {
     if (size > maxsize) return {};
     State s;
     s.tokens.assign(data, data + size);
-    for (uint16_t t : s.tokens) ++s.uses[t];
+    for (uint16_t t : s.tokens)
+        ++s.uses[t];
     s.escape = chooseescape(s.uses);
     // The escape's own occurrences are written escaped from the start.
     for (uint16_t& t : s.tokens) {
@@ -192,14 +198,11 @@ std::vector<uint8_t> encode46fb(const uint8_t* data, size_t size) {
     countpairs(s);
     substitute(s);
 
-    std::vector<uint8_t> out = {0x46,
-                                0xFB,
-                                (uint8_t)(size >> 16),
-                                (uint8_t)(size >> 8),
-                                (uint8_t)size,
-                                s.escape,
-                                (uint8_t)s.pairs.size()};
-    for (const Pair& p : s.pairs) out.insert(out.end(), {p.code, p.first, p.second});
+    std::vector<uint8_t> out = {
+        0x46,          0xFB,     (uint8_t)(size >> 16),  (uint8_t)(size >> 8),
+        (uint8_t)size, s.escape, (uint8_t)s.pairs.size()};
+    for (const Pair& p : s.pairs)
+        out.insert(out.end(), {p.code, p.first, p.second});
     out.reserve(out.size() + s.tokens.size() + 2);
     for (uint16_t t : s.tokens) {
         if (t >= escaped) out.push_back(s.escape);

@@ -38,8 +38,7 @@ inline void roundtrip(Encoder encoder, Decoder decoder, uint8_t kind, const uint
     const std::vector<uint8_t> packed = encoder(data, size);
     if (packed.size() < 6 || packed[0] != kind || packed[1] != 0xFB) abort();
     std::vector<uint8_t> block(size + 32, 0xA5);
-    if (decoder(packed.data(), packed.size(), block.data(), block.size()) != (int32_t)size)
-        abort();
+    if (decoder(packed.data(), packed.size(), block.data(), block.size()) != (int32_t)size) abort();
     if (size > 0 && memcmp(block.data(), data, size) != 0) abort();
     for (size_t i = size; i < block.size(); ++i) {
         if (block[i] != 0xA5) abort();
