@@ -42,17 +42,21 @@ void splitwords(const char* line, Words* words) {
     words->count = 0;
     int32_t used = 0;
     const char* p = line ? line : "";
-    while (*p == ' ') p++;
+    while (*p == ' ')
+        p++;
     // Even a line of blanks yields one (empty) word.
     do {
         if (words->count == maxcommandwords || used == maxcommandbytes) return;
         char* start = words->text + used;
-        while (*p && *p != ' ' && used < maxcommandbytes - 1) words->text[used++] = *p++;
+        while (*p && *p != ' ' && used < maxcommandbytes - 1)
+            words->text[used++] = *p++;
         words->text[used++] = 0;
         words->cut[words->count] = *p && *p != ' ';
         words->word[words->count++] = start;
-        while (*p && *p != ' ') p++;
-        while (*p == ' ') p++;
+        while (*p && *p != ' ')
+            p++;
+        while (*p == ' ')
+            p++;
     } while (*p);
 }
 

@@ -39,7 +39,9 @@ void presentwholeframe(benchmark::State& state, int16_t flags) {
     closedisplay();
 }
 
-void BM_PresentWindowed(benchmark::State& state) { presentwholeframe(state, 0); }
+void BM_PresentWindowed(benchmark::State& state) {
+    presentwholeframe(state, 0);
+}
 void BM_PresentFullScreen32(benchmark::State& state) {
     presentwholeframe(state, displayfullscreen);
 }
@@ -54,7 +56,9 @@ void closebatch(benchmark::State& state, int16_t flags) {
     closedisplay();
 }
 
-void BM_EndFullRedrawWindowed(benchmark::State& state) { closebatch(state, 0); }
+void BM_EndFullRedrawWindowed(benchmark::State& state) {
+    closebatch(state, 0);
+}
 void BM_EndFullRedrawFullScreen32(benchmark::State& state) {
     closebatch(state, displayfullscreen);
 }

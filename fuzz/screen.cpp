@@ -56,19 +56,38 @@ void drawone(Reader& r) {
     int16_t a = r.s16(), b = r.s16(), c = r.s16(), d = r.s16();
     static uint8_t pixels[64 * 64 * 3];
     switch (op) {
-    case 0: plot(a, b, r.colour()); break;
-    case 1: drawline(a, b, c, d, r.colour()); break;
-    case 2: fillrect(a, b, c, d, r.colour(), (int16_t)(r.u8() & 1 ? -1 : -2)); break;
-    case 3: raisedbox(a, b, c, d, (int16_t)r.colour()); break;
-    case 4: sunkenbox(a, b, c, d, (int16_t)r.colour()); break;
-    case 5: patternbox(a, b, c, d, (int16_t)r.colour()); break;
-    case 6: recolour(a, b, c, d, r.u8(), r.u8()); break;
-    case 7: putpixels(a, b, (int16_t)(c & 63), (int16_t)(d & 63), pixels); break;
-    case 8: getpixels(a, b, (int16_t)(c & 63), (int16_t)(d & 63), pixels); break;
+    case 0:
+        plot(a, b, r.colour());
+        break;
+    case 1:
+        drawline(a, b, c, d, r.colour());
+        break;
+    case 2:
+        fillrect(a, b, c, d, r.colour(), (int16_t)(r.u8() & 1 ? -1 : -2));
+        break;
+    case 3:
+        raisedbox(a, b, c, d, (int16_t)r.colour());
+        break;
+    case 4:
+        sunkenbox(a, b, c, d, (int16_t)r.colour());
+        break;
+    case 5:
+        patternbox(a, b, c, d, (int16_t)r.colour());
+        break;
+    case 6:
+        recolour(a, b, c, d, r.u8(), r.u8());
+        break;
+    case 7:
+        putpixels(a, b, (int16_t)(c & 63), (int16_t)(d & 63), pixels);
+        break;
+    case 8:
+        getpixels(a, b, (int16_t)(c & 63), (int16_t)(d & 63), pixels);
+        break;
     case 9: {
         char text[24];
         size_t n = r.u8() % sizeof text;
-        for (size_t i = 0; i < n; i++) text[i] = (char)(r.u8() | 1);
+        for (size_t i = 0; i < n; i++)
+            text[i] = (char)(r.u8() | 1);
         text[n] = 0;
         drawtext(a, b, text, r.colour());
         break;
@@ -88,8 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     ensuredisplay(data[0] & 1 ? displayfullscreen : 0);
     Reader r = {data, size, 1};
-    for (int steps = 0; r.more() && steps < 32; steps++) drawone(r);
-    while (framebuffer.bufferedraw > 0) endfullredraw(-1);
+    for (int steps = 0; r.more() && steps < 32; steps++)
+        drawone(r);
+    while (framebuffer.bufferedraw > 0)
+        endfullredraw(-1);
 
     std::string line((const char*)data, size);
     line = line.c_str(); // up to the first zero, as a command line arrives

@@ -67,8 +67,7 @@ struct PlatformBackend {
     void (*setmaxsize)(PlatformWindow* window, int32_t width, int32_t height);
     void (*showwindow)(PlatformWindow* window, int16_t show);
     void (*setpopup)(PlatformWindow* window);
-    void (*movewindow)(PlatformWindow* window, int32_t x, int32_t y, int32_t width,
-                       int32_t height);
+    void (*movewindow)(PlatformWindow* window, int32_t x, int32_t y, int32_t width, int32_t height);
     void (*destroywindow)(PlatformWindow* window);
     void (*systempointer)(int16_t visible);
     int16_t (*createbitmap)(PlatformBitmap* bitmap);

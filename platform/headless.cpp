@@ -46,7 +46,9 @@ struct HeadlessState {
 
 HeadlessState state;
 
-int32_t failure(PlatformOp op) { return op >= 0 && op < opcount ? state.failures[op] : 0; }
+int32_t failure(PlatformOp op) {
+    return op >= 0 && op < opcount ? state.failures[op] : 0;
+}
 
 void desktopsize(int32_t* width, int32_t* height) {
     *width = state.setup.desktopwidth;
@@ -99,9 +101,13 @@ void destroywindow(PlatformWindow*) {
     state.shown = 0;
 }
 
-void systempointer(int16_t visible) { state.systempointer = visible; }
+void systempointer(int16_t visible) {
+    state.systempointer = visible;
+}
 
-int16_t createbitmap(PlatformBitmap*) { return 1; }
+int16_t createbitmap(PlatformBitmap*) {
+    return 1;
+}
 
 void deletebitmap(PlatformBitmap*) {}
 
@@ -121,7 +127,9 @@ void present(PlatformWindow*, const PlatformBitmap* bitmap, int32_t x, int32_t y
                 state.width * 4, width, height, windowmasks);
 }
 
-int32_t fullscreencreate() { return 0; }
+int32_t fullscreencreate() {
+    return 0;
+}
 
 int32_t exclusive(PlatformWindow*, int16_t on) {
     state.exclusive = on;
@@ -167,9 +175,13 @@ int32_t lock(PlatformSurface*) {
     return 0;
 }
 
-void unlock(PlatformWindow*, PlatformSurface*) { state.counts.unlocks++; }
+void unlock(PlatformWindow*, PlatformSurface*) {
+    state.counts.unlocks++;
+}
 
-void restore(PlatformSurface*) { state.counts.restores++; }
+void restore(PlatformSurface*) {
+    state.counts.restores++;
+}
 
 void releasesurface(PlatformSurface* surface) {
     if (state.surface == surface) state.surface = nullptr;
@@ -190,11 +202,15 @@ void pump(int16_t wait) {
     platformpostquit(0);
 }
 
-void sleepfor(int32_t) { state.counts.sleeps++; }
+void sleepfor(int32_t) {
+    state.counts.sleeps++;
+}
 
 void messagebox(PlatformWindow*, const char*) {}
 
-bool fullscreenshown() { return state.exclusive && state.modeset && state.surface; }
+bool fullscreenshown() {
+    return state.exclusive && state.modeset && state.surface;
+}
 
 // One shown pixel as 0xRRGGBB, from the surface full screen or the window picture otherwise.
 uint32_t surfaceat(int32_t x, int32_t y) {
@@ -225,7 +241,9 @@ bool shownsize(int32_t* width, int32_t* height) {
     return state.image != nullptr;
 }
 
-uint32_t shownat(int32_t x, int32_t y) { return fullscreenshown() ? surfaceat(x, y) : windowat(x, y); }
+uint32_t shownat(int32_t x, int32_t y) {
+    return fullscreenshown() ? surfaceat(x, y) : windowat(x, y);
+}
 
 bool reserveshown(int32_t width, int32_t height) {
     size_t size = (size_t)width * (size_t)height * 3;
@@ -240,10 +258,10 @@ bool reserveshown(int32_t width, int32_t height) {
 } // namespace
 
 const PlatformBackend headlessbackend = {
-    failure,     desktopsize,      outersize,    createwindow, setmaxsize,    showwindow,
-    setpopup,    movewindow,       destroywindow, systempointer, createbitmap, deletebitmap,
-    present,     fullscreencreate, exclusive,    setmode,      restoremode,   createsurface,
-    lock,        unlock,           restore,      releasesurface, pump,        sleepfor,
+    failure,    desktopsize,      outersize,     createwindow,   setmaxsize,   showwindow,
+    setpopup,   movewindow,       destroywindow, systempointer,  createbitmap, deletebitmap,
+    present,    fullscreencreate, exclusive,     setmode,        restoremode,  createsurface,
+    lock,       unlock,           restore,       releasesurface, pump,         sleepfor,
     messagebox,
 };
 
@@ -263,7 +281,9 @@ void headlesslockanswers(int32_t busy, int32_t lost) {
     state.lostanswers = lost;
 }
 
-const HeadlessCounts* headlesscounts() { return &state.counts; }
+const HeadlessCounts* headlesscounts() {
+    return &state.counts;
+}
 
 void headlesspost(uint16_t kind, MessageParam wparam, MessageParam lparam) {
     queuepost({state.window, kind, wparam, lparam});
@@ -313,6 +333,10 @@ void headlessmaxsize(int32_t* width, int32_t* height) {
     *height = state.maxheight;
 }
 
-const char* headlesswindowtitle() { return state.title; }
+const char* headlesswindowtitle() {
+    return state.title;
+}
 
-int16_t headlesssystempointer() { return state.systempointer; }
+int16_t headlesssystempointer() {
+    return state.systempointer;
+}

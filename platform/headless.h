@@ -16,21 +16,21 @@
 struct HeadlessSetup {
     int32_t desktopwidth;
     int32_t desktopheight;
-    int16_t offer24; // the full-screen mode exists at 24 bits a pixel
-    int16_t offer32; // ... at 32 bits a pixel
+    int16_t offer24;   // the full-screen mode exists at 24 bits a pixel
+    int16_t offer32;   // ... at 32 bits a pixel
     uint32_t masks[3]; // red, green, blue of the full-screen surface
 };
 
 struct HeadlessCounts {
-    int32_t presents;     // windowed rectangle copies
-    int32_t presentx;     // the last one
+    int32_t presents; // windowed rectangle copies
+    int32_t presentx; // the last one
     int32_t presenty;
     int32_t presentwidth;
     int32_t presentheight;
-    int32_t unlocks;      // full-screen surface unlocks
+    int32_t unlocks; // full-screen surface unlocks
     int32_t restores;
-    int32_t sleeps;       // 10 ms sleeps asked for (none is slept)
-    int32_t modebits;     // bits of the mode set, 0 when none
+    int32_t sleeps;   // 10 ms sleeps asked for (none is slept)
+    int32_t modebits; // bits of the mode set, 0 when none
 };
 
 // The operations whose failure can be simulated.

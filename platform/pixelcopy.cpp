@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-int32_t maskshift(uint32_t mask) { return mask ? __builtin_ctz(mask) : 0; }
+int32_t maskshift(uint32_t mask) {
+    return mask ? __builtin_ctz(mask) : 0;
+}
 
 void copybgrto32(const uint8_t* source, int32_t sourcepitch, uint8_t* target, int32_t targetpitch,
                  int32_t width, int32_t height, const uint32_t masks[3]) {

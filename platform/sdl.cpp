@@ -45,7 +45,9 @@ bool startvideo() {
     return sdl.started == 1;
 }
 
-int32_t failure(PlatformOp) { return 0; }
+int32_t failure(PlatformOp) {
+    return 0;
+}
 
 void desktopsize(int32_t* width, int32_t* height) {
     SDL_DisplayMode mode;
@@ -66,9 +68,9 @@ void outersize(int32_t width, int32_t height, int32_t* outerwidth, int32_t* oute
 
 int16_t createwindow(PlatformWindow* window, const char* title) {
     if (!startvideo()) return 0;
-    sdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                  window->width, window->height,
-                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    sdl.window =
+        SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window->width,
+                         window->height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!sdl.window) return 0;
     sdl.owner = window;
     window->native = sdl.window;
@@ -115,9 +117,9 @@ void systempointer(int16_t visible) {
 }
 
 int16_t createbitmap(PlatformBitmap* bitmap) {
-    bitmap->native = SDL_CreateRGBSurfaceWithFormatFrom(bitmap->pixels, bitmap->width,
-                                                        bitmap->height, 24, bitmap->width * 3,
-                                                        SDL_PIXELFORMAT_BGR24);
+    bitmap->native =
+        SDL_CreateRGBSurfaceWithFormatFrom(bitmap->pixels, bitmap->width, bitmap->height, 24,
+                                           bitmap->width * 3, SDL_PIXELFORMAT_BGR24);
     return bitmap->native != nullptr;
 }
 
@@ -157,7 +159,9 @@ void present(PlatformWindow*, const PlatformBitmap* bitmap, int32_t x, int32_t y
     SDL_UpdateWindowSurfaceRects(sdl.window, &rect, 1);
 }
 
-int32_t fullscreencreate() { return startvideo() ? 0 : platformfailed; }
+int32_t fullscreencreate() {
+    return startvideo() ? 0 : platformfailed;
+}
 
 int32_t exclusive(PlatformWindow*, int16_t on) {
     if (!sdl.window) return platformfailed;
@@ -201,17 +205,20 @@ int32_t setmode(PlatformWindow*, int32_t width, int32_t height, int32_t bits, ui
     return masks[0] && masks[1] && masks[2] ? 0 : platformfailed;
 }
 
-int32_t restoremode(PlatformWindow* window) { return exclusive(window, 0); }
+int32_t restoremode(PlatformWindow* window) {
+    return exclusive(window, 0);
+}
 
 int16_t createsurface(PlatformSurface* surface) {
-    surface->native = SDL_CreateRGBSurfaceFrom(surface->pixels, surface->width, surface->height,
-                                               surface->bytes * 8, surface->pitch,
-                                               surface->masks[0], surface->masks[1],
-                                               surface->masks[2], 0);
+    surface->native = SDL_CreateRGBSurfaceFrom(
+        surface->pixels, surface->width, surface->height, surface->bytes * 8, surface->pitch,
+        surface->masks[0], surface->masks[1], surface->masks[2], 0);
     return surface->native != nullptr;
 }
 
-int32_t lock(PlatformSurface*) { return 0; }
+int32_t lock(PlatformSurface*) {
+    return 0;
+}
 
 // Puts the surface's picture on the window: centred, with black around it on a larger display.
 void unlock(PlatformWindow*, PlatformSurface* surface) {
@@ -220,8 +227,8 @@ void unlock(PlatformWindow*, PlatformSurface* surface) {
     if (!target) return;
     sdl.offsetx = (target->w - surface->width) / 2;
     sdl.offsety = (target->h - surface->height) / 2;
-    bool fresh = target != sdl.lastsurface || target->w != sdl.lastwidth ||
-                 target->h != sdl.lastheight;
+    bool fresh =
+        target != sdl.lastsurface || target->w != sdl.lastwidth || target->h != sdl.lastheight;
     if (fresh) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     SDL_Rect to = {sdl.offsetx, sdl.offsety, surface->width, surface->height};
     SDL_BlitSurface((SDL_Surface*)surface->native, nullptr, target, &to);
@@ -236,7 +243,9 @@ void unlock(PlatformWindow*, PlatformSurface* surface) {
     sdl.lastheight = target->h;
 }
 
-void restore(PlatformSurface*) { sdl.lastsurface = nullptr; }
+void restore(PlatformSurface*) {
+    sdl.lastsurface = nullptr;
+}
 
 void releasesurface(PlatformSurface* surface) {
     SDL_FreeSurface((SDL_Surface*)surface->native);
@@ -250,38 +259,101 @@ struct KeyCode {
 };
 
 constexpr KeyCode keycodes[] = {
-    {SDL_SCANCODE_ESCAPE, 1},     {SDL_SCANCODE_1, 2},          {SDL_SCANCODE_2, 3},
-    {SDL_SCANCODE_3, 4},          {SDL_SCANCODE_4, 5},          {SDL_SCANCODE_5, 6},
-    {SDL_SCANCODE_6, 7},          {SDL_SCANCODE_7, 8},          {SDL_SCANCODE_8, 9},
-    {SDL_SCANCODE_9, 10},         {SDL_SCANCODE_0, 11},         {SDL_SCANCODE_MINUS, 12},
-    {SDL_SCANCODE_EQUALS, 13},    {SDL_SCANCODE_BACKSPACE, 14}, {SDL_SCANCODE_TAB, 15},
-    {SDL_SCANCODE_Q, 16},         {SDL_SCANCODE_W, 17},         {SDL_SCANCODE_E, 18},
-    {SDL_SCANCODE_R, 19},         {SDL_SCANCODE_T, 20},         {SDL_SCANCODE_Y, 21},
-    {SDL_SCANCODE_U, 22},         {SDL_SCANCODE_I, 23},         {SDL_SCANCODE_O, 24},
-    {SDL_SCANCODE_P, 25},         {SDL_SCANCODE_LEFTBRACKET, 26}, {SDL_SCANCODE_RIGHTBRACKET, 27},
-    {SDL_SCANCODE_RETURN, 28},    {SDL_SCANCODE_KP_ENTER, 28},  {SDL_SCANCODE_LCTRL, 29},
-    {SDL_SCANCODE_RCTRL, 29},     {SDL_SCANCODE_A, 30},         {SDL_SCANCODE_S, 31},
-    {SDL_SCANCODE_D, 32},         {SDL_SCANCODE_F, 33},         {SDL_SCANCODE_G, 34},
-    {SDL_SCANCODE_H, 35},         {SDL_SCANCODE_J, 36},         {SDL_SCANCODE_K, 37},
-    {SDL_SCANCODE_L, 38},         {SDL_SCANCODE_SEMICOLON, 39}, {SDL_SCANCODE_APOSTROPHE, 40},
-    {SDL_SCANCODE_GRAVE, 41},     {SDL_SCANCODE_LSHIFT, 42},    {SDL_SCANCODE_BACKSLASH, 43},
-    {SDL_SCANCODE_Z, 44},         {SDL_SCANCODE_X, 45},         {SDL_SCANCODE_C, 46},
-    {SDL_SCANCODE_V, 47},         {SDL_SCANCODE_B, 48},         {SDL_SCANCODE_N, 49},
-    {SDL_SCANCODE_M, 50},         {SDL_SCANCODE_COMMA, 51},     {SDL_SCANCODE_PERIOD, 52},
-    {SDL_SCANCODE_SLASH, 53},     {SDL_SCANCODE_KP_DIVIDE, 53}, {SDL_SCANCODE_RSHIFT, 54},
-    {SDL_SCANCODE_KP_MULTIPLY, 55}, {SDL_SCANCODE_SPACE, 57},   {SDL_SCANCODE_CAPSLOCK, 58},
-    {SDL_SCANCODE_F1, 59},        {SDL_SCANCODE_F2, 60},        {SDL_SCANCODE_F3, 61},
-    {SDL_SCANCODE_F4, 62},        {SDL_SCANCODE_F5, 63},        {SDL_SCANCODE_F6, 64},
-    {SDL_SCANCODE_F7, 65},        {SDL_SCANCODE_F8, 66},        {SDL_SCANCODE_F9, 67},
-    {SDL_SCANCODE_F10, 68},       {SDL_SCANCODE_HOME, 71},      {SDL_SCANCODE_KP_7, 71},
-    {SDL_SCANCODE_UP, 72},        {SDL_SCANCODE_KP_8, 72},      {SDL_SCANCODE_PAGEUP, 73},
-    {SDL_SCANCODE_KP_9, 73},      {SDL_SCANCODE_KP_MINUS, 74},  {SDL_SCANCODE_LEFT, 75},
-    {SDL_SCANCODE_KP_4, 75},      {SDL_SCANCODE_KP_5, 76},      {SDL_SCANCODE_RIGHT, 77},
-    {SDL_SCANCODE_KP_6, 77},      {SDL_SCANCODE_KP_PLUS, 78},   {SDL_SCANCODE_END, 79},
-    {SDL_SCANCODE_KP_1, 79},      {SDL_SCANCODE_DOWN, 80},      {SDL_SCANCODE_KP_2, 80},
-    {SDL_SCANCODE_PAGEDOWN, 81},  {SDL_SCANCODE_KP_3, 81},      {SDL_SCANCODE_INSERT, 82},
-    {SDL_SCANCODE_KP_0, 82},      {SDL_SCANCODE_DELETE, 83},    {SDL_SCANCODE_KP_PERIOD, 83},
-    {SDL_SCANCODE_F11, 87},       {SDL_SCANCODE_F12, 88},
+    {SDL_SCANCODE_ESCAPE, 1},
+    {SDL_SCANCODE_1, 2},
+    {SDL_SCANCODE_2, 3},
+    {SDL_SCANCODE_3, 4},
+    {SDL_SCANCODE_4, 5},
+    {SDL_SCANCODE_5, 6},
+    {SDL_SCANCODE_6, 7},
+    {SDL_SCANCODE_7, 8},
+    {SDL_SCANCODE_8, 9},
+    {SDL_SCANCODE_9, 10},
+    {SDL_SCANCODE_0, 11},
+    {SDL_SCANCODE_MINUS, 12},
+    {SDL_SCANCODE_EQUALS, 13},
+    {SDL_SCANCODE_BACKSPACE, 14},
+    {SDL_SCANCODE_TAB, 15},
+    {SDL_SCANCODE_Q, 16},
+    {SDL_SCANCODE_W, 17},
+    {SDL_SCANCODE_E, 18},
+    {SDL_SCANCODE_R, 19},
+    {SDL_SCANCODE_T, 20},
+    {SDL_SCANCODE_Y, 21},
+    {SDL_SCANCODE_U, 22},
+    {SDL_SCANCODE_I, 23},
+    {SDL_SCANCODE_O, 24},
+    {SDL_SCANCODE_P, 25},
+    {SDL_SCANCODE_LEFTBRACKET, 26},
+    {SDL_SCANCODE_RIGHTBRACKET, 27},
+    {SDL_SCANCODE_RETURN, 28},
+    {SDL_SCANCODE_KP_ENTER, 28},
+    {SDL_SCANCODE_LCTRL, 29},
+    {SDL_SCANCODE_RCTRL, 29},
+    {SDL_SCANCODE_A, 30},
+    {SDL_SCANCODE_S, 31},
+    {SDL_SCANCODE_D, 32},
+    {SDL_SCANCODE_F, 33},
+    {SDL_SCANCODE_G, 34},
+    {SDL_SCANCODE_H, 35},
+    {SDL_SCANCODE_J, 36},
+    {SDL_SCANCODE_K, 37},
+    {SDL_SCANCODE_L, 38},
+    {SDL_SCANCODE_SEMICOLON, 39},
+    {SDL_SCANCODE_APOSTROPHE, 40},
+    {SDL_SCANCODE_GRAVE, 41},
+    {SDL_SCANCODE_LSHIFT, 42},
+    {SDL_SCANCODE_BACKSLASH, 43},
+    {SDL_SCANCODE_Z, 44},
+    {SDL_SCANCODE_X, 45},
+    {SDL_SCANCODE_C, 46},
+    {SDL_SCANCODE_V, 47},
+    {SDL_SCANCODE_B, 48},
+    {SDL_SCANCODE_N, 49},
+    {SDL_SCANCODE_M, 50},
+    {SDL_SCANCODE_COMMA, 51},
+    {SDL_SCANCODE_PERIOD, 52},
+    {SDL_SCANCODE_SLASH, 53},
+    {SDL_SCANCODE_KP_DIVIDE, 53},
+    {SDL_SCANCODE_RSHIFT, 54},
+    {SDL_SCANCODE_KP_MULTIPLY, 55},
+    {SDL_SCANCODE_SPACE, 57},
+    {SDL_SCANCODE_CAPSLOCK, 58},
+    {SDL_SCANCODE_F1, 59},
+    {SDL_SCANCODE_F2, 60},
+    {SDL_SCANCODE_F3, 61},
+    {SDL_SCANCODE_F4, 62},
+    {SDL_SCANCODE_F5, 63},
+    {SDL_SCANCODE_F6, 64},
+    {SDL_SCANCODE_F7, 65},
+    {SDL_SCANCODE_F8, 66},
+    {SDL_SCANCODE_F9, 67},
+    {SDL_SCANCODE_F10, 68},
+    {SDL_SCANCODE_HOME, 71},
+    {SDL_SCANCODE_KP_7, 71},
+    {SDL_SCANCODE_UP, 72},
+    {SDL_SCANCODE_KP_8, 72},
+    {SDL_SCANCODE_PAGEUP, 73},
+    {SDL_SCANCODE_KP_9, 73},
+    {SDL_SCANCODE_KP_MINUS, 74},
+    {SDL_SCANCODE_LEFT, 75},
+    {SDL_SCANCODE_KP_4, 75},
+    {SDL_SCANCODE_KP_5, 76},
+    {SDL_SCANCODE_RIGHT, 77},
+    {SDL_SCANCODE_KP_6, 77},
+    {SDL_SCANCODE_KP_PLUS, 78},
+    {SDL_SCANCODE_END, 79},
+    {SDL_SCANCODE_KP_1, 79},
+    {SDL_SCANCODE_DOWN, 80},
+    {SDL_SCANCODE_KP_2, 80},
+    {SDL_SCANCODE_PAGEDOWN, 81},
+    {SDL_SCANCODE_KP_3, 81},
+    {SDL_SCANCODE_INSERT, 82},
+    {SDL_SCANCODE_KP_0, 82},
+    {SDL_SCANCODE_DELETE, 83},
+    {SDL_SCANCODE_KP_PERIOD, 83},
+    {SDL_SCANCODE_F11, 87},
+    {SDL_SCANCODE_F12, 88},
 };
 
 uint8_t scancodeof(SDL_Scancode key) {
@@ -295,11 +367,16 @@ uint8_t scancodeof(SDL_Scancode key) {
 uint8_t keycharacter(const SDL_Keysym& key) {
     switch (key.scancode) {
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return 13;
-    case SDL_SCANCODE_BACKSPACE: return 8;
-    case SDL_SCANCODE_TAB: return 9;
-    case SDL_SCANCODE_ESCAPE: return 27;
-    default: break;
+    case SDL_SCANCODE_KP_ENTER:
+        return 13;
+    case SDL_SCANCODE_BACKSPACE:
+        return 8;
+    case SDL_SCANCODE_TAB:
+        return 9;
+    case SDL_SCANCODE_ESCAPE:
+        return 27;
+    default:
+        break;
     }
     if ((key.mod & KMOD_CTRL) && key.sym >= SDLK_a && key.sym <= SDLK_z)
         return (uint8_t)(key.sym - SDLK_a + 1);
@@ -327,7 +404,8 @@ void textmessages(const char* text) {
         uint32_t code = *p++;
         int32_t more = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
         if (code >= 0xC0) code &= 0x3F >> more;
-        for (; more > 0 && (*p & 0xC0) == 0x80; more--) code = code << 6 | (*p++ & 0x3F);
+        for (; more > 0 && (*p & 0xC0) == 0x80; more--)
+            code = code << 6 | (*p++ & 0x3F);
         if (more == 0 && code < 256) post(msgchar, code, 0);
     }
 }
@@ -360,9 +438,15 @@ void activation(int16_t active) {
 void windowmessage(const SDL_WindowEvent& event) {
     switch (event.event) {
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_FOCUS_GAINED: activation(1); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: activation(0); break;
-    case SDL_WINDOWEVENT_MINIMIZED: post(msgsize, sizeminimised, 0); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        activation(1);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        activation(0);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        post(msgsize, sizeminimised, 0);
+        break;
     case SDL_WINDOWEVENT_RESTORED:
         post(msgsize, sizerestored, 0);
         activation(1);
@@ -372,26 +456,42 @@ void windowmessage(const SDL_WindowEvent& event) {
         post(msgsize, sizerestored, pointparam((int16_t)event.data1, (int16_t)event.data2));
         post(msgpaint, 0, 0);
         break;
-    case SDL_WINDOWEVENT_EXPOSED: post(msgpaint, 0, 0); break;
-    case SDL_WINDOWEVENT_CLOSE: post(msgdestroy, 0, 0); break;
-    default: break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        post(msgpaint, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        post(msgdestroy, 0, 0);
+        break;
+    default:
+        break;
     }
 }
 
 void translate(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: keymessage(event.key); break;
-    case SDL_TEXTINPUT: textmessages(event.text.text); break;
+    case SDL_KEYUP:
+        keymessage(event.key);
+        break;
+    case SDL_TEXTINPUT:
+        textmessages(event.text.text);
+        break;
     case SDL_MOUSEMOTION:
         post(msgsetcursor, 0, 0);
         post(msgpointermove, 0, pointer(event.motion.x, event.motion.y));
         break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: buttonmessage(event.button); break;
-    case SDL_WINDOWEVENT: windowmessage(event.window); break;
-    case SDL_QUIT: post(msgdestroy, 0, 0); break;
-    default: break;
+    case SDL_MOUSEBUTTONUP:
+        buttonmessage(event.button);
+        break;
+    case SDL_WINDOWEVENT:
+        windowmessage(event.window);
+        break;
+    case SDL_QUIT:
+        post(msgdestroy, 0, 0);
+        break;
+    default:
+        break;
     }
 }
 
@@ -412,10 +512,13 @@ void pump(int16_t wait) {
             translate(event);
         }
     }
-    while (SDL_PollEvent(&event)) translate(event);
+    while (SDL_PollEvent(&event))
+        translate(event);
 }
 
-void sleepfor(int32_t milliseconds) { SDL_Delay((Uint32)milliseconds); }
+void sleepfor(int32_t milliseconds) {
+    SDL_Delay((Uint32)milliseconds);
+}
 
 void messagebox(PlatformWindow* owner, const char* text) {
     SDL_Window* parent = owner ? (SDL_Window*)owner->native : nullptr;
@@ -425,9 +528,9 @@ void messagebox(PlatformWindow* owner, const char* text) {
 } // namespace
 
 const PlatformBackend sdlbackend = {
-    failure,     desktopsize,      outersize,    createwindow, setmaxsize,    showwindow,
-    setpopup,    movewindow,       destroywindow, systempointer, createbitmap, deletebitmap,
-    present,     fullscreencreate, exclusive,    setmode,      restoremode,   createsurface,
-    lock,        unlock,           restore,      releasesurface, pump,        sleepfor,
+    failure,    desktopsize,      outersize,     createwindow,   setmaxsize,   showwindow,
+    setpopup,   movewindow,       destroywindow, systempointer,  createbitmap, deletebitmap,
+    present,    fullscreencreate, exclusive,     setmode,        restoremode,  createsurface,
+    lock,       unlock,           restore,       releasesurface, pump,         sleepfor,
     messagebox,
 };

@@ -39,7 +39,9 @@ bool forwindow(const Message& message, PlatformWindow* window) {
     return message.window == window || message.window == nullptr;
 }
 
-void showbox(const char* text) { backend->messagebox(onlywindow, text); }
+void showbox(const char* text) {
+    backend->messagebox(onlywindow, text);
+}
 
 } // namespace
 
@@ -49,9 +51,13 @@ void queuepost(const Message& message) {
     queuecount++;
 }
 
-int32_t queuelength() { return queuecount; }
+int32_t queuelength() {
+    return queuecount;
+}
 
-PlatformWindow* currentwindow() { return onlywindow; }
+PlatformWindow* currentwindow() {
+    return onlywindow;
+}
 
 void platformselect(PlatformKind kind) {
     backendkind = kind;
@@ -61,11 +67,17 @@ void platformselect(PlatformKind kind) {
     seterrorbox(showbox);
 }
 
-PlatformKind platformcurrent() { return backendkind; }
+PlatformKind platformcurrent() {
+    return backendkind;
+}
 
-void platformregisterclass(const char*, WindowProc proc) { classproc = proc; }
+void platformregisterclass(const char*, WindowProc proc) {
+    classproc = proc;
+}
 
-void platformdesktopsize(int32_t* width, int32_t* height) { backend->desktopsize(width, height); }
+void platformdesktopsize(int32_t* width, int32_t* height) {
+    backend->desktopsize(width, height);
+}
 
 void platformouterwindowsize(int32_t width, int32_t height, int32_t* outerwidth,
                              int32_t* outerheight) {
@@ -135,10 +147,11 @@ void platformbeginpaint(PlatformWindow* window) {
 
 void platformendpaint(PlatformWindow*) {}
 
-void platformsystempointer(int16_t visible) { backend->systempointer(visible); }
+void platformsystempointer(int16_t visible) {
+    backend->systempointer(visible);
+}
 
-intptr_t platformdefaultproc(PlatformWindow* window, uint16_t message, MessageParam,
-                             MessageParam) {
+intptr_t platformdefaultproc(PlatformWindow* window, uint16_t message, MessageParam, MessageParam) {
     if (message == msgpaint) platformbeginpaint(window);
     if (message == msgsetcursor) backend->systempointer(1);
     return 0;
@@ -151,7 +164,9 @@ PlatformCanvas* platformgetcanvas(PlatformWindow* window) {
     return canvas;
 }
 
-void platformdeletecanvas(PlatformCanvas* canvas) { free(canvas); }
+void platformdeletecanvas(PlatformCanvas* canvas) {
+    free(canvas);
+}
 
 PlatformMemory* platformcreatememory(PlatformCanvas* canvas) {
     if (!canvas || backend->failure(opcreatememory)) return nullptr;
@@ -196,7 +211,9 @@ void platformpresent(PlatformCanvas* canvas, PlatformMemory* memory, int32_t x, 
     backend->present(canvas->window, bitmap, x, y, width, height);
 }
 
-void platformdeletememory(PlatformMemory* memory) { free(memory); }
+void platformdeletememory(PlatformMemory* memory) {
+    free(memory);
+}
 
 void platformdeletebitmap(PlatformBitmap* bitmap) {
     if (!bitmap) return;
@@ -218,7 +235,9 @@ int32_t platformfullscreencreate() {
     return backend->fullscreencreate();
 }
 
-int32_t platformfullscreeninterface() { return backend->failure(opfullscreeninterface); }
+int32_t platformfullscreeninterface() {
+    return backend->failure(opfullscreeninterface);
+}
 
 int32_t platformexclusive(PlatformWindow* window, int16_t exclusive) {
     if (int32_t code = backend->failure(exclusive ? opexclusive : opnormal)) return code;
@@ -302,10 +321,13 @@ void platformreleasesurface(PlatformSurface* surface) {
     free(surface);
 }
 
-void platformreleasefullscreen() { exclusivewindow = nullptr; }
+void platformreleasefullscreen() {
+    exclusivewindow = nullptr;
+}
 
 int16_t platformgetmessage(Message* message) {
-    while (queuecount == 0) backend->pump(1);
+    while (queuecount == 0)
+        backend->pump(1);
     *message = queuepop();
     return message->kind == msgquit ? 0 : 1;
 }
@@ -334,9 +356,13 @@ intptr_t platformsendmessage(PlatformWindow* window, uint16_t kind, MessageParam
     return window->proc(window, kind, wparam, lparam);
 }
 
-void platformpostquit(int32_t code) { queuepost({nullptr, msgquit, (MessageParam)code, 0}); }
+void platformpostquit(int32_t code) {
+    queuepost({nullptr, msgquit, (MessageParam)code, 0});
+}
 
-void platformsleep(int32_t milliseconds) { backend->sleep(milliseconds); }
+void platformsleep(int32_t milliseconds) {
+    backend->sleep(milliseconds);
+}
 
 void platformmessagebox(PlatformWindow* owner, const char* text) {
     backend->messagebox(owner, text);

@@ -73,7 +73,9 @@ typedef intptr_t (*WindowProc)(PlatformWindow* window, uint16_t message, Message
                                MessageParam lparam);
 
 // Packing helpers for the parameters above.
-inline MessageParam keyparam(uint8_t scancode) { return (MessageParam)scancode << 16; }
+inline MessageParam keyparam(uint8_t scancode) {
+    return (MessageParam)scancode << 16;
+}
 inline MessageParam pointparam(int16_t x, int16_t y) {
     return (MessageParam)(uint16_t)x | ((MessageParam)(uint16_t)y << 16);
 }
@@ -118,8 +120,8 @@ void platformdeletememory(PlatformMemory* memory);
 void platformdeletebitmap(PlatformBitmap* bitmap);
 
 // Full screen. Every call that returns int32_t returns 0 on success, else an error code.
-constexpr int32_t surfacebusy = 0x5C0A0001; // the surface is still drawing: ask again
-constexpr int32_t surfacelost = 0x5C0A0002; // the surface was lost: restore, then ask again
+constexpr int32_t surfacebusy = 0x5C0A0001;    // the surface is still drawing: ask again
+constexpr int32_t surfacelost = 0x5C0A0002;    // the surface was lost: restore, then ask again
 constexpr int32_t platformfailed = 0x5C0A0003; // any other failure
 constexpr int16_t lockwriteonly = 1;
 constexpr int16_t lockreadwrite = 0;

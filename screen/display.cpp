@@ -76,7 +76,9 @@ uint8_t* saveat(int32_t col, int32_t row) {
 
 } // namespace
 
-void registerwindowclass() { platformregisterclass(classname, windowproc); }
+void registerwindowclass() {
+    platformregisterclass(classname, windowproc);
+}
 
 int16_t opendisplay(int16_t create, int16_t flags) {
     framebuffer.xorigin = 0;
@@ -121,8 +123,7 @@ int16_t opendisplay(int16_t create, int16_t flags) {
 int16_t openwindow() {
     if (!display.window) {
         int32_t width, height;
-        platformouterwindowsize(framebuffer.screenwidth, framebuffer.screenheight, &width,
-                                &height);
+        platformouterwindowsize(framebuffer.screenwidth, framebuffer.screenheight, &width, &height);
         display.maxwidth = width;
         display.maxheight = height;
         display.window = platformcreatewindow(classname, windowtitle, width, height);
@@ -198,7 +199,8 @@ void closedisplay() {
 int16_t getddmask(uint32_t mask) {
     if (mask == 0) fatalerror("getddmask() zero mask!");
     int16_t bit = 0;
-    while (!(mask & 1)) mask >>= 1, bit++;
+    while (!(mask & 1))
+        mask >>= 1, bit++;
     return bit;
 }
 
@@ -208,7 +210,9 @@ void checkresult(int32_t result, const char* name) {
                (long)((uint32_t)result & 0xFFFF));
 }
 
-void initpointer() { display.pointerdrawn = 0; }
+void initpointer() {
+    display.pointerdrawn = 0;
+}
 
 void showpointer() {
     int32_t x = input.rawpointerx, y = input.rawpointery;
@@ -223,7 +227,8 @@ void showpointer() {
             uint8_t v = pointersprite[py - y][px - x];
             if (v == 0) continue;
             uint32_t colour = surfacepixel(uipalette[v][0], uipalette[v][1], uipalette[v][2]);
-            for (int32_t i = 0; i < bytes; i++) at[i] = (uint8_t)(colour >> (8 * i));
+            for (int32_t i = 0; i < bytes; i++)
+                at[i] = (uint8_t)(colour >> (8 * i));
         }
     }
     surface_unlock();

@@ -30,19 +30,26 @@ bool clip(Area* a) {
     return a->width > 0 && a->height > 0;
 }
 
-size_t rowbytes() { return (size_t)framebuffer.pitch * 3; }
+size_t rowbytes() {
+    return (size_t)framebuffer.pitch * 3;
+}
 
 void fillarea(uint8_t* buffer, Area a, const uint8_t pixel[3]) {
     uint8_t* first = pixeladdress(buffer, a.x, a.y);
-    for (int32_t i = 0; i < a.width; i++) memcpy(first + (size_t)i * 3, pixel, 3);
+    for (int32_t i = 0; i < a.width; i++)
+        memcpy(first + (size_t)i * 3, pixel, 3);
     for (int32_t row = 1; row < a.height; row++)
         memcpy(first + (size_t)row * rowbytes(), first, (size_t)a.width * 3);
 }
 
-void markarea(const Area& a) { markdirty(a.x, a.y, a.width, a.height); }
+void markarea(const Area& a) {
+    markdirty(a.x, a.y, a.width, a.height);
+}
 
 // Outside a batch: mark, then the caller draws both buffers, then presents.
-bool batched() { return framebuffer.bufferedraw > 0; }
+bool batched() {
+    return framebuffer.bufferedraw > 0;
+}
 
 void edges(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int32_t topleft, int32_t bottomright) {
     drawline(x1, y1, x2, y1, topleft);
@@ -145,7 +152,8 @@ void patternbox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t face) {
         int32_t p = (y - firstrow) & 1;
         int32_t j = p + 2;
         if (left + j < 0) j += ((-(left + j) + 1) / 2) * 2;
-        for (; j <= lastj; j += 2) plot((int16_t)(left - framebuffer.xorigin + j), (int16_t)y, 0);
+        for (; j <= lastj; j += 2)
+            plot((int16_t)(left - framebuffer.xorigin + j), (int16_t)y, 0);
     }
     boxend(x1, y1, x2, y2);
 }

@@ -29,7 +29,9 @@ int16_t modifierbits() {
     return bits;
 }
 
-uint8_t scanof(MessageParam lparam) { return (uint8_t)((lparam >> 16) & 0xFF); }
+uint8_t scanof(MessageParam lparam) {
+    return (uint8_t)((lparam >> 16) & 0xFF);
+}
 
 void pointermove(MessageParam lparam) {
     if (framebuffer.fullscreen) hidepointer();
@@ -90,13 +92,21 @@ int32_t lowestpending(uint8_t* table, bool skipmodifiers) {
 intptr_t windowproc(PlatformWindow* window, uint16_t message, MessageParam wparam,
                     MessageParam lparam) {
     switch (message) {
-    case msgdestroy: platformpostquit(0); break;
+    case msgdestroy:
+        platformpostquit(0);
+        break;
     case msgsize:
         if (wparam == sizeminimised) input.appactive = 0;
         break;
-    case msgactivate: input.appactive = (wparam & 0xFFFF) != 0; break;
-    case msgactivateapp: input.appactive = wparam != 0; break;
-    case msgpaint: paint(window); return 0;
+    case msgactivate:
+        input.appactive = (wparam & 0xFFFF) != 0;
+        break;
+    case msgactivateapp:
+        input.appactive = wparam != 0;
+        break;
+    case msgpaint:
+        paint(window);
+        return 0;
     case msgsetcursor:
         if (!framebuffer.fullscreen) break;
         platformsystempointer(0);
@@ -123,7 +133,9 @@ intptr_t windowproc(PlatformWindow* window, uint16_t message, MessageParam wpara
         input.charpending[wparam & 0xFF] = 1;
         input.keypending = 1;
         break;
-    case msgpointermove: pointermove(lparam); break;
+    case msgpointermove:
+        pointermove(lparam);
+        break;
     case msgleftdown:
     case msgleftdouble:
         input.leftbutton = 1;
@@ -141,7 +153,8 @@ intptr_t windowproc(PlatformWindow* window, uint16_t message, MessageParam wpara
         input.rightbutton = -1;
         input.pointerevent = 0;
         break;
-    default: break;
+    default:
+        break;
     }
     return platformdefaultproc(window, message, wparam, lparam);
 }

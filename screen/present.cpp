@@ -11,10 +11,16 @@ namespace {
 
 constexpr int16_t maxbatchdepth = 5;
 
-int16_t toshort(int32_t v) { return (int16_t)(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+int16_t toshort(int32_t v) {
+    return (int16_t)(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
 
-int16_t smaller(int16_t a, int32_t b) { return b < a ? toshort(b) : a; }
-int16_t larger(int16_t a, int32_t b) { return b > a ? toshort(b) : a; }
+int16_t smaller(int16_t a, int32_t b) {
+    return b < a ? toshort(b) : a;
+}
+int16_t larger(int16_t a, int32_t b) {
+    return b > a ? toshort(b) : a;
+}
 
 // Full screen: every pixel of the rectangle converted into the locked surface's layout.
 void blitfullscreen(int32_t left, int32_t top, int32_t width, int32_t height) {
@@ -83,7 +89,8 @@ void startfullredraw() {
 
 void endfullredraw(int16_t mode) {
     framebuffer.bufferedraw--;
-    if (framebuffer.bufferedraw < 0) fatalerror("endfullredraw() without matching startfullredraw()");
+    if (framebuffer.bufferedraw < 0)
+        fatalerror("endfullredraw() without matching startfullredraw()");
     if (framebuffer.bufferedraw > 0) return;
     if (mode > 0) markdirty(0, 0, framebuffer.screenwidth, framebuffer.screenheight);
     if (framebuffer.screenpixels && framebuffer.backpixels)
@@ -108,4 +115,6 @@ void surface_lock(SurfaceDesc* descriptor, int16_t flags) {
     }
 }
 
-void surface_unlock() { platformsurfaceunlock(display.surface); }
+void surface_unlock() {
+    platformsurfaceunlock(display.surface);
+}

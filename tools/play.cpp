@@ -44,10 +44,10 @@ struct NamedKey {
 };
 
 constexpr NamedKey keynames[] = {
-    {"up", 72},     {"down", 80},   {"left", 75},   {"right", 77}, {"home", 71},   {"end", 79},
-    {"pgup", 73},   {"pgdn", 81},   {"insert", 82}, {"delete", 83}, {"f1", 59},    {"f2", 60},
-    {"f3", 61},     {"f4", 62},     {"f5", 63},     {"f6", 64},    {"f7", 65},     {"f8", 66},
-    {"f9", 67},     {"f10", 68},    {"f11", 87},    {"f12", 88},
+    {"up", 72},   {"down", 80}, {"left", 75},   {"right", 77},  {"home", 71}, {"end", 79},
+    {"pgup", 73}, {"pgdn", 81}, {"insert", 82}, {"delete", 83}, {"f1", 59},   {"f2", 60},
+    {"f3", 61},   {"f4", 62},   {"f5", 63},     {"f6", 64},     {"f7", 65},   {"f8", 66},
+    {"f9", 67},   {"f10", 68},  {"f11", 87},    {"f12", 88},
 };
 
 struct NamedChar {
@@ -100,15 +100,17 @@ bool keyfor(char c, uint8_t* scan, bool* shift) {
 Posted keydown(uint8_t scan, uint8_t character) {
     return {msgkeydown, character, keyparam(scan)};
 }
-Posted keyup(uint8_t scan) { return {msgkeyup, 0, keyparam(scan)}; }
+Posted keyup(uint8_t scan) {
+    return {msgkeyup, 0, keyparam(scan)};
+}
 
 void addstep(std::vector<Item>* items, int32_t line, std::vector<Posted> messages) {
     items->push_back({line, std::move(messages), ""});
 }
 
 // A key press in two steps: modifiers and the key go down, then all come up in reverse.
-void addpress(std::vector<Item>* items, int32_t line, uint8_t scan, uint8_t character,
-              bool shift, bool ctrl) {
+void addpress(std::vector<Item>* items, int32_t line, uint8_t scan, uint8_t character, bool shift,
+              bool ctrl) {
     std::vector<Posted> down, up;
     if (shift) down.push_back(keydown(scanshift, 0));
     if (ctrl) down.push_back(keydown(scanctrl, 0));
@@ -132,9 +134,11 @@ std::vector<std::string> wordsof(const std::string& text) {
     std::vector<std::string> words;
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) i++;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            i++;
         size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') i++;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t')
+            i++;
         if (i > start) words.push_back(text.substr(start, i - start));
     }
     return words;
@@ -186,7 +190,8 @@ bool parsekey(const Parse& p, const std::vector<std::string>& words) {
 }
 
 bool parsechar(const Parse& p, const std::vector<std::string>& words) {
-    if (words.size() != 2) return fail(p, "char takes one character or name, not", words.size() > 2 ? words[2] : "");
+    if (words.size() != 2)
+        return fail(p, "char takes one character or name, not", words.size() > 2 ? words[2] : "");
     for (const NamedChar& n : charnames)
         if (words[1] == n.name) {
             addpress(p.items, p.line, n.scan, n.character, false, false);
@@ -200,7 +205,8 @@ bool parsechar(const Parse& p, const std::vector<std::string>& words) {
 bool parsetext(const Parse& p, const std::string& text) {
     std::string typed = restof(text, "text");
     for (char c : typed)
-        if (!addcharacter(p.items, p.line, c)) return fail(p, "text cannot type", std::string(1, c));
+        if (!addcharacter(p.items, p.line, c))
+            return fail(p, "text cannot type", std::string(1, c));
     return true;
 }
 
@@ -284,7 +290,8 @@ void feed(void* context) {
     while (player->next < player->items.size()) {
         const Item& item = player->items[player->next++];
         if (item.shot.empty()) {
-            for (const Posted& m : item.messages) headlesspost(m.kind, m.wparam, m.lparam);
+            for (const Posted& m : item.messages)
+                headlesspost(m.kind, m.wparam, m.lparam);
             return;
         }
         if (!headlessshot(item.shot.c_str())) {

@@ -54,7 +54,8 @@ TEST(CommandLine, SwitchesAndTheStartPath) {
 TEST(CommandLine, WordsBeyondTheLimitsAreCutOff) {
     StartOptions o;
     std::string many;
-    for (int i = 0; i < 31; i++) many += "- ";
+    for (int i = 0; i < 31; i++)
+        many += "- ";
     parsecommandline((many + "-pcx").c_str(), &o); // the 32nd word
     EXPECT_EQ(o.exportpng, 1);
     EXPECT_STREQ(o.startpath, "-");
@@ -65,7 +66,8 @@ TEST(CommandLine, WordsBeyondTheLimitsAreCutOff) {
     EXPECT_EQ(std::string(o.startpath), hundred);
 
     std::string twohundred;
-    for (int i = 0; i < 200; i++) twohundred += "w ";
+    for (int i = 0; i < 200; i++)
+        twohundred += "w ";
     parsecommandline(twohundred.c_str(), &o);
     EXPECT_STREQ(o.startpath, "w");
 
@@ -116,10 +118,10 @@ TEST(Layout, DrawlayoutShowsThePanelAndTheListFrame) {
         int32_t x, y, colour;
     };
     const Probe probes[] = {
-        {0, 0, 1},     {0, 479, 1},   {211, 0, 3},   {211, 479, 3}, {100, 10, 9},
-        {5, 470, 9},   {14, 34, 3},   {14, 467, 3},  {198, 34, 1},  {198, 467, 1},
-        {100, 34, 3},  {100, 467, 1}, {15, 35, 0},   {197, 466, 0}, {100, 200, 0},
-        {13, 34, 9},   {199, 467, 9}, {212, 10, 0},  {639, 479, 0},
+        {0, 0, 1},    {0, 479, 1},   {211, 0, 3},  {211, 479, 3}, {100, 10, 9},
+        {5, 470, 9},  {14, 34, 3},   {14, 467, 3}, {198, 34, 1},  {198, 467, 1},
+        {100, 34, 3}, {100, 467, 1}, {15, 35, 0},  {197, 466, 0}, {100, 200, 0},
+        {13, 34, 9},  {199, 467, 9}, {212, 10, 0}, {639, 479, 0},
     };
     for (const Probe& p : probes)
         EXPECT_EQ(headlesspixel(p.x, p.y), rgbof(p.colour)) << p.x << "," << p.y;

@@ -27,7 +27,8 @@ TEST(DisplayDeath, EveryFailingStepHasItsMessage) {
          "-- SetCooperativeLevel returned error code FFFFFFFF=65535\n"},
         {failcreatesurface, displayfullscreen, 0x12345678,
          "-- CreateSurface returned error code 12345678=22136\n"},
-        {failsurfacemasks, displayfullscreen, 2, "-- GetPixelFormat returned error code 00000002=2\n"},
+        {failsurfacemasks, displayfullscreen, 2,
+         "-- GetPixelFormat returned error code 00000002=2\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(
@@ -77,11 +78,14 @@ TEST(Display, ChannelMaskShifts) {
         int16_t shift;
     };
     const Case cases[] = {{0xFF0000, 16}, {0xFF00, 8}, {0xFF, 0}, {0x80000000, 31}, {0x7C00, 10}};
-    for (const Case& c : cases) EXPECT_EQ(getddmask(c.mask), c.shift) << std::hex << c.mask;
+    for (const Case& c : cases)
+        EXPECT_EQ(getddmask(c.mask), c.shift) << std::hex << c.mask;
 }
 
 // The pointer's block on the surface, as 0xRRGGBB of what is shown.
-int32_t shownat(int32_t x, int32_t y) { return headlesspixel(x, y); }
+int32_t shownat(int32_t x, int32_t y) {
+    return headlesspixel(x, y);
+}
 
 void movepointer(int16_t x, int16_t y) {
     windowproc(display.window, msgpointermove, 0, pointparam(x, y));
@@ -101,7 +105,8 @@ TEST_F(FullScreen, PointerAtTheCornerDrawsACutBlockAndHidingRestoresIt) {
     hidepointer();
     EXPECT_EQ(display.pointerdrawn, 0);
     for (int32_t y = 470; y < 480; y++)
-        for (int32_t x = 630; x < 640; x++) ASSERT_EQ(shownat(x, y), rgbof(6)) << x << "," << y;
+        for (int32_t x = 630; x < 640; x++)
+            ASSERT_EQ(shownat(x, y), rgbof(6)) << x << "," << y;
     hidepointer(); // not drawn: nothing happens
     EXPECT_EQ(shownat(630, 470), rgbof(6));
 }

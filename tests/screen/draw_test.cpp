@@ -46,7 +46,8 @@ TEST_F(WindowedScreen, RaisedBoxCornersFaceAndOnePresentation) {
     EXPECT_EQ(headlesspixel(20, 10), rgbof(3));
     EXPECT_EQ(headlesspixel(20, 15), rgbof(3));
     for (int32_t y = 11; y <= 14; y++)
-        for (int32_t x = 11; x <= 19; x++) ASSERT_EQ(headlesspixel(x, y), rgbof(2)) << x << "," << y;
+        for (int32_t x = 11; x <= 19; x++)
+            ASSERT_EQ(headlesspixel(x, y), rgbof(2)) << x << "," << y;
     EXPECT_EQ(headlesspixel(15, 10), rgbof(1)); // top edge
     EXPECT_EQ(headlesspixel(15, 15), rgbof(3)); // bottom edge
     EXPECT_EQ(headlesspixel(21, 12), 0);
@@ -64,7 +65,8 @@ TEST_F(WindowedScreen, SunkenBoxSwapsTheEdges) {
 
 TEST_F(WindowedScreen, PatternBoxChecksTheInteriorInsideAFrameOfFace) {
     patternbox(0, 0, 8, 6, 2);
-    std::set<std::pair<int, int>> black = {{2, 2}, {4, 2}, {6, 2}, {3, 3}, {5, 3}, {2, 4}, {4, 4}, {6, 4}};
+    std::set<std::pair<int, int>> black = {{2, 2}, {4, 2}, {6, 2}, {3, 3},
+                                           {5, 3}, {2, 4}, {4, 4}, {6, 4}};
     for (int32_t y = 1; y <= 5; y++)
         for (int32_t x = 1; x <= 7; x++) {
             int32_t want = black.count({x, y}) ? 0 : rgbof(2);
@@ -76,7 +78,8 @@ TEST_F(WindowedScreen, PatternBoxChecksTheInteriorInsideAFrameOfFace) {
 TEST_F(WindowedScreen, EmptyFillsChangeNothing) {
     auto screen = copyof(framebuffer.screenpixels);
     const int16_t sizes[][2] = {{0, 5}, {5, 0}, {0, 0}, {-3, 5}, {5, -3}};
-    for (const auto& s : sizes) fillrect(10, 10, s[0], s[1], 1, -2);
+    for (const auto& s : sizes)
+        fillrect(10, 10, s[0], s[1], 1, -2);
     EXPECT_TRUE(changedpixels(screen, framebuffer.screenpixels).empty());
 }
 
@@ -123,10 +126,12 @@ TEST_F(WindowedScreen, RecolourMatchesOnTheBackBuffer) {
 
 TEST_F(WindowedScreen, PutpixelsWritesBothBuffersEvenInABatchAndGetpixelsReadsTheScreen) {
     std::vector<uint8_t> block(3 * 2 * 3);
-    for (size_t i = 0; i < block.size(); i++) block[i] = (uint8_t)(i * 13 + 1);
+    for (size_t i = 0; i < block.size(); i++)
+        block[i] = (uint8_t)(i * 13 + 1);
     startfullredraw();
     putpixels(100, 50, 3, 2, block.data());
-    EXPECT_EQ(bufferat(framebuffer.screenpixels, 102, 51), bufferat(framebuffer.backpixels, 102, 51));
+    EXPECT_EQ(bufferat(framebuffer.screenpixels, 102, 51),
+              bufferat(framebuffer.backpixels, 102, 51));
     EXPECT_EQ(headlesspixel(100, 50), 0) << "on the display only after the batch";
     endfullredraw(-1);
     EXPECT_EQ(presented(), (Rect{100, 50, 3, 2}));
@@ -164,8 +169,8 @@ TEST(Clipping, PrimitivesNeverWriteOffTheScreen) {
         opentestdisplay(flags);
         std::vector<uint8_t> block(64 * 64 * 3, 0x7F);
         std::vector<uint8_t> out(64 * 64 * 3);
-        const int16_t edges[][2] = {{-40, -40}, {610, 450}, {-40, 450}, {610, -40}, {-32768, -32768},
-                                    {32000, 32000}, {600, 100}, {-25, 100}};
+        const int16_t edges[][2] = {{-40, -40},       {610, 450},     {-40, 450}, {610, -40},
+                                    {-32768, -32768}, {32000, 32000}, {600, 100}, {-25, 100}};
         for (const auto& e : edges) {
             int16_t x = e[0], y = e[1];
             plot(x, y, 1);

@@ -10,9 +10,9 @@ TEST_F(WindowedScreen, PaletteIndicesGiveTheirColoursBlueFirst) {
         int32_t rgb;
     };
     const Case cases[] = {
-        {0, 0x000000},  {1, 0xFFFFFF},   {2, 0x888888},   {3, 0x555555},  {4, 0x7700FF},
-        {5, 0x000066},  {6, 0xBB0000},   {7, 0xFFFFFF},   {8, 0x00FF00},  {9, 0x643200},
-        {10, 0xFF0000}, {11, 0x444444},  {12, 0x0000FF},  {13, 0xFF0000}, {14, 0x0000FF},
+        {0, 0x000000},  {1, 0xFFFFFF},   {2, 0x888888},   {3, 0x555555},   {4, 0x7700FF},
+        {5, 0x000066},  {6, 0xBB0000},   {7, 0xFFFFFF},   {8, 0x00FF00},   {9, 0x643200},
+        {10, 0xFF0000}, {11, 0x444444},  {12, 0x0000FF},  {13, 0xFF0000},  {14, 0x0000FF},
         {15, 0x000000}, {140, 0x000000}, {141, 0x000033}, {255, 0x000000},
     };
     for (const Case& c : cases) {
@@ -53,7 +53,8 @@ TEST_F(WindowedScreen, BufferLayoutIsTopDownRowsOfPitchPixels) {
 TEST_F(WindowedScreen, PutpixelOffTheBufferWritesNothing) {
     auto before = copyof(framebuffer.backpixels);
     const int16_t places[][2] = {{-1, 0}, {0, -1}, {640, 0}, {0, 480}, {32767, 32767}, {-32768, 5}};
-    for (const auto& p : places) putpixel(framebuffer.backpixels, p[0], p[1], 1);
+    for (const auto& p : places)
+        putpixel(framebuffer.backpixels, p[0], p[1], 1);
     putpixel(nullptr, 1, 1, 1);
     EXPECT_TRUE(changedpixels(before, framebuffer.backpixels).empty());
 }
@@ -66,13 +67,10 @@ TEST(Geometry, WindowHeightFollowsTheDesktopAndFullScreenIsCentred) {
         int16_t xorigin;
     };
     const Case cases[] = {
-        {768, 0, 480, 0},
-        {600, 0, 480, 0}, // 600 - 64 = 536 is not below 480
-        {544, 0, 480, 0},
-        {543, 0, 479, 0},
-        {480, 0, 416, 0},
-        {480, displayfullscreen, 480, 20}, // full screen sets its own mode
-        {100, 0, 120, 0},                  // a tiny desktop still gets a usable screen
+        {768, 0, 480, 0}, {600, 0, 480, 0}, // 600 - 64 = 536 is not below 480
+        {544, 0, 480, 0}, {543, 0, 479, 0},
+        {480, 0, 416, 0}, {480, displayfullscreen, 480, 20}, // full screen sets its own mode
+        {100, 0, 120, 0}, // a tiny desktop still gets a usable screen
         {0, 0, 120, 0},
     };
     for (const Case& c : cases) {

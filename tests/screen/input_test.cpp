@@ -17,18 +17,28 @@ struct Steps {
 void feedstep(void* context) {
     auto* s = (Steps*)context;
     if (s->next >= s->steps.size()) return;
-    for (const Posted& p : s->steps[s->next]) headlesspost(p.kind, p.wparam, p.lparam);
+    for (const Posted& p : s->steps[s->next])
+        headlesspost(p.kind, p.wparam, p.lparam);
     s->next++;
 }
 
 void post(const std::vector<Posted>& messages) {
-    for (const Posted& p : messages) headlesspost(p.kind, p.wparam, p.lparam);
+    for (const Posted& p : messages)
+        headlesspost(p.kind, p.wparam, p.lparam);
 }
 
-Posted keydown(uint8_t scan, uint8_t character = 0) { return {msgkeydown, character, keyparam(scan)}; }
-Posted keyup(uint8_t scan) { return {msgkeyup, 0, keyparam(scan)}; }
-Posted typed(uint8_t character) { return {msgchar, character, 0}; }
-Posted moved(int16_t x, int16_t y) { return {msgpointermove, 0, pointparam(x, y)}; }
+Posted keydown(uint8_t scan, uint8_t character = 0) {
+    return {msgkeydown, character, keyparam(scan)};
+}
+Posted keyup(uint8_t scan) {
+    return {msgkeyup, 0, keyparam(scan)};
+}
+Posted typed(uint8_t character) {
+    return {msgchar, character, 0};
+}
+Posted moved(int16_t x, int16_t y) {
+    return {msgpointermove, 0, pointparam(x, y)};
+}
 
 struct Result {
     int16_t result;
@@ -79,7 +89,8 @@ TEST_F(WindowedScreen, PendingInputComesOutLowestCodeFirst) {
     for (const Case& c : cases) {
         opentestdisplay(0);
         post(c.messages);
-        for (const Result& want : c.results) EXPECT_EQ(poll(1), want) << c.name;
+        for (const Result& want : c.results)
+            EXPECT_EQ(poll(1), want) << c.name;
         Result none = poll(1);
         EXPECT_EQ(none.result, -1) << c.name;
         EXPECT_EQ(none.mods, 99) << c.name << ": nothing reported leaves mods alone";
@@ -137,9 +148,8 @@ TEST_F(WindowedScreen, AWaitingPollWaitsPastAModifierAlone) {
 }
 
 TEST_F(WindowedScreen, AnInactiveProgramWaitsButIsRepainted) {
-    Steps steps{{{{msgsize, sizeminimised, 0}, typed('z')},
-                 {{msgpaint, 0, 0}},
-                 {{msgactivate, 1, 0}}}};
+    Steps steps{
+        {{{msgsize, sizeminimised, 0}, typed('z')}, {{msgpaint, 0, 0}}, {{msgactivate, 1, 0}}}};
     headlessfeed(feedstep, &steps);
     int32_t presents = headlesscounts()->presents;
     uint8_t ch;
@@ -162,8 +172,8 @@ TEST_F(WindowedScreen, ActivationMessages) {
         int16_t active;
     };
     const Case cases[] = {
-        {msgactivate, 1, 1},      {msgactivate, 0x10000, 0}, {msgactivate, 0x20001, 1},
-        {msgactivateapp, 0, 0},   {msgactivateapp, 2, 1},    {msgsize, sizeminimised, 0},
+        {msgactivate, 1, 1},    {msgactivate, 0x10000, 0}, {msgactivate, 0x20001, 1},
+        {msgactivateapp, 0, 0}, {msgactivateapp, 2, 1},    {msgsize, sizeminimised, 0},
     };
     for (const Case& c : cases) {
         input.appactive = (int16_t)!c.active;
@@ -190,7 +200,8 @@ TEST(InputDeath, TheQuitMessageEndsTheProcessWithItsCode) {
             headlesspost(msgdestroy, 0, 0); // closing the window
             uint8_t ch;
             int16_t mods;
-            for (;;) getkey(&ch, &mods);
+            for (;;)
+                getkey(&ch, &mods);
         },
         ::testing::ExitedWithCode(0), "");
 }

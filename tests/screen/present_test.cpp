@@ -21,7 +21,8 @@ TEST_F(WindowedScreen, MarksMergeIntoOneClampedRectangle) {
         {{{-32768, -32768, 32767, 32767}, {32767, 32767, 1, 1}}, {0, 0, 640, 480}},
     };
     for (const Case& c : cases) {
-        for (const Rect& m : c.marks) markdirty(m.x, m.y, m.width, m.height);
+        for (const Rect& m : c.marks)
+            markdirty(m.x, m.y, m.width, m.height);
         updatescreen();
         EXPECT_EQ(presented(), c.shown);
         expectempty();
@@ -98,13 +99,16 @@ TEST(PresentationDeath, BatchCounterLimits) {
     opentestdisplay(0);
     EXPECT_EXIT(
         {
-            for (int i = 0; i < 6; i++) startfullredraw();
+            for (int i = 0; i < 6; i++)
+                startfullredraw();
         },
         ::testing::ExitedWithCode(1), "Fatal Error\n\\*+\n-- bufferedraw counter 6\n");
     EXPECT_EXIT(endfullredraw(1), ::testing::ExitedWithCode(1),
                 "-- endfullredraw\\(\\) without matching startfullredraw\\(\\)\n");
-    for (int i = 0; i < 5; i++) startfullredraw(); // five are allowed
-    for (int i = 0; i < 5; i++) endfullredraw(1);
+    for (int i = 0; i < 5; i++)
+        startfullredraw(); // five are allowed
+    for (int i = 0; i < 5; i++)
+        endfullredraw(1);
     EXPECT_EQ(framebuffer.bufferedraw, 0);
     closetestdisplay();
 }

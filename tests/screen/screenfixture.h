@@ -52,8 +52,12 @@ inline int32_t bufferat(const uint8_t* buffer, int32_t x, int32_t y) {
     const uint8_t* p = buffer + ((size_t)y * (size_t)framebuffer.pitch + (size_t)x) * 3;
     return p[2] << 16 | p[1] << 8 | p[0];
 }
-inline int32_t backat(int32_t x, int32_t y) { return bufferat(framebuffer.backpixels, x, y); }
-inline int32_t screenat(int32_t x, int32_t y) { return bufferat(framebuffer.screenpixels, x, y); }
+inline int32_t backat(int32_t x, int32_t y) {
+    return bufferat(framebuffer.backpixels, x, y);
+}
+inline int32_t screenat(int32_t x, int32_t y) {
+    return bufferat(framebuffer.screenpixels, x, y);
+}
 
 inline size_t buffersize() {
     return (size_t)framebuffer.pitch * (size_t)framebuffer.screenheight * 3;

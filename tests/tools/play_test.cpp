@@ -26,8 +26,9 @@ TEST(Play, ShotsShowTheLayoutAndEscEndsTheRun) {
     TempDir dir;
     dir.folder("tree/one");
     dir.folder("tree/two");
-    auto r = play(dir, "# look, move, look again\nshot " + dir.path + "/a.png\nkey down\n" +
-                           "shot " + dir.path + "/b.png\nchar esc\n",
+    auto r = play(dir,
+                  "# look, move, look again\nshot " + dir.path + "/a.png\nkey down\n" + "shot " +
+                      dir.path + "/b.png\nchar esc\n",
                   "tree");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -85,7 +86,8 @@ TEST(Play, ScriptErrorsNameTheLineAndExitOne) {
         {"text a\tb\n", ":1: text cannot type '\t'"},
         {"shot\n", ":1: shot needs a file name"},
         {"close now\n", ":1: unknown word 'now'"},
-        {"shot /nonexistent/folder/x.png\nchar esc\n", ":1: cannot write shot '/nonexistent/folder/x.png'"},
+        {"shot /nonexistent/folder/x.png\nchar esc\n",
+         ":1: cannot write shot '/nonexistent/folder/x.png'"},
     };
     for (const Case& c : cases) {
         auto r = play(dir, c.script, "tree");
