@@ -1,5 +1,6 @@
 #include "platform/headless.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -206,7 +207,11 @@ void sleepfor(int32_t) {
     state.counts.sleeps++;
 }
 
-void messagebox(PlatformWindow*, const char*) {}
+// The box has no screen to appear on; its text goes where a person running a session sees
+// diagnostics.
+void messagebox(PlatformWindow* owner, const char* text) {
+    fprintf(stderr, "message box%s: %s\n", owner ? "" : " (no owner)", text ? text : "");
+}
 
 bool fullscreenshown() {
     return state.exclusive && state.modeset && state.surface;

@@ -1,8 +1,8 @@
 // The headless back-end: a display that exists only in memory. The window is an RGB picture
 // that changes only where presentation copies a rectangle; full screen is an in-memory
 // surface in the pixel layout of its masks. Input comes from posted messages and from a feed
-// that is asked for more whenever the program waits on an empty queue. It runs the screen
-// tests and scripted sessions.
+// that is asked for more whenever the program waits on an empty queue; a message box is a
+// line on standard error. It runs the screen tests and scripted sessions.
 //
 // Public names: HeadlessSetup, HeadlessCounts, HeadlessFailure, HeadlessFeed, headlessreset,
 // headlessfail, headlesslockanswers, headlesscounts, headlesspost, headlessfeed,

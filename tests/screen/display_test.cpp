@@ -33,16 +33,36 @@ TEST(DisplayDeath, EveryFailingStepHasItsMessage) {
     for (const Case& c : cases) {
         EXPECT_EXIT(
             {
-                platformselect(platformheadless);
-                headlessreset(nullptr);
+                resetscreen();
                 headlessfail(c.op, c.code);
-                framebuffer = Framebuffer{};
-                display = DisplayState{};
                 registerwindowclass();
                 opendisplay(1, (int16_t)(displaycompact | c.flags));
             },
             ::testing::ExitedWithCode(1), std::string("Fatal Error\n\\*+\n") + c.message)
             << c.message;
+    }
+}
+
+// The console lines come first, then the box: unowned before the window exists.
+TEST(DisplayDeath, TheBoxIsOwnedByTheWindowOnceItExists) {
+    struct Case {
+        HeadlessFailure op;
+        const char* output;
+    };
+    const Case cases[] = {
+        {failcreatewindow,
+         "-- CreateWindowEx\\(\\)\nmessage box \\(no owner\\): Exiting due to error\n"},
+        {failgetcanvas, "-- GetDC\\(\\)\nmessage box: Exiting due to error\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                resetscreen();
+                headlessfail(c.op, 1);
+                registerwindowclass();
+                opendisplay(1, displaycompact);
+            },
+            ::testing::ExitedWithCode(1), c.output);
     }
 }
 
