@@ -489,7 +489,7 @@ Bytes lists() {
     return makec0fb(
         {{"icons.shp", sheet},
          {"icons.10fb", pack(encode10fb, sheet)},
-         {"runlength.ppv", runlength()},
+         {"runs.ppv", runlength()},
          {"readme.txt", notes("A C0 FB list: 24-bit offsets and sizes, named items.\n")}});
 }
 
