@@ -23,6 +23,15 @@ constexpr int widebits = 13;
 constexpr int narrowbits = 12;
 constexpr double widebelow = 6.0;
 constexpr uint32_t maxtablesize = 1u << widebits;
+
+// Building the table costs about 15 cycles an entry, 60 microseconds for 13 bits: more than
+// decoding a stream of a few kilobytes. Short streams get a smaller table; the codes it does
+// not cover go through the limits. Below `smallsize` bytes of output 8 bits, below
+// `mediumsize` 10 bits.
+constexpr int smallbits = 8;
+constexpr int mediumbits = 10;
+constexpr uint32_t smallsize = 1u << 12;
+constexpr uint32_t mediumsize = 1u << 15;
 constexpr int maxcodelength = 16;
 
 // More leading zeros than this would give a number above 2^27, more than any run, count or
@@ -457,13 +466,19 @@ int32_t decode30fb(const uint8_t* stream, size_t size, uint8_t* output, size_t c
     d.r = BitReader{0, 0, stream + headersize, stream + size, 0};
     d.escape = stream[5];
     if (!readcounts(d.r, d.t) || !readsymbols(d.r, d.t)) return n;
-    d.tablebits = averagelength(d.t) <= widebelow ? widebits : narrowbits;
+    d.tablebits = (uint32_t)n < smallsize           ? smallbits
+                  : (uint32_t)n < mediumsize        ? mediumbits
+                  : averagelength(d.t) <= widebelow ? widebits
+                                                    : narrowbits;
     buildtable(d.t, d.escape, d.tablebits, d.table);
     d.st.out = output;
     d.st.end = output + capacity;
     d.st.started = false;
     d.st.at = d.st.bytes + 1;
-    Step step = d.tablebits == widebits ? fastloop<widebits>(d) : fastloop<narrowbits>(d);
+    Step step = d.tablebits == widebits     ? fastloop<widebits>(d)
+                : d.tablebits == narrowbits ? fastloop<narrowbits>(d)
+                : d.tablebits == mediumbits ? fastloop<mediumbits>(d)
+                                            : fastloop<smallbits>(d);
     if (step == carryon) tailloop(d);
     flush(d.st);
     return n;
