@@ -129,9 +129,11 @@ struct BlendCase {
 
 Bytes palette22() {
     // Entry 0 (4, 8, 12), entry 1 (252, 0, 128), entry 255 (40, 80, 120).
-    Bytes entries = {1, 2, 3, 0x3F, 0, 0x20};
-    entries.resize(256 * 3, 0);
-    entries[255 * 3] = 10, entries[255 * 3 + 1] = 20, entries[255 * 3 + 2] = 30;
+    Bytes entries(256 * 3, 0);
+    const uint8_t set[][4] = {{0, 1, 2, 3}, {1, 0x3F, 0, 0x20}, {255, 10, 20, 30}};
+    for (const auto& e : set)
+        for (int32_t c = 0; c < 3; ++c)
+            entries[e[0] * 3 + c] = e[1 + c];
     return entries;
 }
 
