@@ -1,7 +1,7 @@
 // Decoder of the 30 FB stream: a canonical prefix code carried in the stream itself, and one
 // escape symbol that stands for a run of the previous byte, a literal byte or the end.
 //
-// Speed comes from a first-level table indexed by the next 12 or 13 bits. An entry holds up
+// Speed comes from a first-level table indexed by the next 8 to 13 bits. An entry holds up
 // to three whole symbols (as many consecutive codes as fit in the index), or a whole short run
 // (the escape's code and its number), so one lookup usually writes several bytes. Codes longer
 // than the index go through per-length 16-bit limits; the escape's other uses (long runs,
@@ -24,7 +24,7 @@ constexpr int narrowbits = 12;
 constexpr double widebelow = 6.0;
 constexpr uint32_t maxtablesize = 1u << widebits;
 
-// Building the table costs about 15 cycles an entry, 60 microseconds for 13 bits: more than
+// Building the table costs about 17 cycles an entry, 60 microseconds for 13 bits: more than
 // decoding a stream of a few kilobytes. Short streams get a smaller table; the codes it does
 // not cover go through the limits. Below `smallsize` bytes of output 8 bits, below
 // `mediumsize` 10 bits.

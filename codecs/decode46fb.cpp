@@ -8,9 +8,10 @@
 #include "codecs/decode46fb.h"
 
 #include <cstring>
-#include <vector>
+#include <initializer_list>
 
 #include "codecs/streamheader.h"
+#include "support/memory.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ struct Grammar {
     int ordered;
     Piece piece[256]; // stored expansion of every value as a half (a plain value: itself)
     Piece coded[256]; // what a byte of the coded data writes; 0 for the escape and the rest
-    std::vector<uint8_t> store;
+    uint8_t* store;   // a block of the data side's memory, freed when the stream is decoded
 };
 
 inline uint64_t halflength(const Grammar& g, uint8_t v) {
@@ -96,7 +97,8 @@ void storeexpansions(Grammar& g, uint64_t storelimit) {
         uint64_t n = g.length[g.order[i]];
         if (n <= storelimit) total += n;
     }
-    g.store.resize(total + widecopy); // the fixed-size copy of a short piece reads on
+    // The fixed-size copy of a short piece reads on past its end. At most 256 + 256 * 4096.
+    g.store = (uint8_t*)allocblock((int32_t)(total + widecopy));
     for (int v = 0; v < 256; ++v) {
         g.store[v] = (uint8_t)v;
         g.piece[v] = g.role[v] == plain ? Piece{(uint32_t)v, 1} : Piece{0, 0};
@@ -107,9 +109,9 @@ void storeexpansions(Grammar& g, uint64_t storelimit) {
         if (g.length[v] > storelimit) continue;
         // A stored code's halves are shorter than it, so both are stored already.
         Piece a = g.piece[g.first[v]], b = g.piece[g.second[v]];
-        uint8_t* dst = g.store.data() + at;
-        memcpy(dst, g.store.data() + a.offset, a.length);
-        memcpy(dst + a.length, g.store.data() + b.offset, b.length);
+        uint8_t* dst = g.store + at;
+        memcpy(dst, g.store + a.offset, a.length);
+        memcpy(dst + a.length, g.store + b.offset, b.length);
         g.piece[v] = Piece{(uint32_t)at, a.length + b.length};
         at += a.length + b.length;
     }
@@ -151,7 +153,7 @@ struct Output {
 inline bool putpiece(const Grammar& g, Output& o, Piece p) {
     size_t room = (size_t)(o.end - o.at);
     size_t fit = p.length < room ? p.length : room;
-    if (fit > 0) memcpy(o.at, g.store.data() + p.offset, fit);
+    if (fit > 0) memcpy(o.at, g.store + p.offset, fit);
     o.at += fit;
     return fit == p.length;
 }
@@ -202,7 +204,7 @@ bool flush(Stage& st, Output& o) {
 // reload them after each byte.
 void decodedata(const Grammar& g, const uint8_t* in, const uint8_t* inend, Output& o) {
     const Piece* coded = g.coded;
-    const uint8_t* store = g.store.data();
+    const uint8_t* store = g.store;
     Stage st;
     size_t used = 0;
     for (;;) {
@@ -262,5 +264,6 @@ int32_t decode46fb(const uint8_t* stream, size_t size, uint8_t* output, size_t c
     if (!readgrammar(stream, size, capacity, g)) return n;
     Output o{output, output + capacity};
     decodedata(g, stream + headersize + 3 * stream[6], stream + size, o);
+    freeblock(g.store);
     return n;
 }

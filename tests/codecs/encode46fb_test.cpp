@@ -45,7 +45,9 @@ Form form(const Bytes& s) {
 
 Bytes roundtrip(const Bytes& data) {
     const Bytes s = fixture::roundtrip(encode46fb, decode46fb, 0x46, data);
-    if (s.size() >= 7) EXPECT_TRUE(form(s).endsright);
+    if (s.size() >= 7) {
+        EXPECT_TRUE(form(s).endsright);
+    }
     return s;
 }
 
