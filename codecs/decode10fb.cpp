@@ -230,24 +230,36 @@ void exactloop(Cursors c) {
 // The wide copies write up to chunk - 1 bytes past a command's end, and a command writes over
 // all of its predecessor's overrun, so at any moment only the 16 bytes past the cursor can
 // differ from the block's original contents. Their originals are saved before they can be
-// written: seeing the output as 16-byte blocks, a 64-byte ring holds the original contents of
-// the blocks from the cursor's block up to a frontier, and before each command the blocks its
-// overrun can reach are copied in from the block, where nothing has been written yet.
+// written: seeing the output as 16-byte blocks, a ring of four blocks holds the original
+// contents of the blocks from the cursor's block up to a frontier, copied in from the block
+// ahead of everything written so far. When the fast path ends, the 16 bytes past the cursor
+// are put back from the ring.
 constexpr size_t ringsize = 64;
 
-// Block bytes the fast path needs past a command's end: the saved blocks reach 64 bytes past
-// the block of the end.
-constexpr size_t fastoutputmargin = 64;
+// Block bytes the fast path needs past a command's end: the frontier stays within three
+// blocks of the block of the end, and the block at the frontier is read.
+constexpr size_t fastoutputmargin = 4 * chunk;
 
-// Saves the two blocks that hold the 16 bytes past `end` (an output offset), unless the ring
-// has them already; then the two blocks at the frontier are saved instead, which are just as
-// untouched and whose ring slots hold blocks no longer needed. No branch either way.
+inline void saveblock(uint8_t* ring, const uint8_t* outstart, size_t block) {
+    memcpy(ring + (block & (ringsize - 1)), outstart + block, chunk);
+}
+
+// Before a command that ends at `end` (an output offset): makes sure the ring holds the block
+// of the end and the one after it, by saving the block at the frontier. Commands are usually
+// shorter than a block, so one block per command keeps the frontier ahead; only after a
+// longer step does the frontier jump to the block of the end. The frontier stops three blocks
+// past the block of the end, so the four ring slots never drop a block still needed; there,
+// the block at the frontier is saved again to no effect, which keeps the step free of
+// branches in the common case.
 inline void saveblocks(uint8_t* ring, size_t& frontier, const uint8_t* outstart, size_t end) {
     const size_t first = end & ~(chunk - 1);
-    const size_t from = first > frontier ? first : frontier;
-    memcpy(ring + (from & (ringsize - 1)), outstart + from, chunk);
-    memcpy(ring + ((from + chunk) & (ringsize - 1)), outstart + from + chunk, chunk);
-    frontier = first + 2 * chunk > frontier ? first + 2 * chunk : frontier;
+    if (frontier < first + chunk) {
+        frontier = frontier > first ? frontier : first;
+        saveblock(ring, outstart, frontier);
+        frontier += chunk;
+    }
+    saveblock(ring, outstart, frontier);
+    frontier = frontier + chunk < first + 3 * chunk ? frontier + chunk : first + 3 * chunk;
 }
 
 // Runs the fast path while the input has room for any command and the block has room for the

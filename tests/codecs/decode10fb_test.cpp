@@ -272,7 +272,8 @@ void modeldecode(const Bytes& s, Bytes& block) {
 }
 
 // Random streams of every form with distances biased to the short, overlapping ones where
-// the wide-copy paths differ most; some reach too far back, and the caller cuts some short.
+// the wide-copy paths differ most; some reach too far back, some have bytes after the End
+// command, and the caller cuts some short.
 Bytes randomstream(std::mt19937& rng) {
     auto pick = [&](size_t lo, size_t hi) {
         return std::uniform_int_distribution<size_t>(lo, hi)(rng);
@@ -282,7 +283,15 @@ Bytes randomstream(std::mt19937& rng) {
     Bytes s = header(0);
     size_t out = 0;
     const size_t commands = pick(1, 400);
+    // Some streams are mostly the shortest commands (3 bytes, no literals), which let the
+    // fast path's saved bytes run furthest ahead of the cursor.
+    const bool tiny = pick(0, 3) == 0;
     for (size_t c = 0; c < commands; ++c) {
+        if (tiny && out > 0 && pick(0, 7)) {
+            addshort(s, {}, 3, pick(1, std::min<size_t>(out, 1024)));
+            out += 3;
+            continue;
+        }
         const size_t form = pick(0, 3);
         Bytes lit = counting(form == 3 ? pick(1, 28) * 4 : pick(0, 3), (uint8_t)pick(0, 255));
         for (uint8_t& b : lit)
@@ -304,6 +313,9 @@ Bytes randomstream(std::mt19937& rng) {
         out += lit.size() + length;
     }
     if (pick(0, 7)) addend(s, counting(pick(0, 3)));
+    // Bytes after the End command are never read; with enough of them, the End command is
+    // met by the fast path.
+    if (pick(0, 3) == 0) s.resize(s.size() + pick(0, 200), 0x42);
     const size_t n = out + pick(0, 3);
     s[2] = (uint8_t)(n >> 16), s[3] = (uint8_t)(n >> 8), s[4] = (uint8_t)n;
     return s;
