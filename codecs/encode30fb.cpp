@@ -10,8 +10,8 @@ namespace {
 constexpr size_t maxsize = 0xFFFFFF;
 constexpr int maxcodelength = 16;
 
-// A run of this many repeats or more has a code of 2 × 15 + 3 bits or longer; the numbers
-// from 262,140 to 524,283 have no code at all, so a run there is written in two parts.
+// Numbers from 262,140 to 524,283 have no code (15 zeros reach 262,139, and 16 zeros, which
+// take one value bit more, start at 524,284), so a run in that range is written in two parts.
 constexpr uint32_t gapstart = 262140;
 constexpr uint32_t gapend = 524284;
 

@@ -1,7 +1,8 @@
 // Encoder of the 46 FB stream: repeated pair substitution. Each round replaces every
-// occurrence of the most frequent adjacent pair with a byte value that has no other use, so
-// later pairs nest earlier ones. Values the data does not use are taken first; when they run
-// out, a rarely used value is freed by escaping its occurrences, where the pair gains more.
+// occurrence of the most frequent adjacent pairs (several, that share no value) with byte
+// values that have no other use, so later pairs nest earlier ones. Values the data does not
+// use are taken first; when they run out, a rarely used value is freed by escaping its
+// occurrences, where the pair gains more than that costs.
 #include "codecs/encode46fb.h"
 
 #include <algorithm>
