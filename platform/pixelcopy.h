@@ -1,12 +1,18 @@
-// The copy that windowed presentation makes on every back-end: rows of 3-byte pixels (blue,
-// green, red) into a 32-bit picture whose channel masks place 8-bit values.
+// The pixel conversion that presentation makes on every back-end: rows of 3-byte pixels
+// (blue, green, red) into a 24- or 32-bit layout whose channel masks place 8-bit values.
 //
-// Public names: maskshift, copybgrto32.
+// Public names: maskshift, convertrow, copybgrto32.
 #pragma once
 #include <cstdint>
 
 // Position of the lowest set bit of a mask; 0 for a mask of 0.
 int32_t maskshift(uint32_t mask);
 
+// count pixels: v = red << rs | green << gs | blue << bs, stored as its bytes (3 or 4) lowest
+// first.
+void convertrow(const uint8_t* source, uint8_t* target, int32_t count, int32_t bytes, int32_t rs,
+                int32_t gs, int32_t bs);
+
+// A rectangle into a picture of 32-bit pixels in the host's byte order.
 void copybgrto32(const uint8_t* source, int32_t sourcepitch, uint8_t* target, int32_t targetpitch,
                  int32_t width, int32_t height, const uint32_t masks[3]);

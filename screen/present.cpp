@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/pixelcopy.h"
 #include "platform/window.h"
 #include "screen/display.h"
 #include "screen/framebuffer.h"
@@ -27,18 +28,11 @@ void blitfullscreen(int32_t left, int32_t top, int32_t width, int32_t height) {
     SurfaceDesc surface;
     surface_lock(&surface, lockwriteonly);
     const int32_t bytes = display.surfacebytes;
-    for (int32_t row = 0; row < height; row++) {
-        const uint8_t* p = pixeladdress(framebuffer.screenpixels, left, top + row);
-        uint8_t* q = surface.address + (size_t)(top + row) * (size_t)surface.pitch +
-                     (size_t)left * (size_t)bytes;
-        for (int32_t col = 0; col < width; col++, p += 3, q += bytes) {
-            uint32_t v = surfacepixel(p[2], p[1], p[0]);
-            q[0] = (uint8_t)v;
-            q[1] = (uint8_t)(v >> 8);
-            q[2] = (uint8_t)(v >> 16);
-            if (bytes == 4) q[3] = (uint8_t)(v >> 24);
-        }
-    }
+    for (int32_t row = 0; row < height; row++)
+        convertrow(pixeladdress(framebuffer.screenpixels, left, top + row),
+                   surface.address + (size_t)(top + row) * (size_t)surface.pitch +
+                       (size_t)left * (size_t)bytes,
+                   width, bytes, display.redshift, display.greenshift, display.blueshift);
     surface_unlock();
 }
 
