@@ -28,9 +28,11 @@ constexpr size_t window = longdistance;
 // item does not cost clearing a table far larger than it.
 constexpr int maxhashbits = 16, minhashbits = 10;
 // Each search follows at most this many links. Text-like data (a small vocabulary) makes
-// chains as long as the window; unbounded walks would make encoding quadratic there, and
-// beyond about 32 candidates the gain in ratio is well under one percent.
-constexpr int maxchain = 32;
+// chains as long as the window; unbounded walks would make encoding quadratic there. Against 32
+// links, 64 cut text-like data's commands by about 8% (the decoder's time goes per command)
+// and its packed size by about 2.5%, for a third to a half of the encoding speed; beyond that
+// the gains shrink while the cost keeps doubling.
+constexpr int maxchain = 64;
 // A match this long is good enough: searching on, and the lazy look one byte further, would
 // rarely find better while costing a full chain walk per position in long repeats.
 constexpr size_t goodlength = 64;
