@@ -68,24 +68,22 @@ void composeindexed(int32_t count) {
         memcpy(out, colours[in[i]], 3);
 }
 
-// Pixels are blended in chunks laid out as flat byte runs (each alpha repeated for its three
-// channels), so that the compiler can mix many channels at once.
-constexpr int32_t blendchunk = 1024;
-
+// The background's share of a blended channel depends only on alpha, so it is worked out once
+// per alpha value instead of once a channel.
 void composergba(int32_t count) {
-    uint8_t background[3 * blendchunk];
-    for (int32_t j = 0; j < 3 * blendchunk; ++j)
-        background[j] = bgchannel(j % 3);
-    uint8_t alphas[3 * blendchunk];
-    for (int32_t start = 0; start < count; start += blendchunk) {
-        const int32_t pixels = std::min(blendchunk, count - start), n = 3 * pixels;
-        const uint8_t* alpha = decoded.alpha + start;
-        for (int32_t k = 0; k < pixels; ++k)
-            memset(alphas + 3 * k, alpha[k], 3);
-        const uint8_t* in = decoded.pixels + 3 * (size_t)start;
-        uint8_t* out = decoded.display + 3 * (size_t)start;
-        for (int32_t j = 0; j < n; ++j)
-            out[j] = blend(in[j], alphas[j], background[j]);
+    uint16_t backshare[256][3];
+    for (uint32_t a = 0; a < 256; ++a)
+        for (int32_t c = 0; c < 3; ++c)
+            backshare[a][c] = (uint16_t)(bgchannel(c) * (255 - a));
+    const uint8_t* in = decoded.pixels;
+    const uint8_t* alpha = decoded.alpha;
+    uint8_t* out = decoded.display;
+    for (int32_t i = 0; i < count; ++i, in += 3, out += 3) {
+        const uint32_t a = alpha[i];
+        const uint16_t* back = backshare[a];
+        out[0] = (uint8_t)((in[0] * a + back[0]) >> 8);
+        out[1] = (uint8_t)((in[1] * a + back[1]) >> 8);
+        out[2] = (uint8_t)((in[2] * a + back[2]) >> 8);
     }
 }
 

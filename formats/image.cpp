@@ -142,15 +142,23 @@ void decodepairs(const PixelSource& src, uint8_t* out, int64_t count) {
 void decodecolour(const PixelSource& src, uint8_t* out, uint8_t* alpha, int64_t count) {
     const int64_t whole = std::min(count, src.size / 4);
     const uint8_t* in = src.bytes;
-    for (int64_t i = 0; i < whole; ++i, in += 4, out += 3) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
+    // Each pixel but the last is stored as four bytes at once, its fourth overwritten by the
+    // next pixel's red: one wide store instead of three narrow ones.
+    int64_t i = 0;
+    for (; i + 1 < whole; ++i, in += 4, out += 3) {
+        memcpy(out, in, 4);
         alpha[i] = in[3];
     }
-    if (whole < count)
-        for (int64_t k = 0; k < src.size % 4; ++k)
-            out[k] = in[k];
+    for (; i < whole; ++i, in += 4, out += 3) {
+        memcpy(out, in, 3);
+        alpha[i] = in[3];
+    }
+    // Pixels the data does not reach stay 0; their blocks come without a zero fill, as every
+    // byte of a complete picture is written above.
+    const int64_t cut = whole < count ? src.size % 4 : 0;
+    memcpy(out, in, (size_t)cut);
+    memset(out + cut, 0, (size_t)((count - whole) * 3 - cut));
+    memset(alpha + whole, 0, (size_t)(count - whole));
 }
 
 void fillpixels(const PixelSource& src, Coding coding, int64_t count) {
@@ -162,7 +170,7 @@ void fillpixels(const PixelSource& src, Coding coding, int64_t count) {
         decodepairs(src, decoded.pixels, count);
         break;
     case Coding::colour:
-        decoded.alpha = (uint8_t*)allocblock((int32_t)count);
+        decoded.alpha = (uint8_t*)allocraw((int32_t)count);
         decodecolour(src, decoded.pixels, decoded.alpha, count);
         SETTEXT(decoded.palettelabel, "32b RGBA");
         break;
@@ -198,7 +206,8 @@ int16_t decoderecord(Entry* entry, uint8_t* record, int32_t size, const Header& 
     decoded.imgheight = (int16_t)h.height;
     decoded.depth = depth;
     decoded.display = (uint8_t*)allocblock((int32_t)(count * 3));
-    decoded.pixels = (uint8_t*)allocblock((int32_t)(count * depth));
+    decoded.pixels = (uint8_t*)(coding == Coding::colour ? allocraw((int32_t)(count * depth))
+                                                         : allocblock((int32_t)(count * depth)));
     fillpixels(src, coding, count);
     greyramp(decoded.palette);
     if (depth == 1) findimagepalette(entry, record, size, h);

@@ -175,7 +175,8 @@ uint8_t* readwhole(Entry* entry, int32_t* sizeout) {
     *sizeout = 0;
     if (!openlist(entry)) return nullptr;
     int32_t size = entry->source->size;
-    uint8_t* block = (uint8_t*)allocblock(size);
+    // readentry writes every byte: what lies outside the data comes back as zero.
+    uint8_t* block = (uint8_t*)allocraw(size);
     readentry(entry, block, size);
     *sizeout = size;
     return block;
