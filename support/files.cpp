@@ -13,9 +13,11 @@
 
 char* basedir = nullptr;
 
-// The handle wraps the descriptor so that callers never see platform types.
+// The handle wraps the descriptor so that callers never see platform types. A file opened for
+// reading keeps the size it had when opened, which the directory scan asks for at once.
 struct FileHandle {
     int fd;
+    int64_t readsize;  // -1 for a file opened for writing, whose size changes
 };
 
 FileHandle* fileopen(const char* name, int16_t forwrite) {
@@ -24,17 +26,22 @@ FileHandle* fileopen(const char* name, int16_t forwrite) {
                       : open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat info;
-    if (!forwrite && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        close(fd);
-        return nullptr;
+    int64_t readsize = -1;
+    if (!forwrite) {
+        // A directory is no file to read, though the system would open it.
+        if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+            close(fd);
+            return nullptr;
+        }
+        readsize = info.st_size;
     }
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     FileHandle* handle = (FileHandle*)std::malloc(sizeof(FileHandle));
     if (!handle) {
         close(fd);
         return nullptr;
     }
     handle->fd = fd;
+    handle->readsize = readsize;
     return handle;
 }
 
@@ -81,7 +88,9 @@ void fileseek(FileHandle* handle, int32_t distance, int16_t mode) {
 }
 
 uint32_t filesize(FileHandle* handle) {
+    if (!handle) return 0;
+    if (handle->readsize >= 0) return (uint32_t)handle->readsize;
     struct stat info;
-    if (!handle || fstat(handle->fd, &info) != 0) return 0;
+    if (fstat(handle->fd, &info) != 0) return 0;
     return (uint32_t)info.st_size;
 }
