@@ -25,6 +25,8 @@ struct HeadlessState {
     HeadlessCounts counts;
     HeadlessFeed feed;
     void* feedcontext;
+    HeadlessFeed busyfeed;
+    void* busycontext;
     // the window: a 32-bit picture (masks above) of its client area
     PlatformWindow* window;
     uint8_t* image;
@@ -191,7 +193,10 @@ void releasesurface(PlatformSurface* surface) {
 // Input arrives only for a program that waits; when the feed has nothing more the window is
 // closed, and a program that still waits after that is told to quit, so nothing hangs.
 void pump(int16_t wait) {
-    if (!wait) return;
+    if (!wait) {
+        if (state.busyfeed) state.busyfeed(state.busycontext);
+        return;
+    }
     int32_t before = queuelength();
     if (state.feed) state.feed(state.feedcontext);
     if (queuelength() > before) return;
@@ -292,6 +297,11 @@ const HeadlessCounts* headlesscounts() {
 
 void headlesspost(uint16_t kind, MessageParam wparam, MessageParam lparam) {
     queuepost({state.window, kind, wparam, lparam});
+}
+
+void headlessbusyfeed(HeadlessFeed feed, void* context) {
+    state.busyfeed = feed;
+    state.busycontext = context;
 }
 
 void headlessfeed(HeadlessFeed feed, void* context) {

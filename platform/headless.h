@@ -6,7 +6,7 @@
 //
 // Public names: HeadlessSetup, HeadlessCounts, HeadlessFailure, HeadlessFeed, headlessreset,
 // headlessfail, headlesslockanswers, headlesscounts, headlesspost, headlessfeed,
-// headlessshown, headlesspixel, headlessshot, headlesswindowsize, headlessmaxsize,
+// headlessbusyfeed, headlessshown, headlesspixel, headlessshot, headlesswindowsize, headlessmaxsize,
 // headlesswindowtitle, headlesssystempointer.
 #pragma once
 #include <cstdint>
@@ -65,6 +65,8 @@ const HeadlessCounts* headlesscounts();
 // Queues a message for the window (or for nobody when there is no window yet).
 void headlesspost(uint16_t kind, MessageParam wparam, MessageParam lparam);
 void headlessfeed(HeadlessFeed feed, void* context);
+// Called when the program looks for a message without waiting (it is busy and only checks).
+void headlessbusyfeed(HeadlessFeed feed, void* context);
 
 // What the display shows now: packed RGB rows; null when nothing is shown.
 const uint8_t* headlessshown(int32_t* width, int32_t* height);

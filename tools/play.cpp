@@ -30,12 +30,14 @@ struct Item {
     int32_t line;
     std::vector<Posted> messages; // one step
     std::string shot;             // non-empty: write the display to this file
+    int32_t busypolls = 0;        // > 0: delivered while the program works, after this many polls
 };
 
 struct Player {
     const char* script;
     std::vector<Item> items;
     size_t next;
+    int32_t polls; // polls without waiting since the last step was delivered
 };
 
 struct NamedKey {
@@ -227,10 +229,30 @@ bool parsepointer(const Parse& p, const std::vector<std::string>& words) {
     return true;
 }
 
+bool parseline(const Parse& p, const std::string& text);
+
+// "busy N EVENT": the event comes while the program is working rather than waiting, at its
+// Nth look for input without waiting (a batch checking for Esc between items). Every step of
+// the event is delivered that way, the first after N such looks, the rest at the next one.
+bool parsebusy(const Parse& p, const std::vector<std::string>& words, const std::string& text) {
+    char* end = nullptr;
+    long polls = words.size() > 1 ? strtol(words[1].c_str(), &end, 10) : 0;
+    if (words.size() < 3 || !end || *end || polls < 1 || polls > 1000000)
+        return fail(p, "busy needs a count of polls from 1 to 1000000 and an event", "");
+    if (words[2] == "shot" || words[2] == "busy") return fail(p, "busy cannot take", words[2]);
+    size_t first = p.items->size();
+    size_t at = text.find(words[2], text.find(words[1]) + words[1].size());
+    if (!parseline(p, text.substr(at))) return false;
+    for (size_t i = first; i < p.items->size(); ++i)
+        (*p.items)[i].busypolls = i == first ? (int32_t)polls : 1;
+    return true;
+}
+
 bool parseline(const Parse& p, const std::string& text) {
     std::vector<std::string> words = wordsof(text);
     if (words.empty() || words[0][0] == '#') return true;
     const std::string& command = words[0];
+    if (command == "busy") return parsebusy(p, words, text);
     if (command == "key") return parsekey(p, words);
     if (command == "char") return parsechar(p, words);
     if (command == "text") return parsetext(p, text);
@@ -292,6 +314,7 @@ void feed(void* context) {
         if (item.shot.empty()) {
             for (const Posted& m : item.messages)
                 headlesspost(m.kind, m.wparam, m.lparam);
+            player->polls = 0;
             return;
         }
         if (!headlessshot(item.shot.c_str())) {
@@ -302,12 +325,49 @@ void feed(void* context) {
     }
 }
 
+// Called whenever the viewer looks for input without waiting: only "busy" steps come then.
+// A program that waits before their count is reached gets them at that wait instead.
+// A key's release is not held back by a program at work: releases that stand before a busy
+// step come at the next look.
+bool releaseonly(const Item& item) {
+    if (!item.shot.empty() || item.messages.empty()) return false;
+    for (const Posted& m : item.messages)
+        if (m.kind != msgkeyup) return false;
+    return true;
+}
+
+bool releasebeforebusy(const Player& player) {
+    size_t i = player.next;
+    while (i < player.items.size() && player.items[i].busypolls == 0 &&
+           releaseonly(player.items[i]))
+        i++;
+    return i > player.next && i < player.items.size() && player.items[i].busypolls > 0;
+}
+
+void busyfeed(void* context) {
+    auto* player = (Player*)context;
+    if (player->next >= player->items.size()) return;
+    const Item& item = player->items[player->next];
+    if (item.busypolls == 0) {
+        if (!releasebeforebusy(*player)) return;
+        player->next++;
+        for (const Posted& m : item.messages)
+            headlesspost(m.kind, m.wparam, m.lparam);
+        return;
+    }
+    if (++player->polls < item.busypolls) return;
+    player->next++;
+    player->polls = 0;
+    for (const Posted& m : item.messages)
+        headlesspost(m.kind, m.wparam, m.lparam);
+}
+
 } // namespace
 
 int playcommand(int argc, char** argv) {
     if (argc < 2) return toolerror("usage: pixtool play SCRIPT [VIEWER WORDS ...]");
     static Player player;
-    player = Player{argv[1], {}, 0};
+    player = Player{argv[1], {}, 0, 0};
     if (!loadscript(argv[1], &player.items)) return 1;
     std::string line;
     for (int i = 2; i < argc; i++) {
@@ -317,6 +377,7 @@ int playcommand(int argc, char** argv) {
     platformselect(platformheadless);
     headlessreset(nullptr);
     headlessfeed(feed, &player);
+    headlessbusyfeed(busyfeed, &player);
     int status = pixscopemain(line.c_str());
     // The rest of a line whose event was delivered (a key's release) may go unused.
     size_t left = player.next;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "screen/font.h"
 #include "tests/support/builders.h"
@@ -114,6 +115,39 @@ TEST(PlayExport, WholeExportIntoADirectoryWithNestedContainers) {
         EXPECT_TRUE(fixture::passespngcheck(out + "/" + name, &report)) << name << report;
     }
     EXPECT_EQ(fixture::readpng(out + "/CARS.SHP_CAR1.png").samples, pixelsof(image8(2)));
+}
+
+// Esc pressed while a batch of 200 images is being written (the batch looks for a key between
+// items without waiting) stops it: the images before the key are written, none after it.
+TEST(PlayExport, EscDuringABatchExportStopsIt) {
+    TempDir dir;
+    const std::string out = dir.folder("out");
+    std::vector<fixture::Item> records;
+    for (int i = 0; i < 200; ++i) records.push_back({"I" + std::to_string(i), image8((uint8_t)i)});
+    dir.file("many.shp", shp("GIMX", records));
+    auto r = play(dir, "move 320 240\nchar S\ntext " + out + "\nchar enter\nbusy 40 char esc\n",
+                  ".");
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t written = 0;
+    for (const auto& file : std::filesystem::directory_iterator(out)) {
+        (void)file;
+        ++written;
+    }
+    EXPECT_GE(written, 30u);
+    EXPECT_LT(written, 60u);
+    EXPECT_TRUE(std::filesystem::exists(out + "/I0.png"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/I199.png"));
+}
+
+TEST(PlayExport, BusyEventsAreCheckedLikeAnyOther) {
+    TempDir dir;
+    dir.folder("sub");
+    for (const char* line : {"busy 0 char esc", "busy x char esc", "busy 3", "busy 2 shot a.png",
+                             "busy 2 frob"}) {
+        auto r = play(dir, std::string(line) + "\n", ".");
+        EXPECT_EQ(r.status, 1) << line;
+        EXPECT_NE(r.err.find("session.txt:1"), std::string::npos) << line << ": " << r.err;
+    }
 }
 
 // In PCX mode a 32-bit image is refused with the message box ("Only PNG supports 24 bit
