@@ -217,22 +217,22 @@ Bytes ball(int size, Colour tint) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const double dx = (x - centre) / r0, dy = (y - centre) / r0, d2 = dx * dx + dy * dy;
-            double shade = 1, spec = 0, alpha;
+            double shade = 1, highlight = 0, alpha;
             if (d2 < 1) {
                 const double z = std::sqrt(1 - d2);
                 const double diffuse = std::max(0.0, dx * lx + dy * ly + z * lz);
-                spec = std::max(0.0, 2 * diffuse * z - lz); // light reflected towards the eye
+                highlight = std::max(0.0, 2 * diffuse * z - lz); // light reflected towards the eye
                 for (int k = 0; k < 4; ++k)
-                    spec *= spec; // power 16: a small, sharp highlight
+                    highlight *= highlight; // power 16: a small, sharp highlight
                 shade = 0.25 + 0.75 * diffuse;
-                alpha = 0.55 + 0.3 * d2 + spec; // thicker glass towards the rim
+                alpha = 0.55 + 0.3 * d2 + highlight; // thicker glass towards the rim
             } else {
                 const double halo = std::max(0.0, 1 - (std::sqrt(d2) - 1) / 0.35);
                 alpha = 0.85 * halo * halo; // meets the rim's alpha, then fades out
             }
-            out.insert(out.end(), {clampbyte(tint.r * shade + 255 * spec),
-                                   clampbyte(tint.g * shade + 255 * spec),
-                                   clampbyte(tint.b * shade + 255 * spec), clampbyte(255 * alpha)});
+            out.insert(out.end(), {clampbyte(tint.r * shade + 255 * highlight),
+                                   clampbyte(tint.g * shade + 255 * highlight),
+                                   clampbyte(tint.b * shade + 255 * highlight), clampbyte(255 * alpha)});
         }
     return out;
 }
