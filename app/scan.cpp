@@ -23,7 +23,9 @@ void joinpath(const char* dir, const char* name, char* out, size_t outsize) {
     out[kept] = 0;
 }
 
-static uint8_t lowerascii(uint8_t c) { return (c >= 'A' && c <= 'Z') ? (uint8_t)(c + 32) : c; }
+static uint8_t lowerascii(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') ? (uint8_t)(c + 32) : c;
+}
 
 int comparenames(const char* a, const char* b) {
     const uint8_t* x = (const uint8_t*)a;
@@ -94,13 +96,15 @@ void sortlist(EntryList* list) {
         const char* name = list->slots[i + 1].name;
         auto& key = keys[(size_t)i];
         key.fill(0);
-        for (size_t k = 0; k < 63 && name[k]; ++k) key[k] = lowerascii((uint8_t)name[k]);
+        for (size_t k = 0; k < 63 && name[k]; ++k)
+            key[k] = lowerascii((uint8_t)name[k]);
     }
     auto less = [&](int32_t a, int32_t b) {
         return memcmp(keys[(size_t)a].data(), keys[(size_t)b].data(), 64) < 0;
     };
     std::vector<int32_t> order((size_t)count);
-    for (int32_t i = 0; i < count; ++i) order[(size_t)i] = i;
+    for (int32_t i = 0; i < count; ++i)
+        order[(size_t)i] = i;
     std::vector<int32_t> sorted = order;
     std::sort(sorted.begin(), sorted.end(), less);
     std::vector<int32_t> rank((size_t)count);
@@ -116,12 +120,14 @@ void sortlist(EntryList* list) {
         for (int32_t i = 0; i < count; ++i) {
             int32_t held = order[(size_t)i];
             for (int32_t j = i + 1; j < count; ++j)
-                if (rank[(size_t)order[(size_t)j]] < rank[(size_t)held]) std::swap(held, order[(size_t)j]);
+                if (rank[(size_t)order[(size_t)j]] < rank[(size_t)held])
+                    std::swap(held, order[(size_t)j]);
             order[(size_t)i] = held;
         }
     }
     std::vector<Entry> moved((size_t)count);
-    for (int32_t i = 0; i < count; ++i) moved[(size_t)i] = list->slots[order[(size_t)i] + 1];
+    for (int32_t i = 0; i < count; ++i)
+        moved[(size_t)i] = list->slots[order[(size_t)i] + 1];
     memcpy(&list->slots[1], moved.data(), sizeof(Entry) * (size_t)count);
 }
 

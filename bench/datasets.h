@@ -10,12 +10,11 @@ namespace datasets {
 // Word-salad English-like text: short words from a small vocabulary with punctuation and
 // line breaks, the kind of redundancy game scripts and text tables have.
 inline std::vector<uint8_t> textlike(size_t size) {
-    static const char* words[] = {"the",   "of",    "and",    "to",    "in",     "is",
-                                  "that",  "for",   "it",     "as",    "with",   "was",
-                                  "on",    "be",    "at",     "by",    "this",   "had",
-                                  "from",  "or",    "player", "track", "car",    "race",
-                                  "speed", "lap",   "engine", "road",  "finish", "start",
-                                  "time",  "score", "level",  "mode",  "open",   "close"};
+    static const char* words[] = {
+        "the",  "of",     "and",    "to",    "in",    "is",    "that",  "for",  "it",
+        "as",   "with",   "was",    "on",    "be",    "at",    "by",    "this", "had",
+        "from", "or",     "player", "track", "car",   "race",  "speed", "lap",  "engine",
+        "road", "finish", "start",  "time",  "score", "level", "mode",  "open", "close"};
     const size_t nwords = sizeof words / sizeof words[0];
     std::vector<uint8_t> out;
     out.reserve(size + 16);
@@ -24,7 +23,8 @@ inline std::vector<uint8_t> textlike(size_t size) {
     while (out.size() < size) {
         state = state * 1103515245u + 12345u;
         const char* w = words[(state >> 16) % nwords];
-        for (const char* c = w; *c; ++c) out.push_back((uint8_t)*c);
+        for (const char* c = w; *c; ++c)
+            out.push_back((uint8_t)*c);
         linelength += 6;
         uint32_t r = (state >> 8) & 31;
         if (r == 0) out.push_back('.');
@@ -50,9 +50,15 @@ inline std::vector<uint8_t> imagelike(size_t size) {
         size_t x = i % width, y = (i / width) % 256, tile = i / (width * 256);
         uint8_t v;
         switch (tile % 4) {
-        case 0: v = (uint8_t)((x + y) / 2); break;
-        case 1: v = (uint8_t)(((x / 16) ^ (y / 16)) & 1 ? 200 : 17); break;
-        case 2: v = (uint8_t)(x < 128 ? 40 : 90 + (y / 32)); break;
+        case 0:
+            v = (uint8_t)((x + y) / 2);
+            break;
+        case 1:
+            v = (uint8_t)(((x / 16) ^ (y / 16)) & 1 ? 200 : 17);
+            break;
+        case 2:
+            v = (uint8_t)(x < 128 ? 40 : 90 + (y / 32));
+            break;
         default:
             state = state * 1664525u + 1013904223u;
             v = (uint8_t)((x / 8) + ((state >> 28) & 3));

@@ -25,7 +25,8 @@ void BM_SortFullList(benchmark::State& state) {
     for (int32_t i = 1; i <= maxentries; ++i) {
         bool twin = state.range(0) && i % 2 == 0;
         if (twin)
-            for (char& c : name) c = (char)(isupper(c) ? tolower(c) : toupper(c));
+            for (char& c : name)
+                c = (char)(isupper(c) ? tolower(c) : toupper(c));
         else
             name = dataname(random, i);
         SETTEXT(source->slots[i].name, name.c_str());
@@ -47,7 +48,8 @@ void BM_ScanAndSortFullDirectory(benchmark::State& state) {
     fixture::TempDir dir;
     std::mt19937 random(5);
     fixture::Bytes bigf = fixture::ByteWriter().text("BIGF").fill(12, 0).bytes;
-    for (int i = 0; i < maxentries; ++i) dir.file(dataname(random, i), bigf);
+    for (int i = 0; i < maxentries; ++i)
+        dir.file(dataname(random, i), bigf);
     for (auto _ : state) {
         EntryList* list = makelist(dir.path.c_str(), nullptr);
         benchmark::DoNotOptimize(list);

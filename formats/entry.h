@@ -9,17 +9,17 @@ struct EntrySource;
 
 // One listed thing: a directory, a file, or an item inside a container.
 struct Entry {
-    char path[128];    // file path, or the container's path for its items
-    char name[64];     // shown and sorted; empty marks the end of a list
-    char typetag[8];   // four-character type text, empty for directories
+    char path[128];  // file path, or the container's path for its items
+    char name[64];   // shown and sorted; empty marks the end of a list
+    char typetag[8]; // four-character type text, empty for directories
     uint8_t openable : 1;
-    uint8_t kind : 4;  // non-zero: an image item (1 container image, 2 run-length, 4 short header)
+    uint8_t kind : 4; // non-zero: an image item (1 container image, 2 run-length, 4 short header)
     uint8_t wholefile : 1;
     uint8_t packed : 1;
-    Entry* parent;     // the container's entry; null for entries of the directory scan
+    Entry* parent; // the container's entry; null for entries of the directory scan
     EntrySource* source;
-    int32_t offset;    // inside the parent's unpacked data
-    int32_t size;      // stored size; -1 for a directory
+    int32_t offset; // inside the parent's unpacked data
+    int32_t size;   // stored size; -1 for a directory
     uint8_t selected : 2;
     uint8_t firstshown : 2;
     int16_t width;
@@ -40,7 +40,9 @@ EntryList* newlist();
 void freelist(EntryList* list);
 
 // Slot i of a list (1 is the first entry).
-inline Entry* listentry(EntryList* list, int32_t i) { return &list->slots[i]; }
+inline Entry* listentry(EntryList* list, int32_t i) {
+    return &list->slots[i];
+}
 int32_t listcount(const EntryList* list);
 // First entry of the list an entry belongs to, found by walking back to an empty slot.
 Entry* liststart(Entry* entry);

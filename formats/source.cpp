@@ -104,9 +104,15 @@ uint8_t* unpackdata(uint8_t* bytes, int32_t packedsize, int32_t* sizeout, int16_
     uint8_t* block = (uint8_t*)allocblock(n + unpackslack);
     size_t capacity = (size_t)n + unpackslack, size = (size_t)packedsize;
     switch (bytes[0]) {
-    case 0x10: decode10fb(bytes, size, block, capacity); break;
-    case 0x30: decode30fb(bytes, size, block, capacity); break;
-    default: decode46fb(bytes, size, block, capacity); break;
+    case 0x10:
+        decode10fb(bytes, size, block, capacity);
+        break;
+    case 0x30:
+        decode30fb(bytes, size, block, capacity);
+        break;
+    default:
+        decode46fb(bytes, size, block, capacity);
+        break;
     }
     if (freeinput) freeblock(bytes);
     *sizeout = n;

@@ -10,11 +10,11 @@
 
 // The open state of one entry: its whole data in memory, or the open file it is read from.
 struct EntrySource {
-    uint8_t* data;       // whole data (unpacked); null when read through handle
-    FileHandle* handle;  // open file of an uncompressed file on disk
-    int32_t position;    // read position inside the entry's data
-    int32_t base;        // where the entry's data starts in the file read through a handle
-    int32_t size;        // size of the data as readers see it
+    uint8_t* data;      // whole data (unpacked); null when read through handle
+    FileHandle* handle; // open file of an uncompressed file on disk
+    int32_t position;   // read position inside the entry's data
+    int32_t base;       // where the entry's data starts in the file read through a handle
+    int32_t size;       // size of the data as readers see it
 };
 
 // Longest parent chain (the entry and every container around it) that is opened.

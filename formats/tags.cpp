@@ -17,7 +17,9 @@ bool endswithname(const char* text, const char* suffix) {
     return true;
 }
 
-static void settag(uint8_t* bytes, const char* text) { memcpy(bytes, text, strlen(text) + 1); }
+static void settag(uint8_t* bytes, const char* text) {
+    memcpy(bytes, text, strlen(text) + 1);
+}
 
 int16_t classifytag(uint8_t* bytes, const char* path) {
     if (memcmp(bytes, "BIGF", 4) == 0) {
@@ -83,6 +85,7 @@ EntryList* opencontainer(Entry* entry) {
     else if (endswithname(entry->name, ".qpp") || endswithname(entry->name, ".ppv"))
         list = parseqpp(entry);
     if (!list) return nullptr;
-    for (int32_t i = 1; i < listslots && list->slots[i].name[0]; ++i) list->slots[i].parent = entry;
+    for (int32_t i = 1; i < listslots && list->slots[i].name[0]; ++i)
+        list->slots[i].parent = entry;
     return list;
 }

@@ -6,4 +6,6 @@ void showerrorbox(const char* text) {
     if (errorboxhook) errorboxhook(text);
 }
 
-void seterrorbox(void (*show)(const char* text)) { errorboxhook = show; }
+void seterrorbox(void (*show)(const char* text)) {
+    errorboxhook = show;
+}

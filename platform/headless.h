@@ -6,8 +6,8 @@
 //
 // Public names: HeadlessSetup, HeadlessCounts, HeadlessFailure, HeadlessFeed, headlessreset,
 // headlessfail, headlesslockanswers, headlesscounts, headlesspost, headlessfeed,
-// headlessbusyfeed, headlessshown, headlesspixel, headlessshot, headlesswindowsize, headlessmaxsize,
-// headlesswindowtitle, headlesssystempointer.
+// headlessbusyfeed, headlessshown, headlesspixel, headlessshot, headlesswindowsize,
+// headlessmaxsize, headlesswindowtitle, headlesssystempointer.
 #pragma once
 #include <cstdint>
 

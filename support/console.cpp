@@ -62,12 +62,18 @@ void writebanner(const char* message, void (*out)(const char*)) {
     out(line);
 }
 
-void toconsole(const char* text) { consoleprint("%s", text); }
-void tostdout(const char* text) { fputs(text, stdout); }
+void toconsole(const char* text) {
+    consoleprint("%s", text);
+}
+void tostdout(const char* text) {
+    fputs(text, stdout);
+}
 
 } // namespace
 
-void openconsole() { console.created = 1; }
+void openconsole() {
+    console.created = 1;
+}
 
 void consoleprint(const char* format, ...) {
     if (!format) {
@@ -89,13 +95,13 @@ void closeconsole(int16_t wait) {
     console.created = 0;
 }
 
-#define FORMAT_MESSAGE(buffer, format)                                                         \
-    char buffer[messagesize];                                                                  \
-    do {                                                                                       \
-        va_list args;                                                                          \
-        va_start(args, format);                                                                \
-        vsnprintf(buffer, sizeof buffer, format, args);                                        \
-        va_end(args);                                                                          \
+#define FORMAT_MESSAGE(buffer, format)                                                             \
+    char buffer[messagesize];                                                                      \
+    do {                                                                                           \
+        va_list args;                                                                              \
+        va_start(args, format);                                                                    \
+        vsnprintf(buffer, sizeof buffer, format, args);                                            \
+        va_end(args);                                                                              \
     } while (0)
 
 void fatalerror(const char* format, ...) {

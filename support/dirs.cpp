@@ -74,4 +74,6 @@ int16_t findfile(const char* pattern, char* nameout) {
     return step(findsearch, pattern, nameout);
 }
 
-int16_t scanfile(const char* pattern, char* nameout) { return step(scansearch, pattern, nameout); }
+int16_t scanfile(const char* pattern, char* nameout) {
+    return step(scansearch, pattern, nameout);
+}

@@ -17,7 +17,7 @@ char* basedir = nullptr;
 // reading keeps the size it had when opened, which the directory scan asks for at once.
 struct FileHandle {
     int fd;
-    int64_t readsize;  // -1 for a file opened for writing, whose size changes
+    int64_t readsize; // -1 for a file opened for writing, whose size changes
 };
 
 FileHandle* fileopen(const char* name, int16_t forwrite) {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-struct FileHandle;  // opaque
+struct FileHandle; // opaque
 
 // Program-wide directory prefix for basefileopen; start-up allocates it (1000 bytes).
 extern char* basedir;

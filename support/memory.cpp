@@ -12,7 +12,9 @@ static void* zeroblock(int32_t size) {
     return block;
 }
 
-void* getmem(int32_t size) { return zeroblock(size); }
+void* getmem(int32_t size) {
+    return zeroblock(size);
+}
 
 void* allocraw(int32_t size) {
     if (size < 0) fatalnomem("out of memory! (tried to allocate %ld bytes)", (long)size);
@@ -20,6 +22,12 @@ void* allocraw(int32_t size) {
     if (!block) fatalnomem("out of memory! (tried to allocate %ld bytes)", (long)size);
     return block;
 }
-void freemem(void* block) { std::free(block); }
-void* allocblock(int32_t size) { return zeroblock(size); }
-void freeblock(void* block) { std::free(block); }
+void freemem(void* block) {
+    std::free(block);
+}
+void* allocblock(int32_t size) {
+    return zeroblock(size);
+}
+void freeblock(void* block) {
+    std::free(block);
+}

@@ -26,7 +26,8 @@ int listcommand(int argc, char** argv) {
         return toolerror("%s", walk.error.c_str());
     }
     EntryList* list = walk.lists.back();
-    for (int32_t i = 1; i < listslots && list->slots[i].name[0]; ++i) printentry(list->slots[i]);
+    for (int32_t i = 1; i < listslots && list->slots[i].name[0]; ++i)
+        printentry(list->slots[i]);
     endwalk(walk);
     return 0;
 }

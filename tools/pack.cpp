@@ -14,7 +14,8 @@ bool readall(const char* path, std::vector<uint8_t>& out) {
     if (!f) return false;
     uint8_t chunk[65536];
     size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+        out.insert(out.end(), chunk, chunk + n);
     bool ok = !ferror(f);
     fclose(f);
     return ok;
@@ -37,6 +38,12 @@ int pack(int argc, char** argv, std::vector<uint8_t> (*encode)(const uint8_t*, s
 
 } // namespace
 
-int pack10fbcommand(int argc, char** argv) { return pack(argc, argv, encode10fb); }
-int pack30fbcommand(int argc, char** argv) { return pack(argc, argv, encode30fb); }
-int pack46fbcommand(int argc, char** argv) { return pack(argc, argv, encode46fb); }
+int pack10fbcommand(int argc, char** argv) {
+    return pack(argc, argv, encode10fb);
+}
+int pack30fbcommand(int argc, char** argv) {
+    return pack(argc, argv, encode30fb);
+}
+int pack46fbcommand(int argc, char** argv) {
+    return pack(argc, argv, encode46fb);
+}

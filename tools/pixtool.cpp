@@ -36,7 +36,8 @@ const Command commands[] = {
 
 int usage(FILE* out) {
     fprintf(out, "usage: pixtool COMMAND ...\n");
-    for (const Command& c : commands) fprintf(out, "  pixtool %s\n", c.usage);
+    for (const Command& c : commands)
+        fprintf(out, "  pixtool %s\n", c.usage);
     fprintf(out, "list prints: name, type tag, flags (o openable, p packed, w whole file),\n"
                  "kind, offset, size, width, height, separated by tabs.\n");
     return out == stdout ? 0 : 1;

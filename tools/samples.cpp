@@ -230,9 +230,10 @@ Bytes ball(int size, Colour tint) {
                 const double halo = std::max(0.0, 1 - (std::sqrt(d2) - 1) / 0.35);
                 alpha = 0.85 * halo * halo; // meets the rim's alpha, then fades out
             }
-            out.insert(out.end(), {clampbyte(tint.r * shade + 255 * highlight),
-                                   clampbyte(tint.g * shade + 255 * highlight),
-                                   clampbyte(tint.b * shade + 255 * highlight), clampbyte(255 * alpha)});
+            out.insert(out.end(),
+                       {clampbyte(tint.r * shade + 255 * highlight),
+                        clampbyte(tint.g * shade + 255 * highlight),
+                        clampbyte(tint.b * shade + 255 * highlight), clampbyte(255 * alpha)});
         }
     return out;
 }

@@ -81,7 +81,8 @@ int16_t walkto(Walk& walk, const char* path, int count, char** items, bool enter
 
 void endwalk(Walk& walk) {
     // Inner lists go first: their entries' sources may hold parts of the outer levels' data.
-    for (auto it = walk.lists.rbegin(); it != walk.lists.rend(); ++it) freelist(*it);
+    for (auto it = walk.lists.rbegin(); it != walk.lists.rend(); ++it)
+        freelist(*it);
     walk.lists.clear();
     walk.entry = nullptr;
 }

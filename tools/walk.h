@@ -8,9 +8,9 @@
 #include "formats/entry.h"
 
 struct Walk {
-    std::vector<EntryList*> lists;  // outermost first; the last one is the current level
-    Entry* entry = nullptr;         // the last entry named (the path's own file entry at first)
-    std::string error;              // why the walk stopped, when it did
+    std::vector<EntryList*> lists; // outermost first; the last one is the current level
+    Entry* entry = nullptr;        // the last entry named (the path's own file entry at first)
+    std::string error;             // why the walk stopped, when it did
 };
 
 // Starts at path and follows items. A directory path starts at its scanned list; a file path

@@ -18,7 +18,8 @@ using fixture::TempDir;
 
 std::vector<std::string> names(EntryList* list) {
     std::vector<std::string> out;
-    for (int32_t i = 1; list && list->slots[i].name[0]; ++i) out.push_back(list->slots[i].name);
+    for (int32_t i = 1; list && list->slots[i].name[0]; ++i)
+        out.push_back(list->slots[i].name);
     return out;
 }
 
@@ -26,7 +27,7 @@ EntryList* listof(const std::vector<std::string>& order) {
     EntryList* list = newlist();
     for (size_t i = 0; i < order.size(); ++i) {
         SETTEXT(list->slots[i + 1].name, order[i].c_str());
-        list->slots[i + 1].offset = (int32_t)i;  // remembers where each record came from
+        list->slots[i + 1].offset = (int32_t)i; // remembers where each record came from
     }
     return list;
 }
@@ -96,7 +97,8 @@ TEST(Scan, JoinPathAddsOneSeparatorAndCutsToTheBuffer) {
 
 TEST(Scan, FullDirectoriesStopAtTheListCapacity) {
     TempDir dir;
-    for (int i = 0; i < maxentries + 5; ++i) dir.folder("d" + std::to_string(i));
+    for (int i = 0; i < maxentries + 5; ++i)
+        dir.folder("d" + std::to_string(i));
     EntryList* list = scandir(dir.path.c_str());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(listcount(list), maxentries);
@@ -127,7 +129,8 @@ TEST(Sort, EqualNamesKeepTheOrderTheExchangeSortGives) {
 void referencesort(std::vector<Entry>& records) {
     for (size_t i = 0; i < records.size(); ++i)
         for (size_t j = i; j < records.size(); ++j)
-            if (comparenames(records[i].name, records[j].name) > 0) std::swap(records[i], records[j]);
+            if (comparenames(records[i].name, records[j].name) > 0)
+                std::swap(records[i], records[j]);
 }
 
 TEST(Sort, MatchesTheExchangeSortOnRandomNamesWithManyCaseTwins) {
@@ -138,7 +141,8 @@ TEST(Sort, MatchesTheExchangeSortOnRandomNamesWithManyCaseTwins) {
         for (size_t i = 0; i < count; ++i) {
             std::string name;
             size_t length = 1 + random() % 3;
-            for (size_t k = 0; k < length; ++k) name += "aAbB_["[random() % 6];
+            for (size_t k = 0; k < length; ++k)
+                name += "aAbB_["[random() % 6];
             order.push_back(name);
         }
         EntryList* list = listof(order);

@@ -67,18 +67,21 @@ TEST(Source, UncompressedFileKeepsItsHandleAndItemsAreCopiedFromTheirOffset) {
     EXPECT_EQ(inner.source->data, held);
     EXPECT_EQ(inner.source->position, 0);
     EXPECT_EQ(readtext(&innermost, 3), "678");
-    for (Entry* e : {&innermost, &inner, &file}) closeentry(e);
+    for (Entry* e : {&innermost, &inner, &file})
+        closeentry(e);
 }
 
 TEST(Source, PackedItemInsideMemoryParentLeavesThePackedBytesAlone) {
     TempDir dir;
     Bytes outer = ByteWriter().text("BIGF").raw(abcabc).bytes;
-    Entry file = fixture::fileentry(dir.file("outer", ByteWriter().raw({0x10, 0xFB, 0, 0, 15})
-                                                          .raw({0xE2})  // twelve literals
-                                                          .raw(Bytes(outer.begin(), outer.begin() + 12))
-                                                          .raw({0xFF})  // three final ones
-                                                          .raw(Bytes(outer.begin() + 12, outer.end()))
-                                                          .bytes));
+    Entry file =
+        fixture::fileentry(dir.file("outer", ByteWriter()
+                                                 .raw({0x10, 0xFB, 0, 0, 15})
+                                                 .raw({0xE2}) // twelve literals
+                                                 .raw(Bytes(outer.begin(), outer.begin() + 12))
+                                                 .raw({0xFF}) // three final ones
+                                                 .raw(Bytes(outer.begin() + 12, outer.end()))
+                                                 .bytes));
     Entry packed = item(&file, 4, 11);
     ASSERT_TRUE(openlist(&packed));
     EXPECT_EQ(Bytes(file.source->data, file.source->data + 15), outer);
@@ -95,12 +98,12 @@ TEST(Source, ReadsOutsideTheDataAreCutAndReadAsZero) {
     Entry file = fixture::fileentry(dir.file("f", ByteWriter().text("ABCDEFGH").bytes));
     struct Case {
         int32_t offset, size;
-        std::string expect;  // what the item holds, 8 bytes read from its start
+        std::string expect; // what the item holds, 8 bytes read from its start
     } cases[] = {
-        {6, 100, std::string("GH") + std::string(6, '\0')},  // runs past the parent
-        {20, 4, std::string(8, '\0')},                        // starts past the parent
-        {-3, 4, std::string(8, '\0')},                        // negative offset
-        {0, 0x7FFFFFFF, "ABCDEFGH"},                          // lying size, no huge block
+        {6, 100, std::string("GH") + std::string(6, '\0')}, // runs past the parent
+        {20, 4, std::string(8, '\0')},                      // starts past the parent
+        {-3, 4, std::string(8, '\0')},                      // negative offset
+        {0, 0x7FFFFFFF, "ABCDEFGH"},                        // lying size, no huge block
     };
     for (const Case& c : cases) {
         Entry it = item(&file, c.offset, c.size);
@@ -127,20 +130,22 @@ TEST(Source, ShortFilesAreNotCompressedAndSeekModesOtherThanZeroChangeNothing) {
     EXPECT_EQ(seekentry(&file, 0, 1), 1);
     EXPECT_EQ(file.source->position, 1);
     closeentry(&file);
-    closeentry(&file);  // not open: nothing happens
+    closeentry(&file); // not open: nothing happens
 }
 
 TEST(Source, ChainsDeeperThanTheLimitAreRefused) {
     TempDir dir;
     Entry levels[maxchain + 1];
     levels[0] = fixture::fileentry(dir.file("deep", Bytes(64, 'x')));
-    for (int32_t i = 1; i <= maxchain; ++i) levels[i] = item(&levels[i - 1], 1, 60 - i);
+    for (int32_t i = 1; i <= maxchain; ++i)
+        levels[i] = item(&levels[i - 1], 1, 60 - i);
     EXPECT_TRUE(openlist(&levels[maxchain - 1]));
     int32_t size = 5;
     EXPECT_EQ(readwhole(&levels[maxchain], &size), nullptr);
     EXPECT_EQ(size, 0);
     EXPECT_EQ(levels[maxchain].source, nullptr);
-    for (int32_t i = maxchain; i >= 0; --i) closeentry(&levels[i]);
+    for (int32_t i = maxchain; i >= 0; --i)
+        closeentry(&levels[i]);
 }
 
 TEST(Source, ReadWholeGivesTheUnpackedBytes) {

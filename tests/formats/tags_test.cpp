@@ -25,10 +25,10 @@ TEST(Tags, ClassifyTagByFirstBytesThenByName) {
         {std::string("\x46\xFB\x00\x05", 4), nullptr, "46FB", 3},
         {std::string("\xC0\xFB\x00\x05", 4), nullptr, "C0FB", 1},
         {std::string("\x11\xFB\x00\x05", 4), nullptr, "????", 0},
-        {std::string("\x11\xFB\x00\x05", 4), "a.qpp", "????", 0},  // the 0xFB test comes first
+        {std::string("\x11\xFB\x00\x05", 4), "a.qpp", "????", 0}, // the 0xFB test comes first
         {"BIGF", "x.QPP", "BIGF", 1},
         {"junk", "pics.QpP", ".QPP", 1},
-        {"junk", ".qpp", "????", 0},  // the name must be longer than its suffix
+        {"junk", ".qpp", "????", 0}, // the name must be longer than its suffix
         {"junk", "pics.ppv", "????", 0},
         {"junk", nullptr, "????", 0},
         {std::string(4, '\0'), "dir/a.qpp", ".QPP", 1},
@@ -62,7 +62,8 @@ TEST(Tags, TagEntryKeepsOtherFlagsAndClearsOpenable) {
 TEST(Entries, ListsEndAtTheFirstEmptyNameAndWalkBackToTheirStart) {
     EntryList* list = newlist();
     EXPECT_EQ(listcount(list), 0);
-    for (int32_t i = 1; i <= maxentries; ++i) SETTEXT(list->slots[i].name, "x");
+    for (int32_t i = 1; i <= maxentries; ++i)
+        SETTEXT(list->slots[i].name, "x");
     EXPECT_EQ(listcount(list), maxentries);
     EXPECT_EQ(list->slots[listslots - 1].name[0], 0);
     EXPECT_EQ(liststart(&list->slots[1]), &list->slots[1]);

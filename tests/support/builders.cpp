@@ -18,17 +18,31 @@ ByteWriter& ByteWriter::u8(uint32_t v) {
     bytes.push_back((uint8_t)v);
     return *this;
 }
-ByteWriter& ByteWriter::le16(uint32_t v) { return u8(v).u8(v >> 8); }
-ByteWriter& ByteWriter::le24(uint32_t v) { return u8(v).u8(v >> 8).u8(v >> 16); }
-ByteWriter& ByteWriter::le32(uint32_t v) { return le16(v).le16(v >> 16); }
-ByteWriter& ByteWriter::be16(uint32_t v) { return u8(v >> 8).u8(v); }
-ByteWriter& ByteWriter::be24(uint32_t v) { return u8(v >> 16).u8(v >> 8).u8(v); }
-ByteWriter& ByteWriter::be32(uint32_t v) { return be16(v >> 16).be16(v); }
+ByteWriter& ByteWriter::le16(uint32_t v) {
+    return u8(v).u8(v >> 8);
+}
+ByteWriter& ByteWriter::le24(uint32_t v) {
+    return u8(v).u8(v >> 8).u8(v >> 16);
+}
+ByteWriter& ByteWriter::le32(uint32_t v) {
+    return le16(v).le16(v >> 16);
+}
+ByteWriter& ByteWriter::be16(uint32_t v) {
+    return u8(v >> 8).u8(v);
+}
+ByteWriter& ByteWriter::be24(uint32_t v) {
+    return u8(v >> 16).u8(v >> 8).u8(v);
+}
+ByteWriter& ByteWriter::be32(uint32_t v) {
+    return be16(v >> 16).be16(v);
+}
 ByteWriter& ByteWriter::text(const std::string& s) {
     bytes.insert(bytes.end(), s.begin(), s.end());
     return *this;
 }
-ByteWriter& ByteWriter::cstring(const std::string& s) { return text(s).u8(0); }
+ByteWriter& ByteWriter::cstring(const std::string& s) {
+    return text(s).u8(0);
+}
 ByteWriter& ByteWriter::raw(const Bytes& b) {
     bytes.insert(bytes.end(), b.begin(), b.end());
     return *this;

@@ -22,8 +22,8 @@ struct ByteWriter {
     ByteWriter& be16(uint32_t v);
     ByteWriter& be24(uint32_t v);
     ByteWriter& be32(uint32_t v);
-    ByteWriter& text(const std::string& s);     // without terminator
-    ByteWriter& cstring(const std::string& s);  // with its terminating zero
+    ByteWriter& text(const std::string& s);    // without terminator
+    ByteWriter& cstring(const std::string& s); // with its terminating zero
     ByteWriter& raw(const Bytes& b);
     ByteWriter& raw(std::initializer_list<uint8_t> b);
     ByteWriter& fill(size_t count, uint8_t value);
@@ -38,8 +38,8 @@ struct TempDir {
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name, const Bytes& contents) const;  // returns its path
-    std::string folder(const std::string& name) const;                        // returns its path
+    std::string file(const std::string& name, const Bytes& contents) const; // returns its path
+    std::string folder(const std::string& name) const;                      // returns its path
 };
 
 void writefile(const std::string& path, const Bytes& contents);

@@ -52,8 +52,8 @@ TEST(Files, BaseFileOpenJoinsPathsOfAnyLength) {
     fileclose(in);
 }
 
-std::set<std::string> enumerate(int16_t (*enumerator)(const char*, char*), const std::string& pattern,
-                                std::set<std::string>* directories) {
+std::set<std::string> enumerate(int16_t (*enumerator)(const char*, char*),
+                                const std::string& pattern, std::set<std::string>* directories) {
     std::set<std::string> names;
     char name[260];
     int16_t kind;

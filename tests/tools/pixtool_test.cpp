@@ -24,7 +24,8 @@ TEST(Pixtool, ListsADirectoryWithTabSeparatedFields) {
 
 TEST(Pixtool, CatWritesAFilesUnpackedBytes) {
     TempDir dir;
-    std::string path = dir.file("a.10fb", Bytes{0x10, 0xFB, 0, 0, 6, 0x03, 0x02, 'a', 'b', 'c', 0xFC});
+    std::string path =
+        dir.file("a.10fb", Bytes{0x10, 0xFB, 0, 0, 6, 0x03, 0x02, 'a', 'b', 'c', 0xFC});
     auto r = pixtool("cat " + path);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "abcabc");

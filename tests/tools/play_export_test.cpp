@@ -123,10 +123,11 @@ TEST(PlayExport, EscDuringABatchExportStopsIt) {
     TempDir dir;
     const std::string out = dir.folder("out");
     std::vector<fixture::Item> records;
-    for (int i = 0; i < 200; ++i) records.push_back({"I" + std::to_string(i), image8((uint8_t)i)});
+    for (int i = 0; i < 200; ++i)
+        records.push_back({"I" + std::to_string(i), image8((uint8_t)i)});
     dir.file("many.shp", shp("GIMX", records));
-    auto r = play(dir, "move 320 240\nchar S\ntext " + out + "\nchar enter\nbusy 40 char esc\n",
-                  ".");
+    auto r =
+        play(dir, "move 320 240\nchar S\ntext " + out + "\nchar enter\nbusy 40 char esc\n", ".");
     ASSERT_EQ(r.status, 0) << r.err;
     size_t written = 0;
     for (const auto& file : std::filesystem::directory_iterator(out)) {
@@ -142,8 +143,8 @@ TEST(PlayExport, EscDuringABatchExportStopsIt) {
 TEST(PlayExport, BusyEventsAreCheckedLikeAnyOther) {
     TempDir dir;
     dir.folder("sub");
-    for (const char* line : {"busy 0 char esc", "busy x char esc", "busy 3", "busy 2 shot a.png",
-                             "busy 2 frob"}) {
+    for (const char* line :
+         {"busy 0 char esc", "busy x char esc", "busy 3", "busy 2 shot a.png", "busy 2 frob"}) {
         auto r = play(dir, std::string(line) + "\n", ".");
         EXPECT_EQ(r.status, 1) << line;
         EXPECT_NE(r.err.find("session.txt:1"), std::string::npos) << line << ": " << r.err;
