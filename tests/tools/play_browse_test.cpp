@@ -227,3 +227,23 @@ TEST(PlayBrowse, BlendingBackgroundsZoomAndPaletteFiles) {
 }
 
 } // namespace
+
+// A packed .ppv list: entering it lists its items, and its image item is drawn in the colours
+// of the list's own "!pal" palette item.
+TEST(PlayBrowse, PpvImageShowsWithItsListsPalette) {
+    TempDir dir;
+    Bytes colours(3 * 8, 0);
+    colours[21] = 200, colours[22] = 40, colours[23] = 90; // entry 7
+    const Bytes allseven = {32, 7};                        // run-length: 32 pixels of index 7
+    dir.file("tiles.ppv",
+             fixture::pack10fb(fixture::qpp({{"!pal", fixture::paletterecord(0x24, 8, colours)},
+                                             {"IMG0", fixture::qpprecord(8, 4, allseven)}})));
+    auto r = play(dir, "char enter\nkey down\nshot view.png\n", ".");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Shots shots{dir};
+    const PngFile view = shots["view"];
+    EXPECT_EQ(shotpixel(view, 422, 238), rgb(200, 40, 90)) << "top left pixel of the 8 x 4 image";
+    EXPECT_EQ(shotpixel(view, 429, 241), rgb(200, 40, 90)) << "bottom right pixel";
+    EXPECT_EQ(shotpixel(view, 421, 238), black);
+    EXPECT_EQ(shotpixel(view, 430, 241), black);
+}
