@@ -15,7 +15,6 @@ namespace {
 
 using fixture::Bytes;
 using fixture::expectblock;
-using fixture::untouched;
 
 Bytes header(size_t n) {
     return {0x10, 0xFB, (uint8_t)(n >> 16), (uint8_t)(n >> 8), (uint8_t)n};
@@ -61,13 +60,7 @@ fixture::Decoded decode(const Bytes& s, long capacity = -1) {
     return fixture::decodeinto(decode10fb, s, capacity);
 }
 
-struct Case {
-    const char* name;
-    Bytes stream;
-    Bytes expected;
-};
-
-Case concat(const char* name, Bytes a, const Bytes& b, Bytes expected) {
+fixture::Case concat(const char* name, Bytes a, const Bytes& b, Bytes expected) {
     a.insert(a.end(), b.begin(), b.end());
     return {name, a, expected};
 }
@@ -105,7 +98,7 @@ TEST(Decode10fb, ExamplesAndCommandForms) {
         mediumfarexpected.push_back(mediumfarexpected[mediumfarexpected.size() - 16384]);
     addend(mediumfar, {});
 
-    const Case cases[] = {
+    const fixture::Case cases[] = {
         {"short with three literals",
          {0x10, 0xFB, 0, 0, 6, 0x03, 0x02, 'a', 'b', 'c', 0xFC},
          {'a', 'b', 'c', 'a', 'b', 'c'}},
@@ -152,30 +145,22 @@ TEST(Decode10fb, ExamplesAndCommandForms) {
              return e;
          }()},
     };
-    for (const Case& c : cases) {
+    for (const fixture::Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fixture::Decoded d = decode(c.stream);
-        EXPECT_EQ(d.n,
-                  (int32_t)((size_t)c.stream[2] << 16 | (size_t)c.stream[3] << 8 | c.stream[4]));
+        EXPECT_EQ(d.n, (int32_t)fixture::declaredsize(c.stream));
         expectblock(d.block, c.expected);
     }
 }
 
 TEST(Decode10fb, MalformedStreamsStopWithoutStrayAccess) {
-    struct Bad {
-        const char* name;
-        Bytes stream;
-        long capacity;
-        Bytes expected; // what was decoded before the stop
-        int32_t n;
-    };
     const Bytes abcd = {'a', 'b', 'c', 'd'};
     auto stream = [](size_t n, auto build) {
         Bytes s = header(n);
         build(s);
         return s;
     };
-    const Bad cases[] = {
+    const fixture::Malformed cases[] = {
         {"distance before the start",
          stream(10,
                 [&](Bytes& s) {
@@ -232,22 +217,17 @@ TEST(Decode10fb, MalformedStreamsStopWithoutStrayAccess) {
         {"shorter than the header", {0x10, 0xFB, 0x00, 0x10}, 16, {}, 0},
         {"empty", {}, 16, {}, 0},
     };
-    for (const Bad& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fixture::Decoded d = decode(c.stream, c.capacity);
-        EXPECT_EQ(d.n, c.n);
-        expectblock(d.block, c.expected);
-    }
+    fixture::expectstops(decode10fb, cases);
 }
 
 // Byte-at-a-time model of the format with the same rule for a command that cannot be carried
-// out whole: decoding stops before it writes anything.
-void modeldecode(const Bytes& s, Bytes& block) {
+// out whole: decoding stops before it writes anything. Returns how many bytes it wrote.
+size_t modeldecode(const Bytes& s, Bytes& block) {
     size_t in = 5, out = 0;
     while (in < s.size()) {
         const uint8_t b0 = s[in];
         size_t command = b0 < 0x80 ? 2 : b0 < 0xC0 ? 3 : b0 < 0xE0 ? 4 : 1;
-        if (s.size() - in < command) return;
+        if (s.size() - in < command) return out;
         size_t lit = 0, len = 0, dist = 0;
         const uint8_t* p = &s[in];
         if (b0 < 0x80) {
@@ -261,14 +241,15 @@ void modeldecode(const Bytes& s, Bytes& block) {
             lit = b0 < 0xFC ? ((b0 & 31) + 1) * 4 : b0 & 3;
         }
         in += command;
-        if (s.size() - in < lit || block.size() - out < lit + len) return;
-        if (len > 0 && dist > out + lit) return;
+        if (s.size() - in < lit || block.size() - out < lit + len) return out;
+        if (len > 0 && dist > out + lit) return out;
         for (size_t i = 0; i < lit; ++i)
             block[out++] = s[in++];
         for (size_t i = 0; i < len; ++i, ++out)
             block[out] = block[out - dist];
-        if (b0 >= 0xFC) return;
+        if (b0 >= 0xFC) return out;
     }
+    return out;
 }
 
 // Random streams of every form with distances biased to the short, overlapping ones where
@@ -325,14 +306,14 @@ TEST(Decode10fb, MatchesByteAtATimeModel) {
     std::mt19937 rng(1234);
     for (int round = 0; round < 3000; ++round) {
         Bytes s = randomstream(rng);
-        const size_t n = (size_t)s[2] << 16 | (size_t)s[3] << 8 | s[4];
+        const size_t n = fixture::declaredsize(s);
         if (round % 5 == 0) s.resize(std::uniform_int_distribution<size_t>(5, s.size())(rng));
         size_t capacity = n + 32;
         if (round % 7 == 0) capacity = std::uniform_int_distribution<size_t>(0, n + 32)(rng);
-        Bytes expected(capacity, untouched), actual(capacity, untouched);
-        modeldecode(s, expected);
-        EXPECT_EQ(decode10fb(s.data(), s.size(), actual.data(), capacity), (int32_t)n);
-        ASSERT_EQ(actual, expected) << "round " << round;
+        Bytes expected(capacity);
+        expected.resize(modeldecode(s, expected));
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_NO_FATAL_FAILURE(fixture::expectmodel(decode10fb, s, capacity, expected));
     }
 }
 

@@ -47,12 +47,6 @@ CodeTable30 chaintable(int escapelength) {
     return t;
 }
 
-struct Case {
-    const char* name;
-    Bytes stream;
-    Bytes expected;
-};
-
 Bytes repeat(size_t count, uint8_t value) {
     return Bytes(count, value);
 }
@@ -77,7 +71,7 @@ TEST(Decode30fb, WorkedExample) {
 TEST(Decode30fb, EscapeForms) {
     const CodeTable30 t = shortescape, mid = chaintable(12), deep = chaintable(16);
     const std::string a = t.code('a'), e = t.code(0x00);
-    const Case cases[] = {
+    const fixture::Case cases[] = {
         {"an escape of 2 bits ends the stream",
          stream30fb(2, 0, t.bits() + a + a + e + endcode),
          {'a', 'a'}},
@@ -115,10 +109,7 @@ TEST(Decode30fb, EscapeForms) {
     // The two runs the number code treats specially.
     ASSERT_EQ(numberbits(60000).find('1'), 13u);
     ASSERT_EQ(numberbits(600000), std::string(16, '0') + "1" + binary(600000 + 4 - (1 << 19), 19));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fixture::expectblock(decode(c.stream).block, c.expected);
-    }
+    fixture::expectdecodes(decode30fb, cases);
 }
 
 TEST(Decode30fb, SymbolListStepsWrapAndSkipTakenValues) {
@@ -214,15 +205,8 @@ TEST(Decode30fb, MalformedStreamsStopInsideTheBlocks) {
             s += numberbits(n);
         return s;
     };
-    struct Bad {
-        const char* name;
-        Bytes stream;
-        long capacity;
-        Bytes expected; // what was decoded before the stop
-        int32_t n;
-    };
     const std::string ones = counts({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
-    const Bad cases[] = {
+    const fixture::Malformed cases[] = {
         {"a table that does not fill its code space with codes of 16 bits",
          stream30fb(4, 0, ones + numberbits(2) + std::string(200, '1')),
          -1,
@@ -286,12 +270,7 @@ TEST(Decode30fb, MalformedStreamsStopInsideTheBlocks) {
         {"shorter than the header", {0x30, 0xFB, 0x00}, 8, {}, 0},
         {"empty", {}, 8, {}, 0},
     };
-    for (const Bad& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fixture::Decoded d = decode(c.stream, c.capacity);
-        EXPECT_EQ(d.n, c.n);
-        fixture::expectblock(d.block, c.expected);
-    }
+    fixture::expectstops(decode30fb, cases);
 }
 
 // Bit-at-a-time model of the format with the decoder's rules for malformed streams: a table
@@ -446,7 +425,7 @@ TEST(Decode30fb, MatchesBitAtATimeModel) {
     std::mt19937 rng(3046);
     for (int round = 0; round < 1500; ++round) {
         Bytes s = randomstream(rng);
-        const size_t n = (size_t)s[2] << 16 | (size_t)s[3] << 8 | s[4];
+        const size_t n = fixture::declaredsize(s);
         if (round % 5 == 1) s.resize(std::uniform_int_distribution<size_t>(6, s.size())(rng));
         if (round % 9 == 2 && s.size() > 6) {
             for (int flips = 0; flips < 3; ++flips) {
@@ -456,14 +435,8 @@ TEST(Decode30fb, MatchesBitAtATimeModel) {
         }
         size_t capacity = n + 32;
         if (round % 7 == 3) capacity = std::uniform_int_distribution<size_t>(0, n + 32)(rng);
-        Bytes block(capacity, fixture::untouched);
-        EXPECT_EQ(decode30fb(s.data(), s.size(), block.data(), capacity), (int32_t)n);
-        const Bytes expected = model(s, capacity);
-        const auto diff = std::mismatch(expected.begin(), expected.end(), block.begin());
-        ASSERT_TRUE(diff.first == expected.end())
-            << "round " << round << ": first difference at " << diff.first - expected.begin()
-            << " of " << expected.size();
-        fixture::expectblock(block, expected);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_NO_FATAL_FAILURE(fixture::expectmodel(decode30fb, s, capacity, model(s, capacity)));
     }
 }
 

@@ -54,12 +54,6 @@ std::vector<Definition> doubling(int count) {
     return d;
 }
 
-struct Case {
-    const char* name;
-    Bytes stream;
-    Bytes expected;
-};
-
 TEST(Decode46fb, WorkedExample) {
     const Bytes s = {0x46, 0xFB, 0x00, 0x00, 0x09, 0xFE, 0x03, 0x80, 0x61, 0x62, 0x81, 0x80, 0x80,
                      0x82, 0x81, 0x63, 0x78, 0x82, 0xFE, 0x80, 0xFE, 0xFE, 0x79, 0xFE, 0x00};
@@ -74,7 +68,7 @@ TEST(Decode46fb, RolesDefinitionsAndExpansion) {
     std::vector<Definition> chain = {{0x01, 0x00, 0x00}};
     for (int c = 2; c <= 0xFE; ++c)
         chain.push_back({(uint8_t)c, (uint8_t)(c - 1), 0x00});
-    const Case cases[] = {
+    const fixture::Case cases[] = {
         {"no definitions: every byte but the escape is plain",
          stream(4, e, {}, {'a', 'b', e, e, 'c', e, 0}),
          {'a', 'b', e, 'c'}},
@@ -112,22 +106,12 @@ TEST(Decode46fb, RolesDefinitionsAndExpansion) {
              return b;
          }()},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fixture::expectblock(decode(c.stream).block, c.expected);
-    }
+    fixture::expectdecodes(decode46fb, cases);
 }
 
 TEST(Decode46fb, MalformedStreamsStopInsideTheBlocks) {
     const uint8_t e = 0xFE;
-    struct Bad {
-        const char* name;
-        Bytes stream;
-        long capacity;
-        Bytes expected; // what was decoded before the stop
-        int32_t n;
-    };
-    const Bad cases[] = {
+    const fixture::Malformed cases[] = {
         {"a definition that refers to itself",
          stream(9, e, {{0x80, 0x80, 'a'}}, {'a', 0x80, 'b'}),
          -1,
@@ -176,12 +160,7 @@ TEST(Decode46fb, MalformedStreamsStopInsideTheBlocks) {
         {"shorter than the header", {0x46, 0xFB, 0x00}, 8, {}, 0},
         {"empty", {}, 8, {}, 0},
     };
-    for (const Bad& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fixture::Decoded d = decode(c.stream, c.capacity);
-        EXPECT_EQ(d.n, c.n);
-        fixture::expectblock(d.block, c.expected);
-    }
+    fixture::expectstops(decode46fb, cases);
 }
 
 // Recursive model of the format with the decoder's rule for definition sets without end: a
@@ -284,18 +263,11 @@ TEST(Decode46fb, MatchesRecursiveModel) {
     std::mt19937 rng(4646);
     for (int round = 0; round < 1500; ++round) {
         Bytes s = randomstream(rng);
-        const size_t n = (size_t)s[2] << 16 | (size_t)s[3] << 8 | s[4];
         if (round % 5 == 1) s.resize(std::uniform_int_distribution<size_t>(5, s.size())(rng));
-        size_t capacity = n + 32;
+        size_t capacity = fixture::declaredsize(s) + 32;
         if (round % 4 == 3) capacity = std::uniform_int_distribution<size_t>(0, 5000)(rng);
-        Bytes block(capacity, fixture::untouched);
-        EXPECT_EQ(decode46fb(s.data(), s.size(), block.data(), capacity), (int32_t)n);
-        const Bytes expected = model(s, capacity);
-        const auto diff = std::mismatch(expected.begin(), expected.end(), block.begin());
-        ASSERT_TRUE(diff.first == expected.end())
-            << "round " << round << ": first difference at " << diff.first - expected.begin()
-            << " of " << expected.size();
-        fixture::expectblock(block, expected);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_NO_FATAL_FAILURE(fixture::expectmodel(decode46fb, s, capacity, model(s, capacity)));
     }
 }
 

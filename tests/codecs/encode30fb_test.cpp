@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <random>
 #include <vector>
 
@@ -50,13 +49,7 @@ Bytes everyvalue(size_t size, uint32_t seed) {
 }
 
 TEST(Encode30fb, RoundTripsDataOfEveryShape) {
-    struct Shape {
-        const char* name;
-        std::function<Bytes()> make;
-    };
-    const Shape shapes[] = {
-        {"empty", [] { return Bytes(); }},
-        {"one byte", [] { return Bytes{0x41}; }},
+    const fixture::Shape shapes[] = {
         {"two equal bytes",
          [] {
              return Bytes{0, 0};
@@ -85,10 +78,7 @@ TEST(Encode30fb, RoundTripsDataOfEveryShape) {
          }},
         {"frequencies that need the lengths limited to 16 bits", fibonacci},
     };
-    for (const Shape& s : shapes) {
-        SCOPED_TRACE(s.name);
-        roundtrip(s.make());
-    }
+    fixture::roundtripshapes(roundtrip, shapes);
 }
 
 TEST(Encode30fb, RoundTripsAssetsAndRandomData) {

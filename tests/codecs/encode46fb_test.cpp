@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <random>
 #include <vector>
 
@@ -68,22 +67,13 @@ Bytes allbut(int missing, size_t size, uint32_t seed) {
 }
 
 TEST(Encode46fb, RoundTripsDataOfEveryShape) {
-    struct Shape {
-        const char* name;
-        std::function<Bytes()> make;
-    };
-    const Shape shapes[] = {
-        {"empty", [] { return Bytes(); }},
-        {"one byte", [] { return Bytes{0x41}; }},
+    const fixture::Shape shapes[] = {
         {"a long run, nested pairs of pairs", [] { return Bytes(100000, 'z'); }},
         {"every byte value, so pair codes must be freed", [] { return allbut(256, 200000, 1); }},
         {"every value but 0: the escape is 0", [] { return allbut(0, 200000, 2); }},
         {"every value but one", [] { return allbut(0x9C, 200000, 3); }},
     };
-    for (const Shape& s : shapes) {
-        SCOPED_TRACE(s.name);
-        roundtrip(s.make());
-    }
+    fixture::roundtripshapes(roundtrip, shapes);
 }
 
 TEST(Encode46fb, RoundTripsAssetsAndRandomData) {

@@ -8,10 +8,12 @@
 
 namespace fixture {
 
+size_t declaredsize(const Bytes& stream) {
+    return stream.size() >= 5 ? (size_t)stream[2] << 16 | (size_t)stream[3] << 8 | stream[4] : 0;
+}
+
 Decoded decodeinto(StreamDecoder decoder, const Bytes& stream, long capacity) {
-    size_t n =
-        stream.size() >= 5 ? (size_t)stream[2] << 16 | (size_t)stream[3] << 8 | stream[4] : 0;
-    Bytes block(capacity < 0 ? n + 32 : (size_t)capacity, untouched);
+    Bytes block(capacity < 0 ? declaredsize(stream) + 32 : (size_t)capacity, untouched);
     int32_t r = decoder(stream.data(), stream.size(), block.data(), block.size());
     return {r, block};
 }
@@ -23,13 +25,55 @@ void expectblock(const Bytes& block, const Bytes& expected) {
         ASSERT_EQ(block[i], untouched) << "stray write at " << i;
 }
 
+void expectdecodes(StreamDecoder decoder, std::span<const Case> cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectblock(decodeinto(decoder, c.stream).block, c.expected);
+    }
+}
+
+void expectstops(StreamDecoder decoder, std::span<const Malformed> cases) {
+    for (const Malformed& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decodeinto(decoder, c.stream, c.capacity);
+        EXPECT_EQ(d.n, c.n);
+        expectblock(d.block, c.expected);
+    }
+}
+
+void expectmodel(StreamDecoder decoder, const Bytes& stream, size_t capacity,
+                 const Bytes& expected) {
+    const Decoded d = decodeinto(decoder, stream, (long)capacity);
+    EXPECT_EQ(d.n, (int32_t)declaredsize(stream));
+    const auto diff = std::mismatch(expected.begin(), expected.end(), d.block.begin());
+    ASSERT_TRUE(diff.first == expected.end())
+        << "first difference at " << diff.first - expected.begin() << " of " << expected.size();
+    expectblock(d.block, expected);
+}
+
+void roundtripshapes(const std::function<Bytes(const Bytes&)>& roundtrip,
+                     std::span<const Shape> shapes) {
+    {
+        SCOPED_TRACE("empty");
+        roundtrip(Bytes());
+    }
+    {
+        SCOPED_TRACE("one byte");
+        roundtrip(Bytes{0x41});
+    }
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        roundtrip(s.make());
+    }
+}
+
 Bytes roundtrip(StreamEncoder encoder, StreamDecoder decoder, uint8_t kind, const Bytes& data) {
     const Bytes s = encoder(data.data(), data.size());
     EXPECT_GE(s.size(), 6u);
     if (s.size() < 6) return s;
     EXPECT_EQ(s[0], kind);
     EXPECT_EQ(s[1], 0xFB);
-    EXPECT_EQ((size_t)s[2] << 16 | (size_t)s[3] << 8 | s[4], data.size());
+    EXPECT_EQ(declaredsize(s), data.size());
     const Decoded d = decodeinto(decoder, s);
     EXPECT_EQ(d.n, (int32_t)data.size());
     const auto diff = std::mismatch(data.begin(), data.end(), d.block.begin());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct Decoded {
     Bytes block;
 };
 
+// The n a stream's header declares (bytes 2 to 4); 0 for a stream shorter than the header.
+size_t declaredsize(const Bytes& stream);
+
 // Decodes into a block of `capacity` bytes filled with `untouched`; -1 sizes it as the data
 // source does, n from the header plus 32.
 Decoded decodeinto(StreamDecoder decoder, const Bytes& stream, long capacity = -1);
@@ -30,7 +34,43 @@ Decoded decodeinto(StreamDecoder decoder, const Bytes& stream, long capacity = -
 // The block starts with `expected` and holds `untouched` everywhere after it.
 void expectblock(const Bytes& block, const Bytes& expected);
 
+struct Case {
+    const char* name;
+    Bytes stream;
+    Bytes expected;
+};
+
+// Each stream decodes, into a block sized as the data source sizes it, to exactly `expected`.
+void expectdecodes(StreamDecoder decoder, std::span<const Case> cases);
+
+struct Malformed {
+    const char* name;
+    Bytes stream;
+    long capacity;  // -1: n + 32
+    Bytes expected; // what was decoded before the stop
+    int32_t n;
+};
+
+// Each stream returns `n` and leaves `expected` in the block, nothing after it.
+void expectstops(StreamDecoder decoder, std::span<const Malformed> cases);
+
+// Decodes into a block of `capacity` bytes and compares it with what a model of the format
+// wrote there: the decoder returns the declared n, writes `expected` and nothing after it.
+void expectmodel(StreamDecoder decoder, const Bytes& stream, size_t capacity,
+                 const Bytes& expected);
+
 using StreamEncoder = std::vector<uint8_t> (*)(const uint8_t*, size_t);
+
+// Data to pack, made only when its case runs.
+struct Shape {
+    const char* name;
+    std::function<Bytes()> make;
+};
+
+// Round-trips empty data, one byte, then every shape, through the test's own `roundtrip`
+// (which adds its checks of the stream's form).
+void roundtripshapes(const std::function<Bytes(const Bytes&)>& roundtrip,
+                     std::span<const Shape> shapes);
 
 // Packs the data, checks the header (the two kind bytes, then the size), decodes into an
 // n + 32 block and checks the data and the untouched spare bytes. Returns the stream.
