@@ -330,26 +330,10 @@ TEST(Browse, KeysWithoutAnImageOnlyChangeTheirValues) {
     EXPECT_TRUE(script.finished());
 }
 
-struct InFolder {
-    std::string before;
-    explicit InFolder(const std::string& path) {
-        char buffer[PATH_MAX];
-        before = getcwd(buffer, sizeof buffer) ? buffer : ".";
-        EXPECT_EQ(chdir(path.c_str()), 0);
-    }
-    ~InFolder() {
-        freepalettes();
-        EXPECT_EQ(chdir(before.c_str()), 0);
-    }
-};
-
 TEST(Browse, PaletteKeyCyclesInternalAndTheFiles) {
     TempDir cwd;
-    Bytes entries(6 * 3, 0);
-    entries[15] = 200;
-    cwd.file("A.PAL", paletterecord(0x24, 6, entries));
-    entries[15] = 0, entries[17] = 220;
-    cwd.file("B.PAL", paletterecord(0x24, 6, entries));
+    cwd.file("A.PAL", rgb8file(200, 0, 0));
+    cwd.file("B.PAL", rgb8file(0, 0, 220));
     InFolder inside(cwd.path);
     loadpalettes();
     const std::string first = "A.PAL", second = "B.PAL";

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,37 +16,18 @@ namespace {
 
 using fixture::AppScreen;
 using fixture::Bytes;
+using fixture::InFolder;
 using fixture::palline;
 using fixture::rgb;
+using fixture::rgb8file;
 using fixture::shown;
 using fixture::TempDir;
-
-// Runs a test inside a folder as the working directory, and releases the palette table.
-struct InFolder {
-    std::string before;
-    explicit InFolder(const std::string& path) {
-        char buffer[PATH_MAX];
-        before = getcwd(buffer, sizeof buffer) ? buffer : ".";
-        EXPECT_EQ(chdir(path.c_str()), 0);
-    }
-    ~InFolder() {
-        freepalettes();
-        EXPECT_EQ(chdir(before.c_str()), 0);
-    }
-};
 
 std::vector<std::string> loadednames() {
     std::vector<std::string> names;
     for (int32_t i = 0; i < palfileslots && palfiles[i].bytes; ++i)
         names.push_back(palfiles[i].name);
     return names;
-}
-
-// An RGB8 palette file whose entry 5 has the given colour.
-Bytes rgb8file(uint8_t r, uint8_t g, uint8_t b) {
-    Bytes entries(6 * 3, 0);
-    entries[15] = r, entries[16] = g, entries[17] = b;
-    return fixture::paletterecord(0x24, 6, entries);
 }
 
 TEST(PaletteFiles, LoadsEveryPalFileOfTheWorkingDirectoryInAnyCaseOrderedByName) {

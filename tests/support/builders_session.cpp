@@ -1,5 +1,10 @@
 #include "tests/support/builders_session.h"
 
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 
 #include "app/browse.h"
@@ -152,6 +157,23 @@ int32_t shotpixel(const PngFile& shot, int32_t x, int32_t y) {
         return -1;
     const uint8_t* p = &shot.samples[((size_t)y * shot.width + (size_t)x) * 3];
     return p[0] << 16 | p[1] << 8 | p[2];
+}
+
+InFolder::InFolder(const std::string& path) {
+    char buffer[PATH_MAX];
+    before = getcwd(buffer, sizeof buffer) ? buffer : ".";
+    EXPECT_EQ(chdir(path.c_str()), 0);
+}
+
+InFolder::~InFolder() {
+    freepalettes();
+    EXPECT_EQ(chdir(before.c_str()), 0);
+}
+
+Bytes rgb8file(uint8_t r, uint8_t g, uint8_t b) {
+    Bytes entries(6 * 3, 0);
+    entries[15] = r, entries[16] = g, entries[17] = b;
+    return paletterecord(0x24, 6, entries);
 }
 
 std::string dirrow(const std::string& name) {

@@ -79,4 +79,17 @@ Bytes gradient(int32_t width, int32_t height);
 // Pixel (x, y) of a shot read with readpng, -1 outside it or when it could not be read.
 int32_t shotpixel(const PngFile& shot, int32_t x, int32_t y);
 
+// Runs a test inside a folder as the working directory, and releases the palette table
+// that loading palette files from it filled.
+struct InFolder {
+    std::string before;
+    explicit InFolder(const std::string& path);
+    ~InFolder();
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+};
+
+// A palette file of six RGB8 entries, all black but entry 5, which has the given colour.
+Bytes rgb8file(uint8_t r, uint8_t g, uint8_t b);
+
 } // namespace fixture
