@@ -159,6 +159,10 @@ int32_t shotpixel(const PngFile& shot, int32_t x, int32_t y) {
     return p[0] << 16 | p[1] << 8 | p[2];
 }
 
+PixelSource shotpixels(const PngFile& shot) {
+    return [&shot](int32_t x, int32_t y) { return shotpixel(shot, x, y); };
+}
+
 InFolder::InFolder(const std::string& path) {
     char buffer[PATH_MAX];
     before = getcwd(buffer, sizeof buffer) ? buffer : ".";

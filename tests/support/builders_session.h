@@ -78,6 +78,8 @@ Bytes gradient(int32_t width, int32_t height);
 
 // Pixel (x, y) of a shot read with readpng, -1 outside it or when it could not be read.
 int32_t shotpixel(const PngFile& shot, int32_t x, int32_t y);
+// The shot's pixels as a source for textdiff; the shot must outlive it.
+PixelSource shotpixels(const PngFile& shot);
 
 // Runs a test inside a folder as the working directory, and releases the palette table
 // that loading palette files from it filled.

@@ -5,6 +5,7 @@
 
 #include "tests/support/builders.h"
 #include "tests/support/builders_containers.h"
+#include "tests/tools/toolfixture.h"
 
 namespace {
 
@@ -13,16 +14,11 @@ using fixture::readfile;
 using fixture::shp;
 using fixture::shprecord;
 using fixture::TempDir;
-
-fixture::CommandResult pixtool(const std::string& words) {
-    return fixture::runcommand(std::string(PIXTOOL_PATH) + " " + words);
-}
+using toolfixture::image32;
+using toolfixture::pixtool;
 
 Bytes image8(uint8_t value) {
     return shprecord(0x7B, 3, 2, Bytes(6, value));
-}
-Bytes image32() {
-    return shprecord(0x7D, 1, 1, {10, 20, 30, 40});
 }
 
 // A packed archive holding a plain file, an SHP of two images and one of a 32-bit image.

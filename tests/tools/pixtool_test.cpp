@@ -3,15 +3,13 @@
 #include <string>
 
 #include "tests/support/builders.h"
+#include "tests/tools/toolfixture.h"
 
 namespace {
 
 using fixture::Bytes;
 using fixture::TempDir;
-
-fixture::CommandResult pixtool(const std::string& words) {
-    return fixture::runcommand(std::string(PIXTOOL_PATH) + " " + words);
-}
+using toolfixture::pixtool;
 
 TEST(Pixtool, ListsADirectoryWithTabSeparatedFields) {
     TempDir dir;

@@ -10,6 +10,7 @@
 #include "tests/support/builders_containers.h"
 #include "tests/support/builders_images.h"
 #include "tests/support/builders_session.h"
+#include "tests/tools/toolfixture.h"
 
 namespace {
 
@@ -20,19 +21,13 @@ using fixture::palline;
 using fixture::PngFile;
 using fixture::rgb;
 using fixture::shotpixel;
+using fixture::shotpixels;
 using fixture::shp;
 using fixture::shprecord;
 using fixture::TempDir;
+using toolfixture::play;
 
 const int32_t white = rgb(255, 255, 255), brown = rgb(100, 50, 0), blue = rgb(0, 0, 255), black = 0;
-
-// Runs the script with dir as the working directory and the viewer's words after it.
-fixture::CommandResult play(const TempDir& dir, const std::string& script,
-                            const std::string& words) {
-    fixture::writefile(dir.path + "/session.txt", Bytes(script.begin(), script.end()));
-    return fixture::runcommand("cd " + dir.path + " && " + PIXTOOL_PATH + " play session.txt " +
-                               words);
-}
 
 // The shots of a session, read once.
 struct Shots {
@@ -46,19 +41,15 @@ struct Shots {
     }
 };
 
-fixture::PixelSource pixels(const PngFile& shot) {
-    return [&shot](int32_t x, int32_t y) { return shotpixel(shot, x, y); };
-}
-
 // Header line 1 (information), 2 (path) or 3 (palette) of a shot.
 std::string header(const PngFile& shot, int32_t line, const std::string& text) {
-    return fixture::textdiff(pixels(shot), 24, 5 + 9 * (line - 1), text, white, brown, 18, 192);
+    return fixture::textdiff(shotpixels(shot), 24, 5 + 9 * (line - 1), text, white, brown, 18, 192);
 }
 
 // Drawn row n of the list, on the black background or the blue selection bar.
 std::string row(const PngFile& shot, int32_t n, const std::string& text, bool selected = false) {
-    return fixture::textdiff(pixels(shot), 18, 36 + 9 * n, text, white, selected ? blue : black, 16,
-                             selected ? 180 : 181);
+    return fixture::textdiff(shotpixels(shot), 18, 36 + 9 * n, text, white, selected ? blue : black,
+                             16, selected ? 180 : 181);
 }
 
 TEST(PlayBrowse, HomeEndAndPageKeysInAListOf100) {

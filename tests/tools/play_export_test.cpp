@@ -6,18 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "screen/font.h"
 #include "tests/support/builders.h"
 #include "tests/support/builders_containers.h"
 #include "tests/support/builders_images.h"
+#include "tests/support/builders_session.h"
+#include "tests/tools/toolfixture.h"
 
 namespace {
 
 using fixture::Bytes;
 using fixture::readfile;
+using fixture::shotpixel;
 using fixture::shp;
 using fixture::shprecord;
 using fixture::TempDir;
+using toolfixture::image32;
+using toolfixture::play;
 
 constexpr int32_t white = 0xFFFFFF, grey = 0x888888;
 
@@ -31,41 +35,11 @@ Bytes image8(uint8_t start) {
 Bytes pixelsof(const Bytes& record) {
     return Bytes(record.begin() + 16, record.end());
 }
-Bytes image32() {
-    return shprecord(0x7D, 1, 1, {10, 20, 30, 40});
-}
 
-// Runs the script in dir (so that single exports land there) with the viewer's words.
-fixture::CommandResult play(const TempDir& dir, const std::string& script,
-                            const std::string& words) {
-    fixture::writefile(dir.path + "/session.txt", Bytes(script.begin(), script.end()));
-    return fixture::runcommand("cd " + dir.path + " && " + PIXTOOL_PATH + " play session.txt " +
-                               words);
-}
-
-int32_t shotpixel(const fixture::PngFile& shot, int32_t x, int32_t y) {
-    if (!shot.ok || x < 0 || y < 0 || (uint32_t)x >= shot.width || (uint32_t)y >= shot.height)
-        return -1;
-    const uint8_t* p = &shot.samples[((size_t)y * shot.width + (size_t)x) * 3];
-    return p[0] << 16 | p[1] << 8 | p[2];
-}
-
-// How many pixels of the text band (rows y + 1 to y + 8, columns left to left + width - 1)
-// differ from text drawn at (x, y) in ink on paper.
-int32_t textmismatches(const fixture::PngFile& shot, int32_t x, int32_t y, const std::string& text,
-                       int32_t left, int32_t width) {
-    int32_t mismatches = 0;
-    for (int32_t row = 0; row < 8; ++row)
-        for (int32_t col = left; col < left + width; ++col) {
-            const int32_t offset = col - (x - 1);
-            bool set = false;
-            if (offset >= 0 && offset / 6 < (int32_t)text.size()) {
-                const uint8_t c = (uint8_t)text[offset / 6];
-                set = c < 128 && (smallfont[c * 8 + row] >> (6 - offset % 6) & 1);
-            }
-            mismatches += shotpixel(shot, col, y + 1 + row) != (set ? white : grey);
-        }
-    return mismatches;
+// The text band at (x, y) in the export dialogs: white text on grey.
+std::string dialogtextdiff(const fixture::PngFile& shot, int32_t x, int32_t y,
+                           const std::string& text, int32_t left, int32_t width) {
+    return fixture::textdiff(fixture::shotpixels(shot), x, y, text, white, grey, left, width);
 }
 
 // "s" on FACE, with the pointer at (320, 240): the "Filename" dialog (388 x 47 at (108, 218))
@@ -89,8 +63,8 @@ TEST(PlayExport, SingleExportThroughTheFilenameDialog) {
     const fixture::PngFile dialog = fixture::readpng(dir.path + "/dialog.png");
     ASSERT_TRUE(dialog.ok);
     EXPECT_EQ(shotpixel(dialog, 108, 218), white) << "box corner next to the pointer";
-    EXPECT_EQ(textmismatches(dialog, 278, 220, "Filename", 277, 48), 0);
-    EXPECT_EQ(textmismatches(dialog, 112 + (379 - 24) / 2, 235, "FACE", 288, 24), 0);
+    EXPECT_EQ(dialogtextdiff(dialog, 278, 220, "Filename", 277, 48), "");
+    EXPECT_EQ(dialogtextdiff(dialog, 112 + (379 - 24) / 2, 235, "FACE", 288, 24), "");
     EXPECT_EQ(readfile(dir.path + "/before.png"), readfile(dir.path + "/after.png"));
 
     const fixture::PngFile written = fixture::readpng(dir.path + "/FACE1.png");
@@ -180,7 +154,7 @@ TEST(PlayExport, PcxModeRefusesA32BitImageWithTheMessageBox) {
     for (const char* name : {"refusal.png", "second.png", "third.png"}) {
         const fixture::PngFile shot = fixture::readpng(dir.path + "/" + name);
         EXPECT_EQ(shotpixel(shot, 226, 218), white) << name;
-        EXPECT_EQ(textmismatches(shot, 230, 224, text, 231, 184), 0) << name;
+        EXPECT_EQ(dialogtextdiff(shot, 230, 224, text, 231, 184), "") << name;
     }
     EXPECT_EQ(readfile(dir.path + "/before.png"), readfile(dir.path + "/after.png"));
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/SKY"));

@@ -6,6 +6,7 @@
 
 #include "tests/support/builders_containers.h"
 #include "tests/support/builders_images.h"
+#include "tests/tools/toolfixture.h"
 
 namespace {
 
@@ -13,10 +14,7 @@ using fixture::Bytes;
 using fixture::paletterecord;
 using fixture::shprecord;
 using fixture::TempDir;
-
-fixture::CommandResult pixtool(const std::string& words) {
-    return fixture::runcommand(std::string(PIXTOOL_PATH) + " " + words);
-}
+using toolfixture::pixtool;
 
 // An SHP container of image records: a 2 x 1 8-bit image, a 32-bit one, a record of an
 // unknown code, and the container's palette.

@@ -11,15 +11,13 @@
 
 #include "tests/support/builders.h"
 #include "tests/support/builders_images.h"
+#include "tests/tools/toolfixture.h"
 
 namespace {
 
 using fixture::Bytes;
 using fixture::TempDir;
-
-fixture::CommandResult pixtool(const std::string& words) {
-    return fixture::runcommand(std::string(PIXTOOL_PATH) + " " + words);
-}
+using toolfixture::pixtool;
 
 std::string shellword(const std::string& word) {
     std::string q = "'";
