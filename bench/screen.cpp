@@ -11,19 +11,12 @@
 #include "screen/framebuffer.h"
 #include "screen/input.h"
 #include "screen/present.h"
+#include "tests/screen/headlessdisplay.h"
 
 namespace {
 
 void opendisplayfor(int16_t flags) {
-    if (framebuffer.backpixels) closedisplay();
-    platformselect(platformheadless);
-    headlessreset(nullptr);
-    framebuffer = Framebuffer{};
-    display = DisplayState{};
-    input = InputState{};
-    input.lastscan = -1;
-    registerwindowclass();
-    opendisplay(1, (int16_t)(displaycompact | flags));
+    opentestdisplay(flags);
     // A picture that is not flat, so no copy can shortcut it.
     for (int16_t y = 0; y < framebuffer.screenheight; y += 8)
         fillrect(0, y, 600, 8, -(int32_t)((y * 7919) & 0xFFFFFF), -2);

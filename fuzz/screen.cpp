@@ -16,6 +16,7 @@
 #include "screen/framebuffer.h"
 #include "screen/input.h"
 #include "screen/present.h"
+#include "tests/screen/headlessdisplay.h"
 
 namespace {
 
@@ -37,17 +38,9 @@ int16_t openflags = -1;
 
 void ensuredisplay(int16_t flags) {
     if (flags == openflags) return;
-    if (framebuffer.backpixels) closedisplay();
-    platformselect(platformheadless);
     // A desktop 184 rows high gives a 120-row window, so windowed inputs present little.
-    HeadlessSetup setup = {1024, 184, 0, 1, {0xFF0000, 0xFF00, 0xFF}};
-    headlessreset(&setup);
-    framebuffer = Framebuffer{};
-    display = DisplayState{};
-    input = InputState{};
-    input.lastscan = -1;
-    registerwindowclass();
-    opendisplay(1, (int16_t)(displaycompact | flags));
+    const HeadlessSetup setup = desktopof(1024, 184);
+    opentestdisplay(flags, &setup);
     openflags = flags;
 }
 

@@ -14,33 +14,7 @@
 #include "screen/framebuffer.h"
 #include "screen/input.h"
 #include "screen/present.h"
-
-inline void closetestdisplay() {
-    if (framebuffer.backpixels) closedisplay();
-}
-
-// Every program-wide record of the screen back to its start state, on the headless back-end.
-inline void resetscreen(const HeadlessSetup* setup = nullptr) {
-    closetestdisplay();
-    platformselect(platformheadless);
-    headlessreset(setup);
-    framebuffer = Framebuffer{};
-    display = DisplayState{};
-    input = InputState{};
-    input.lastscan = -1;
-}
-
-// A fresh display.
-inline void opentestdisplay(int16_t flags, const HeadlessSetup* setup = nullptr) {
-    resetscreen(setup);
-    registerwindowclass();
-    opendisplay(1, (int16_t)(displaycompact | flags));
-}
-
-inline HeadlessSetup desktopof(int32_t width, int32_t height) {
-    HeadlessSetup setup = {width, height, 0, 1, {0xFF0000, 0xFF00, 0xFF}};
-    return setup;
-}
+#include "tests/screen/headlessdisplay.h"
 
 // 0xRRGGBB of a colour index.
 inline int32_t rgbof(int32_t index) {
