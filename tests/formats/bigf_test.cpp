@@ -65,11 +65,7 @@ TEST(Bigf, DirectoryStopsAtTheEndOfTheData) {
                              .bytes;
     Bytes longname = bigf({{std::string(100, 'x'), junk}, {"after", junk}});
     Bytes emptyname = bigf({{"", junk}, {"kept", junk}});
-    struct Case {
-        const char* what;
-        Bytes bytes;
-        std::vector<std::string> names;
-    } cases[] = {
+    const fixture::NamesCase cases[] = {
         // The item data after the directory reads as one more entry whose name runs to the end.
         {"count 2^31-1", lying, {"first", "second", "ajunk data"}},
         {"name without terminator", unterminated, {"a", "b-unterminated"}},
@@ -78,14 +74,7 @@ TEST(Bigf, DirectoryStopsAtTheEndOfTheData) {
         {"header only", Bytes(two.begin(), two.begin() + 16), {}},
         {"cut inside the header", Bytes(two.begin(), two.begin() + 10), {}},
     };
-    for (Case& c : cases) {
-        for (const Bytes& stored : storedways(c.bytes)) {
-            ContainerFile file("a.big", stored);
-            EntryList* list = file.enter();
-            ASSERT_NE(list, nullptr) << c.what;
-            EXPECT_EQ(entrynames(list), c.names) << c.what;
-        }
-    }
+    fixture::expectentrynames("a.big", cases);
 }
 
 TEST(Bigf, ItemsOutsideTheDataAreListedAndOpenEmpty) {

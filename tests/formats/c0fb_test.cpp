@@ -32,11 +32,7 @@ TEST(C0fb, DirectoryStopsAtTheEndOfTheData) {
     lying[4] = lying[5] = 0xFF;
     Bytes unterminated =
         ByteWriter().raw({0xC0, 0xFB, 0, 0}).be16(1).be24(0).be24(0).text("open").bytes;
-    struct Case {
-        const char* what;
-        Bytes bytes;
-        std::vector<std::string> names;
-    } cases[] = {
+    const fixture::NamesCase cases[] = {
         // The item data after the directory reads as one more entry whose name runs to the end.
         {"count 65535", lying, {"first", "second", "containernot a container"}},
         {"name without terminator", unterminated, {"open"}},
@@ -47,14 +43,7 @@ TEST(C0fb, DirectoryStopsAtTheEndOfTheData) {
         {"cut inside an entry", Bytes(two.begin(), two.begin() + 6 + 12 + 4), {"first"}},
         {"cut inside the count", Bytes(two.begin(), two.begin() + 5), {}},
     };
-    for (Case& c : cases) {
-        for (const Bytes& stored : storedways(c.bytes)) {
-            ContainerFile file("list.c0", stored);
-            EntryList* list = file.enter();
-            ASSERT_NE(list, nullptr) << c.what;
-            EXPECT_EQ(entrynames(list), c.names) << c.what;
-        }
-    }
+    fixture::expectentrynames("list.c0", cases);
 }
 
 } // namespace

@@ -120,4 +120,15 @@ std::vector<std::string> entrynames(EntryList* list) {
     return names;
 }
 
+void expectentrynames(const std::string& filename, std::span<const NamesCase> cases) {
+    for (const NamesCase& c : cases) {
+        for (const Bytes& stored : storedways(c.bytes)) {
+            ContainerFile file(filename, stored);
+            EntryList* list = file.enter();
+            ASSERT_NE(list, nullptr) << c.what;
+            EXPECT_EQ(entrynames(list), c.names) << c.what;
+        }
+    }
+}
+
 } // namespace fixture

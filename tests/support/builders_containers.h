@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,5 +86,15 @@ struct ContainerFile {
 Entry* findentry(EntryList* list, const std::string& name);
 // The names of the list's entries in list order.
 std::vector<std::string> entrynames(EntryList* list);
+
+// Container bytes (often damaged) and the names their list must show.
+struct NamesCase {
+    const char* what;
+    Bytes bytes;
+    std::vector<std::string> names;
+};
+// Each case's bytes, stored both ways and opened as a file called filename, list exactly
+// its names in order.
+void expectentrynames(const std::string& filename, std::span<const NamesCase> cases);
 
 } // namespace fixture
