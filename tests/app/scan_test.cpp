@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,7 +72,7 @@ TEST(Scan, EmptyOrUnlistableDirectoriesYieldNoList) {
 TEST(Scan, EmptyPathListsTheWorkingDirectoryWithBareNames) {
     TempDir dir;
     dir.folder("sub");
-    std::string here = get_current_dir_name();
+    const std::string here = std::filesystem::current_path().string();
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
     EntryList* list = scandir("");
     ASSERT_EQ(chdir(here.c_str()), 0);
