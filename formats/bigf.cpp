@@ -1,10 +1,10 @@
 // The BIGF archive: a 16-byte header with the item count, then a directory of offsets, sizes
-// and zero-terminated names (big-endian numbers). Public name: parsebigf (formats/containers.h).
+// and zero-terminated names (big-endian numbers). Public name: readbigf (formats/containers.h).
 #include "formats/byteorder.h"
 #include "formats/containers.h"
 #include "formats/dirreader.h"
 
-EntryList* parsebigf(Entry* archive) {
+EntryList* readbigf(Entry* archive) {
     DirReader reader;
     startreader(&reader, archive, 4);
     // Bytes 4-7 and 12-15 are not interpreted; the count is at 8.

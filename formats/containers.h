@@ -4,8 +4,8 @@
 #pragma once
 #include "formats/entry.h"
 
-EntryList* parsebigf(Entry* archive);
-EntryList* parseshp(Entry* container);
-EntryList* parseorip(Entry* container);
-EntryList* parsec0fb(Entry* container);
-EntryList* parseqpp(Entry* container);
+EntryList* readbigf(Entry* archive);
+EntryList* readshp(Entry* container);
+EntryList* readorip(Entry* container);
+EntryList* readc0fb(Entry* container);
+EntryList* readqpp(Entry* container);

@@ -1,5 +1,5 @@
 // The ORIP file: listed as one whole-file entry followed by the names of its name table;
-// nothing inside it is opened (little-endian numbers). Public name: parseorip
+// nothing inside it is opened (little-endian numbers). Public name: readorip
 // (formats/containers.h).
 #include <algorithm>
 #include <cstring>
@@ -44,7 +44,7 @@ void fillwholefile(Entry* whole, Entry* container, const uint8_t* data, int32_t 
 
 } // namespace
 
-EntryList* parseorip(Entry* container) {
+EntryList* readorip(Entry* container) {
     EntryList* list = newlist();
     int32_t size;
     uint8_t* data = readwhole(container, &size);

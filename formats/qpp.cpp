@@ -1,6 +1,6 @@
 // The .qpp/.ppv list: a count, a table of four-character item names, a table of item offsets
 // counted from the end of both tables, then short-header image records and palettes
-// (little-endian numbers). Public name: parseqpp (formats/containers.h).
+// (little-endian numbers). Public name: readqpp (formats/containers.h).
 #include <algorithm>
 #include <cstring>
 
@@ -34,7 +34,7 @@ int32_t itemsize(const int64_t* offsets, int32_t i, int32_t count, int64_t end) 
 
 } // namespace
 
-EntryList* parseqpp(Entry* container) {
+EntryList* readqpp(Entry* container) {
     EntryList* list = newlist();
     DirReader reader;
     startreader(&reader, container, 4);

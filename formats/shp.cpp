@@ -1,6 +1,6 @@
 // The SHP image container: a 16-byte header (total size, item count, directory id), a
 // directory of four-character names with offsets, then image and palette records
-// (little-endian numbers). Public name: parseshp (formats/containers.h).
+// (little-endian numbers). Public name: readshp (formats/containers.h).
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -74,7 +74,7 @@ void fillitem(Entry* item, const ShpItem& from, Entry* container, const char* id
 
 } // namespace
 
-EntryList* parseshp(Entry* container) {
+EntryList* readshp(Entry* container) {
     EntryList* list = newlist();
     DirReader reader;
     startreader(&reader, container, 4);

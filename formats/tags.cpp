@@ -75,15 +75,15 @@ EntryList* opencontainer(Entry* entry) {
     readentry(entry, head, 4);
     EntryList* list = nullptr;
     if (memcmp(head, "BIGF", 4) == 0)
-        list = parsebigf(entry);
+        list = readbigf(entry);
     else if (memcmp(head, "SHP", 3) == 0)
-        list = parseshp(entry);
+        list = readshp(entry);
     else if (memcmp(head, "ORIP", 4) == 0)
-        list = parseorip(entry);
+        list = readorip(entry);
     else if (head[0] == 0xC0 && head[1] == 0xFB)
-        list = parsec0fb(entry);
+        list = readc0fb(entry);
     else if (endswithname(entry->name, ".qpp") || endswithname(entry->name, ".ppv"))
-        list = parseqpp(entry);
+        list = readqpp(entry);
     if (!list) return nullptr;
     for (int32_t i = 1; i < listslots && list->slots[i].name[0]; ++i)
         list->slots[i].parent = entry;
