@@ -22,17 +22,21 @@ struct FileHandle {
 
 FileHandle* fileopen(const char* name, int16_t forwrite) {
     if (!name) return nullptr;
+    // Reading opens without blocking: a named pipe in a browsed folder would otherwise wait for
+    // a writer that never comes.
     int fd = forwrite ? open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
-                      : open(name, O_RDONLY | O_CLOEXEC);
+                      : open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
     struct stat info;
     int64_t readsize = -1;
     if (!forwrite) {
-        // A directory is no file to read, though the system would open it.
-        if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        // Only a regular file has bytes to read: a directory, pipe, socket or device is none,
+        // though the system would open it (and a read from a terminal or pipe could wait).
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             close(fd);
             return nullptr;
         }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         readsize = info.st_size;
     }
     FileHandle* handle = (FileHandle*)std::malloc(sizeof(FileHandle));

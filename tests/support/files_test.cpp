@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <set>
 #include <string>
 
@@ -36,6 +40,19 @@ TEST(Files, WriteOpenEmptiesAnExistingFileAndReadOpenNeedsOne) {
 
     EXPECT_EQ(fileopen((dir.path + "/missing").c_str(), 0), nullptr);
     EXPECT_EQ(fileopen(dir.path.c_str(), 0), nullptr);
+}
+
+// Only regular files open for reading. A named pipe is held open for writing here, so that a
+// read open that accepted it would return at once instead of waiting for a writer.
+TEST(Files, ReadOpenRefusesPipesAndDevices) {
+    TempDir dir;
+    const std::string pipe = dir.path + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    for (const char* path : {pipe.c_str(), "/dev/null", "/dev/zero"})
+        EXPECT_EQ(fileopen(path, 0), nullptr) << path;
+    close(writer);
 }
 
 TEST(Files, BaseFileOpenJoinsPathsOfAnyLength) {
