@@ -200,7 +200,6 @@ TEST(Browse, GoingUpFromTheTopLevelShowsTheParentFolder) {
     TempDir dir;
     std::string sub = dir.folder("sub");
     dir.folder("other");
-    TempDir inner; // a sibling folder tree inside sub
     writefile(sub + "/x.big", ByteWriter().text("BIGF").fill(12, 0).bytes);
     Script script;
     script.probe([&] { expectheader(2, lastchars(sub + "/x.big")); })
