@@ -92,7 +92,10 @@ struct PlatformBackend {
 };
 
 extern const PlatformBackend headlessbackend;
-extern const PlatformBackend sdlbackend;
+
+// Makes the SDL back-end's operations selectable (called by platformselectsdl, which lives in
+// the window library with them).
+void platformoffer(const PlatformBackend* ops);
 
 // The common queue, for the back-ends' pumps.
 void queuepost(const Message& message);

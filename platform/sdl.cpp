@@ -1,9 +1,12 @@
 // The SDL2 back-end: a real window on the desktop, or a full-screen window.
+#include "platform/sdl.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/backend.h"
 #include "platform/backendops.h"
 #include "platform/pixelcopy.h"
 
@@ -534,3 +537,8 @@ const PlatformBackend sdlbackend = {
     lock,       unlock,           restore,       releasesurface, pump,         sleepfor,
     messagebox,
 };
+
+void platformselectsdl() {
+    platformoffer(&sdlbackend);
+    platformselect(platformsdl);
+}

@@ -11,6 +11,9 @@ namespace {
 
 const PlatformBackend* backend = &headlessbackend;
 PlatformKind backendkind = platformheadless;
+// The SDL back-end's operations once the window library has offered them; pixtool never links
+// that library, so nothing here may name them directly.
+const PlatformBackend* sdlops = nullptr;
 WindowProc classproc = nullptr;
 PlatformWindow* onlywindow = nullptr;
 
@@ -59,9 +62,14 @@ PlatformWindow* currentwindow() {
     return onlywindow;
 }
 
+void platformoffer(const PlatformBackend* ops) {
+    sdlops = ops;
+}
+
 void platformselect(PlatformKind kind) {
+    if (kind == platformsdl && !sdlops) kind = platformheadless;
     backendkind = kind;
-    backend = kind == platformsdl ? &sdlbackend : &headlessbackend;
+    backend = kind == platformsdl ? sdlops : &headlessbackend;
     queuehead = 0;
     queuecount = 0;
     seterrorbox(showbox);

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "platform/backend.h"
+#include "platform/sdl.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
         if (i > 1) line += ' ';
         line += argv[i];
     }
-    platformselect(platformsdl);
+    platformselectsdl();
     return pixscopemain(line.c_str());
 }
