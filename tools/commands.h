@@ -1,6 +1,9 @@
 // The pixtool commands. Each takes its own words (argv[0] is the command name) and returns
-// the process exit status.
+// the process exit status: 0 success, 1 failure, 2 a usage error.
 #pragma once
+#include <vector>
+
+#include "tools/options.h"
 
 int listcommand(int argc, char** argv);
 int catcommand(int argc, char** argv);
@@ -14,3 +17,12 @@ int samplescommand(int argc, char** argv);
 
 // Prints "pixtool: " and the message as one line on standard error; returns 1.
 int toolerror(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Prints "pixtool: " and the message, then the command's usage line, on standard error;
+// returns 2.
+int usageerror(const char* command, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Parses a command's words with parseoptions. 1: the command goes on with args. 0: it
+// returns *status at once (0 after printing its help for -h or --help, 2 after a usage error).
+int16_t commandoptions(int argc, char** argv, const std::vector<Option>& options, Arguments& args,
+                       int* status, int lastoption = -1);

@@ -17,18 +17,25 @@ struct ExportOptions {
     bool raw = false;
 };
 
-bool parseoptions(int argc, char** argv, ExportOptions* o) {
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "-d") == 0 && i + 1 < argc)
-            o->directory = argv[++i];
-        else if (strcmp(argv[i], "--pcx") == 0)
-            o->pcx = true;
-        else if (strcmp(argv[i], "--raw") == 0)
-            o->raw = true;
-        else
-            o->words.push_back(argv[i]);
+// 1: go on; 0: return *status.
+int16_t parsewords(int argc, char** argv, ExportOptions* o, int* status) {
+    Arguments args;
+    if (!commandoptions(argc, argv,
+                        {{'d', "dir", &o->directory, nullptr},
+                         {0, "pcx", nullptr, &o->pcx},
+                         {0, "raw", nullptr, &o->raw}},
+                        args, status))
+        return 0;
+    o->words = args.operands;
+    if (o->words.empty()) {
+        *status = usageerror(argv[0], "missing PATH");
+        return 0;
     }
-    return o->directory && o->directory[0] && !o->words.empty();
+    if (!o->directory || !o->directory[0]) {
+        *status = usageerror(argv[0], "missing -d DIR");
+        return 0;
+    }
+    return 1;
 }
 
 // The directory as the "Directory" dialog leaves it: ended by a separator.
@@ -46,8 +53,8 @@ bool prefixof(const char* directory, char* prefix) {
 
 int exportcommand(int argc, char** argv) {
     ExportOptions o;
-    if (!parseoptions(argc, argv, &o))
-        return toolerror("usage: pixtool export PATH [ITEM ...] -d DIR [--pcx] [--raw]");
+    int status = 0;
+    if (!parsewords(argc, argv, &o, &status)) return status;
     char prefix[exportdirsize];
     if (!prefixof(o.directory, prefix))
         return toolerror("the directory name is longer than %d characters", exportdirsize - 2);

@@ -22,17 +22,25 @@ bool readall(const char* path, std::vector<uint8_t>& out) {
 }
 
 int pack(int argc, char** argv, std::vector<uint8_t> (*encode)(const uint8_t*, size_t)) {
-    if (argc != 3) return toolerror("usage: pixtool %s IN OUT", argv[0]);
+    Arguments args;
+    int status = 0;
+    if (!commandoptions(argc, argv, {}, args, &status)) return status;
+    if (args.operands.size() != 2)
+        return usageerror(argv[0], args.operands.size() < 2 ? "missing IN or OUT"
+                                                            : "too many "
+                                                              "words");
+    const char* in = args.operands[0];
+    const char* out = args.operands[1];
     std::vector<uint8_t> data;
-    if (!readall(argv[1], data)) return toolerror("cannot read '%s'", argv[1]);
+    if (!readall(in, data)) return toolerror("cannot read '%s'", in);
     if (data.size() > 0xFFFFFF)
-        return toolerror("'%s' is larger than a stream can hold (16,777,215 bytes)", argv[1]);
+        return toolerror("'%s' is larger than a stream can hold (16,777,215 bytes)", in);
     std::vector<uint8_t> packed = encode(data.data(), data.size());
-    FILE* out = fopen(argv[2], "wb");
-    if (!out) return toolerror("cannot write '%s'", argv[2]);
-    bool ok = fwrite(packed.data(), 1, packed.size(), out) == packed.size();
-    ok = (fclose(out) == 0) && ok;
-    if (!ok) return toolerror("write error on '%s'", argv[2]);
+    FILE* file = fopen(out, "wb");
+    if (!file) return toolerror("cannot write '%s'", out);
+    bool ok = fwrite(packed.data(), 1, packed.size(), file) == packed.size();
+    ok = (fclose(file) == 0) && ok;
+    if (!ok) return toolerror("write error on '%s'", out);
     return 0;
 }
 

@@ -3,44 +3,87 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/version.h"
 #include "tools/commands.h"
 
 namespace {
 
+// One command: its usage line (at most 80 columns after "usage: pixtool ") and the lines of
+// its help that follow the usage line.
 struct Command {
     const char* name;
     int (*run)(int argc, char** argv);
     const char* usage;
+    const char* help;
 };
 
 const Command commands[] = {
-    {"list", listcommand, "list PATH [ITEM ...]      list the last level, one entry a line"},
-    {"cat", catcommand, "cat PATH [ITEM ...]       write the named entry's unpacked bytes"},
-    {"pack10fb", pack10fbcommand, "pack10fb IN OUT           pack a file as a 10 FB stream"},
-    {"pack30fb", pack30fbcommand, "pack30fb IN OUT           pack a file as a 30 FB stream"},
-    {"pack46fb", pack46fbcommand, "pack46fb IN OUT           pack a file as a 46 FB stream"},
-    {"png", pngcommand,
-     "png PATH [ITEM ...] -o OUT [--palette FILE.PAL] [--pcx]   write an image item as PNG or "
-     "PCX, coloured as the viewer shows it"},
-    {"export", exportcommand,
-     "export PATH [ITEM ...] -d DIR [--pcx] [--raw]   write every image of the named container "
-     "into DIR (--raw: every item's unpacked bytes), one line per file written"},
-    {"play", playcommand,
-     "play SCRIPT [VIEWER WORDS ...]   run the viewer on a headless display with input from "
-     "SCRIPT: key NAME [shift] [ctrl], char C, text STRING, move|click|down|up X Y, shot "
-     "FILE.png, close; # starts a comment line"},
-    {"samples", samplescommand,
-     "samples DIR                write a small tree of sample files in every format the viewer "
-     "reads, one line per file written"},
+    {"list", listcommand, "list [--json] PATH [ITEM ...]",
+     "List the entries of the last level named: a folder, or the container PATH and the ITEMs\n"
+     "lead to. One entry a line, fields separated by tabs: name, type tag, flags (o openable,\n"
+     "p packed, w whole file), kind, offset, size, width, height. In names and tags, a\n"
+     "backslash, tab and newline are written as \\\\, \\t and \\n, other bytes below 32 and\n"
+     "the byte 127 as \\xNN.\n"
+     "  --json   one JSON array instead, an object per entry\n"},
+    {"cat", catcommand, "cat [--name NAME] PATH [ITEM ...]",
+     "Write the named entry's unpacked bytes to standard output (never to a terminal).\n"},
+    {"info", nullptr, "info [--json] [--palette FILE.PAL] PATH [ITEM ...]",
+     "Print what the viewer's header says of an image item (width, height, coding, depth,\n"
+     "own palette, palette, alpha), or the kind and size of a stream item.\n"
+     "  --json              one JSON object instead of lines of text\n"
+     "  --palette FILE.PAL  colour the image with this palette file\n"},
+    {"pack10fb", pack10fbcommand, "pack10fb IN OUT", "Pack the file IN as a 10 FB stream.\n"},
+    {"pack30fb", pack30fbcommand, "pack30fb IN OUT", "Pack the file IN as a 30 FB stream.\n"},
+    {"pack46fb", pack46fbcommand, "pack46fb IN OUT", "Pack the file IN as a 46 FB stream.\n"},
+    {"png", pngcommand, "png PATH [ITEM ...] -o OUT [--palette FILE.PAL] [--pcx]",
+     "Write an image item as PNG (or PCX), coloured as the viewer shows it. OUT may be -\n"
+     "for standard output.\n"
+     "  -o, --out OUT       the file to write\n"
+     "  --palette FILE.PAL  colour the image with this palette file\n"
+     "  --pcx               write PCX instead of PNG (8-bit images only)\n"},
+    {"export", exportcommand, "export PATH [ITEM ...] -d DIR [--pcx] [--raw]",
+     "Write every image of the named container into DIR, one line per file written.\n"
+     "  -d, --dir DIR   the folder to write into\n"
+     "  --pcx           write PCX instead of PNG\n"
+     "  --raw           write every item's unpacked bytes instead\n"},
+    {"play", playcommand, "play SCRIPT [VIEWER WORDS ...]",
+     "Run the viewer on a headless display with input from SCRIPT, one event a line:\n"
+     "key NAME [shift] [ctrl], char C, text STRING, move|click|down|up X Y, shot FILE.png,\n"
+     "close; # starts a comment line. Every word after SCRIPT goes to the viewer untouched.\n"},
+    {"samples", samplescommand, "samples DIR",
+     "Write a small tree of sample files in every format the viewer reads, one line per\n"
+     "file written.\n"},
 };
 
-int usage(FILE* out) {
-    fprintf(out, "usage: pixtool COMMAND ...\n");
+const Command* findcommand(const char* name) {
     for (const Command& c : commands)
-        fprintf(out, "  pixtool %s\n", c.usage);
-    fprintf(out, "list prints: name, type tag, flags (o openable, p packed, w whole file),\n"
-                 "kind, offset, size, width, height, separated by tabs.\n");
-    return out == stdout ? 0 : 1;
+        if (c.run && strcmp(name, c.name) == 0) return &c;
+    return nullptr;
+}
+
+int overview(FILE* out) {
+    fprintf(out, "usage: pixtool COMMAND [OPTION ...] [ARGUMENT ...]\n"
+                 "       pixtool help [COMMAND] | --help | --version\n\ncommands:\n");
+    for (const Command& c : commands)
+        if (c.run) fprintf(out, "  %s\n", c.usage);
+    fprintf(out, "\nPATH may be - for standard input. An ITEM is a name as listed, or #N, the\n"
+                 "N-th entry of its level. Exit status: 0 success, 1 failure, 2 usage error.\n");
+    return out == stdout ? 0 : 2;
+}
+
+int commandhelp(const Command& c) {
+    printf("usage: pixtool %s\n%s", c.usage, c.help);
+    return 0;
+}
+
+int helpcommand(int argc, char** argv) {
+    if (argc < 2) return overview(stdout);
+    const Command* c = findcommand(argv[1]);
+    if (!c) {
+        fprintf(stderr, "pixtool: unknown command '%s'\n", argv[1]);
+        return overview(stderr);
+    }
+    return commandhelp(*c);
 }
 
 } // namespace
@@ -55,11 +98,45 @@ int toolerror(const char* format, ...) {
     return 1;
 }
 
-int main(int argc, char** argv) {
-    if (argc < 2) return usage(stderr);
-    if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) return usage(stdout);
-    for (const Command& c : commands)
-        if (strcmp(argv[1], c.name) == 0) return c.run(argc - 1, argv + 1);
-    toolerror("unknown command '%s' (pixtool --help lists them)", argv[1]);
+int usageerror(const char* command, const char* format, ...) {
+    char message[1200];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    fprintf(stderr, "pixtool: %s\n", message);
+    if (const Command* c = findcommand(command)) fprintf(stderr, "usage: pixtool %s\n", c->usage);
+    return 2;
+}
+
+int16_t commandoptions(int argc, char** argv, const std::vector<Option>& options, Arguments& args,
+                       int* status, int lastoption) {
+    if (!parseoptions(argc, argv, options, args, lastoption)) {
+        *status = usageerror(argv[0], "%s", args.error.c_str());
+        return 0;
+    }
+    if (args.help) {
+        const Command* c = findcommand(argv[0]);
+        *status = c ? commandhelp(*c) : 0;
+        return 0;
+    }
     return 1;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) return overview(stderr);
+    const char* first = argv[1];
+    if (strcmp(first, "--help") == 0 || strcmp(first, "-h") == 0) return overview(stdout);
+    if (strcmp(first, "--version") == 0) {
+        printf("%s\n", versiontext());
+        return 0;
+    }
+    if (strcmp(first, "help") == 0) return helpcommand(argc - 1, argv + 1);
+    if (const Command* c = findcommand(first)) return c->run(argc - 1, argv + 1);
+    if (first[0] == '-') {
+        fprintf(stderr, "pixtool: unknown option '%s'\n", first);
+        return overview(stderr);
+    }
+    fprintf(stderr, "pixtool: unknown command '%s' (pixtool --help lists them)\n", first);
+    return 2;
 }

@@ -365,27 +365,32 @@ void busyfeed(void* context) {
 } // namespace
 
 int playcommand(int argc, char** argv) {
-    if (argc < 2) return toolerror("usage: pixtool play SCRIPT [VIEWER WORDS ...]");
+    // Options come before SCRIPT only: every word after it belongs to the viewer.
+    Arguments args;
+    int status = 0;
+    if (!commandoptions(argc, argv, {}, args, &status, 1)) return status;
+    if (args.operands.empty()) return usageerror(argv[0], "missing SCRIPT");
+    const char* script = args.operands[0];
     static Player player;
-    player = Player{argv[1], {}, 0, 0};
-    if (!loadscript(argv[1], &player.items)) return 1;
+    player = Player{script, {}, 0, 0};
+    if (!loadscript(script, &player.items)) return 1;
     std::string line;
-    for (int i = 2; i < argc; i++) {
-        if (i > 2) line += ' ';
-        line += argv[i];
+    for (size_t i = 1; i < args.operands.size(); i++) {
+        if (i > 1) line += ' ';
+        line += args.operands[i];
     }
     platformselect(platformheadless);
     headlessreset(nullptr);
     headlessfeed(feed, &player);
     headlessbusyfeed(busyfeed, &player);
-    int status = pixscopemain(line.c_str());
+    status = pixscopemain(line.c_str());
     // The rest of a line whose event was delivered (a key's release) may go unused.
     size_t left = player.next;
     while (left < player.items.size() && left > 0 &&
            player.items[left].line == player.items[left - 1].line)
         left++;
     if (left < player.items.size())
-        fprintf(stderr, "pixtool: %s: the viewer ended before line %d\n", argv[1],
+        fprintf(stderr, "pixtool: %s: the viewer ended before line %d\n", script,
                 (int)player.items[left].line);
     return status;
 }

@@ -19,22 +19,30 @@ struct PngOptions {
     std::vector<char*> words; // PATH and the ITEMs
     const char* output = nullptr;
     const char* palettefile = nullptr;
+    const char* name = nullptr; // the name a piped-in PATH is given
     bool pcx = false;
 };
 
-bool parseoptions(int argc, char** argv, PngOptions* o) {
-    for (int i = 1; i < argc; ++i) {
-        const bool hasvalue = i + 1 < argc;
-        if (strcmp(argv[i], "-o") == 0 && hasvalue)
-            o->output = argv[++i];
-        else if (strcmp(argv[i], "--palette") == 0 && hasvalue)
-            o->palettefile = argv[++i];
-        else if (strcmp(argv[i], "--pcx") == 0)
-            o->pcx = true;
-        else
-            o->words.push_back(argv[i]);
+// 1: go on; 0: return *status.
+int16_t parsewords(int argc, char** argv, PngOptions* o, int* status) {
+    Arguments args;
+    if (!commandoptions(argc, argv,
+                        {{'o', "out", &o->output, nullptr},
+                         {0, "palette", &o->palettefile, nullptr},
+                         {0, "pcx", nullptr, &o->pcx},
+                         {0, "name", &o->name, nullptr}},
+                        args, status))
+        return 0;
+    o->words = args.operands;
+    if (o->words.empty()) {
+        *status = usageerror(argv[0], "missing PATH");
+        return 0;
     }
-    return o->output && !o->words.empty();
+    if (!o->output || !o->output[0]) {
+        *status = usageerror(argv[0], "missing -o OUT");
+        return 0;
+    }
+    return 1;
 }
 
 // Applies the palette file as the viewer's palette choice does. 0 when it cannot be read.
@@ -81,11 +89,9 @@ int decodeandwrite(Entry* entry, const PngOptions& o) {
 
 int pngcommand(int argc, char** argv) {
     PngOptions o;
-    if (!parseoptions(argc, argv, &o))
-        return toolerror("usage: pixtool png PATH [ITEM ...] -o OUT.png [--palette FILE.PAL] "
-                         "[--pcx]");
+    int status = 0;
+    if (!parsewords(argc, argv, &o, &status)) return status;
     Walk walk;
-    int status;
     if (!walkto(walk, o.words[0], (int)o.words.size() - 1, o.words.data() + 1, false))
         status = toolerror("%s", walk.error.c_str());
     else

@@ -556,8 +556,12 @@ bool writebytes(const std::string& path, const Bytes& bytes) {
 } // namespace
 
 int samplescommand(int argc, char** argv) {
-    if (argc != 2) return toolerror("usage: pixtool samples DIR");
-    const std::string root = argv[1];
+    Arguments args;
+    int status = 0;
+    if (!commandoptions(argc, argv, {}, args, &status)) return status;
+    if (args.operands.size() != 1)
+        return usageerror(argv[0], args.operands.empty() ? "missing DIR" : "too many words");
+    const std::string root = args.operands[0];
     for (const SampleFile& file : samplefiles) {
         const std::string path = root + "/" + file.path;
         std::error_code error;

@@ -79,8 +79,6 @@ TEST(PixtoolExport, FailuresAreLinesOnStandardError) {
         {"export " + path + " CARS.SHP -d " + dir.path + "/missing",
          dir.path + "/missing/CAR0.png: Write error\n" + dir.path +
              "/missing/CAR1.png: Write error\n"},
-        {"export " + path + " -d", "pixtool: usage: pixtool export PATH [ITEM ...] -d DIR "
-                                   "[--pcx] [--raw]\n"},
         {"export " + path + " NONE -d " + dir.path, "pixtool: no such item 'NONE'\n"},
         {"export " + path + " README -d " + dir.path, "pixtool: 'README' is no container\n"},
         {"export " + path + " -d " + std::string(600, 'd'),

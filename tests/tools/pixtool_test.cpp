@@ -41,7 +41,6 @@ TEST(Pixtool, ErrorsAreOneLineOnStandardErrorWithExitCodeOne) {
         {"list " + dir.path + " nothing", "no such item 'nothing'"},
         {"list " + junk, "'junk.10fb' is no container"},
         {"cat " + dir.path, "a directory has no bytes"},
-        {"frobnicate", "unknown command 'frobnicate'"},
         {"pack10fb " + dir.path + "/missing " + dir.path + "/out", "cannot read"},
     };
     for (const Case& c : cases) {
@@ -50,6 +49,62 @@ TEST(Pixtool, ErrorsAreOneLineOnStandardErrorWithExitCodeOne) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.words << ": " << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.words;
     }
+}
+
+TEST(Pixtool, UsageErrorsExitTwoWithTheMessageAndTheUsageLine) {
+    TempDir dir;
+    struct Case {
+        std::string words;
+        std::string message;
+        std::string usage;
+    } cases[] = {
+        {"list " + dir.path + " --bogus", "pixtool: unknown option '--bogus'\n",
+         "usage: pixtool list "},
+        {"png " + dir.path + " -o", "pixtool: option '-o' needs a value\n", "usage: pixtool png "},
+        {"png " + dir.path, "pixtool: missing -o OUT\n", "usage: pixtool png "},
+        {"export -d out", "pixtool: missing PATH\n", "usage: pixtool export "},
+        {"export " + dir.path + " -d", "pixtool: option '-d' needs a value\n",
+         "usage: pixtool export "},
+        {"cat", "pixtool: missing PATH\n", "usage: pixtool cat "},
+        {"pack10fb a", "pixtool: missing IN or OUT\n", "usage: pixtool pack10fb "},
+        {"frobnicate", "pixtool: unknown command 'frobnicate'", ""},
+        {"--bogus", "pixtool: unknown option '--bogus'\n", "usage: pixtool COMMAND"},
+    };
+    for (const Case& c : cases) {
+        auto r = pixtool(c.words);
+        EXPECT_EQ(r.status, 2) << c.words;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.words << ": " << r.err;
+        EXPECT_NE(r.err.find(c.usage), std::string::npos) << c.words << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.words;
+    }
+}
+
+TEST(Pixtool, EveryCommandHasHelpOnStandardOutputAndUsageLinesFitEightyColumns) {
+    for (const char* command :
+         {"list", "cat", "pack10fb", "pack30fb", "pack46fb", "png", "export", "play", "samples"}) {
+        auto asked = pixtool(std::string("help ") + command);
+        auto option = pixtool(std::string(command) + " --help");
+        EXPECT_EQ(asked.status, 0) << command;
+        EXPECT_EQ(option.status, 0) << command;
+        EXPECT_EQ(asked.out, option.out) << command;
+        EXPECT_EQ(asked.out.rfind(std::string("usage: pixtool ") + command, 0), 0u) << asked.out;
+        const std::string usage = asked.out.substr(0, asked.out.find('\n'));
+        EXPECT_LE(usage.size(), 80u) << usage;
+    }
+    auto all = pixtool("help");
+    EXPECT_EQ(all.status, 0);
+    size_t start = 0;
+    while (start < all.out.size()) {
+        const size_t end = all.out.find('\n', start);
+        EXPECT_LE(end - start, 80u) << all.out.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
+TEST(Pixtool, VersionComesFromTheBuild) {
+    auto r = pixtool("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "PIXSCOPE 0.32\n");
 }
 
 TEST(Pixtool, HelpListsTheCommands) {

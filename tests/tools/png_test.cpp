@@ -78,7 +78,6 @@ TEST(PixtoolPng, ErrorsAreOneLineWithExitCodeOne) {
         {"png " + shp + " bad" + out, "could not be decoded"},
         {"png " + shp + " rgba --pcx" + out, "Only PNG supports 24 bit images"},
         {"png " + shp + " nothing" + out, "no such item 'nothing'"},
-        {"png " + shp + " img", "usage"},
         {"png " + shp + " img -o " + dir.path + "/no/such/x.png", "Write error"},
         {"png " + shp + " img" + out + " --palette " + dir.path + "/missing.PAL", "palette file"},
     };
