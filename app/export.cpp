@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -71,14 +72,16 @@ void showitem(Entry* entry) {
 
 // Writes the decoded image in the chosen format. An image whose decode failed has no pixels
 // and writes nothing.
-void writeimage(const char* filename) {
+void writeimage(const Entry* entry, const char* filename) {
     if (!decoded.pixels) return report(filename, writeerror);
     if (!exportpng && decoded.depth > 1) return report(filename, onlypng);
+    FileHandle* root = openroot(entry);
     const int16_t ok = exportpng
                            ? writepng(filename, decoded.pixels, decoded.imgwidth, decoded.imgheight,
                                       decoded.depth, decoded.palette, decoded.alpha)
                            : writepcx(filename, decoded.pixels, decoded.imgwidth, decoded.imgheight,
                                       decoded.palette);
+    fileclose(root);
     if (ok)
         reportwritten(filename);
     else
@@ -86,20 +89,32 @@ void writeimage(const char* filename) {
 }
 
 // The entry's whole unpacked bytes as a file. A failed write or close (a full disk) counts as
-// a write error, so a cut copy is never taken for a complete one.
+// a write error, so a cut copy is never taken for a complete one; a target the program reads
+// is refused like a file that cannot be created.
 void writeraw(Entry* entry, const char* filename) {
+    FileHandle* root = openroot(entry);
     FileHandle* file = basefileopen(filename, 1);
-    if (!file) return report(filename, openerror);
+    if (!file) {
+        fileclose(root);
+        return report(filename, openerror);
+    }
     int32_t size = 0;
     uint8_t* bytes = readwhole(entry, &size);
     bool ok = bytes != nullptr;
     if (ok && size > 0) ok = filewrite(file, bytes, (uint32_t)size) == (uint32_t)size;
     freeblock(bytes);
-    ok = fileclose(file) && ok;
-    if (ok)
+    if (!ok) {
+        filediscard(file);
+        fileclose(root);
+        return report(filename, writeerror);
+    }
+    const int16_t committed = fileclose(file);
+    const int why = errno;
+    fileclose(root);
+    if (committed)
         reportwritten(filename);
     else
-        report(filename, writeerror);
+        report(filename, why == EBUSY ? openerror : writeerror);
 }
 
 bool escpressed() {
@@ -118,7 +133,7 @@ void exportimageitem(Entry* entry, const char* prefix) {
     const bool fits = joinname(prefix, entry->name, filename, sizeof filename) &&
                       appendtext(filename, sizeof filename, imageextension());
     if (!fits) return report(filename, writeerror);
-    writeimage(filename);
+    writeimage(entry, filename);
 }
 
 void exportrawitem(Entry* entry, const char* prefix) {
@@ -166,7 +181,7 @@ void exportsingle(Entry* entry, int16_t raw) {
     const char* extension = imageextension();
     if (strlen(exportname) >= 4 && !endswithignoringcase(exportname, extension))
         appendtext(exportname, sizeof exportname, extension);
-    writeimage(exportname);
+    writeimage(entry, exportname);
 }
 
 } // namespace

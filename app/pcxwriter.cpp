@@ -93,7 +93,9 @@ int16_t writepcx(const char* filename, const uint8_t* pixels, int16_t width, int
     if (!pixels || !palette || width <= 0 || height <= 0) return 0;
     FileHandle* file = fileopen(filename, 1);
     if (!file) return 0;
-    const bool written = writebody(file, pixels, width, height, palette);
-    const bool closed = fileclose(file) == 1;
-    return written && closed ? 1 : 0;
+    if (!writebody(file, pixels, width, height, palette)) {
+        filediscard(file);
+        return 0;
+    }
+    return fileclose(file);
 }

@@ -3,8 +3,8 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
 
+#include "support/files.h"
 #include "support/memory.h"
 
 namespace {
@@ -91,11 +91,21 @@ void writerows(png_structp png, const uint8_t* pixels, int16_t width, int16_t he
     }
 }
 
-// Buffered bytes reach the disk only here, so a full disk shows up at the flush and close.
-bool closestream(FILE* file) {
-    const bool flushed = fflush(file) == 0 && !ferror(file);
-    return fclose(file) == 0 && flushed;
+// libpng hands its output to these; a failed write ends the encoding by libpng's error jump.
+void writetofile(png_structp png, png_bytep data, png_size_t length) {
+    FileHandle* file = (FileHandle*)png_get_io_ptr(png);
+    if (filewrite(file, data, (uint32_t)length) != (uint32_t)length) png_error(png, "write failed");
 }
+
+void flushnothing(png_structp) {}
+
+// A failure is the writer's result, not a line on standard error: libpng's own handler would
+// print one before jumping back.
+void jumponerror(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void ignorewarning(png_structp, png_const_charp) {}
 
 struct PngImage {
     const uint8_t* pixels;
@@ -127,10 +137,10 @@ void writeimage(png_structp png, png_infop info, const PngImage& image, PngBlock
 
 // libpng reports its errors by a jump back here; nothing this frame holds changes after the
 // jump point, so nothing can be lost by the jump.
-bool encodeimage(png_structp png, png_infop info, FILE* file, const PngImage& image,
+bool encodeimage(png_structp png, png_infop info, FileHandle* file, const PngImage& image,
                  PngBlocks* blocks) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
+    png_set_write_fn(png, file, writetofile, flushnothing);
     writeimage(png, info, image, blocks);
     return true;
 }
@@ -143,15 +153,19 @@ int16_t writepng(const char* filename, const uint8_t* pixels, int16_t width, int
     if (depth == 1 && !palette) return 0;
     const bool withalpha = depth == 3 && usesalpha(alpha, (int64_t)width * height);
     const PngImage image = {pixels, width, height, depth, palette, withalpha ? alpha : nullptr};
-    FILE* file = fopen(filename, "wb");
+    FileHandle* file = fileopen(filename, 1);
     if (!file) return 0;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumponerror, ignorewarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     PngBlocks blocks = {nullptr, nullptr};
     const bool encoded = info && encodeimage(png, info, file, image, &blocks);
     freemem(blocks.rowbuffer);
     if (png) png_free(png, blocks.colours);
     png_destroy_write_struct(&png, &info);
-    const bool closed = closestream(file);
-    return encoded && closed ? 1 : 0;
+    if (!encoded) {
+        filediscard(file);
+        return 0;
+    }
+    return fileclose(file);
 }

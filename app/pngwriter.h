@@ -8,6 +8,6 @@
 // Writes an 8-bit (depth 1, palette indices) or 24-bit (depth 3, red, green, blue) image.
 // palette holds at least 256 entries; alpha is width * height bytes or null, and gives the
 // 24-bit image an alpha channel when any of its bytes is not 0. 1 when the whole file was
-// written; 0 when it could not be created or written (a partly written file stays behind).
+// written; 0 when it could not be created or written, and then nothing changed on disk.
 int16_t writepng(const char* filename, const uint8_t* pixels, int16_t width, int16_t height,
                  int16_t depth, const PaletteEntry* palette, const uint8_t* alpha);

@@ -196,3 +196,9 @@ void closeentry(Entry* entry) {
     freeblock(src);
     entry->source = nullptr;
 }
+
+FileHandle* openroot(const Entry* entry) {
+    while (entry->parent)
+        entry = entry->parent;
+    return fileopen(entry->path, 0);
+}

@@ -1,7 +1,7 @@
 // The entry data source: opens an entry's bytes through its chain of containers, unpacking
 // compressed streams once when a level is opened.
 // Public names: EntrySource, maxchain, ispacked, unpackdata, openentry, openlist, readentry,
-// seekentry, readwhole, closeentry.
+// seekentry, readwhole, closeentry, openroot.
 #pragma once
 #include <cstdint>
 
@@ -39,3 +39,7 @@ int16_t seekentry(Entry* entry, int32_t pos, int16_t mode);
 // chain cannot be opened.
 uint8_t* readwhole(Entry* entry, int32_t* sizeout);
 void closeentry(Entry* entry);
+// Opens the file at the root of the entry's chain of containers for reading. A writer holds it
+// while it writes what it read from the entry: a write never replaces a file open for reading,
+// and a packed file is not held open otherwise. Null when there is no such file.
+FileHandle* openroot(const Entry* entry);

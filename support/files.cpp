@@ -1,52 +1,216 @@
 #include "support/files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "support/console.h"
 
 char* basedir = nullptr;
 
+namespace {
+
+// A file as the system knows it, whatever name or link it was reached by.
+struct FileId {
+    dev_t device;
+    ino_t inode;
+};
+
+// One record per open read handle (a file opened twice is in it twice). Browsing holds only a
+// few files open at a time, so a look through the list costs nothing next to the open itself.
+std::vector<FileId> openreads;
+
+// Bytes that writes may still put out before they fail; negative when writes never fail.
+int64_t writeallowance = -1;
+
+// Links followed before a target is taken as it stands (the system's own limit is 40).
+constexpr int linkhops = 40;
+// Tries at a free temporary name before the open gives up.
+constexpr int temporarytries = 100;
+// The longest file name most file systems take.
+constexpr size_t longestname = 255;
+
+} // namespace
+
 // The handle wraps the descriptor so that callers never see platform types. A file opened for
 // reading keeps the size it had when opened, which the directory scan asks for at once.
 struct FileHandle {
-    int fd;
-    int64_t readsize; // -1 for a file opened for writing, whose size changes
+    int fd = -1;
+    int64_t readsize = -1; // -1 for a file opened for writing, whose size changes
+    FileId id = {};        // of a read handle, as listed in openreads
+    std::string target;    // of a write handle: the file that the commit replaces
+    std::string temporary; // of a write handle: where the bytes go first; empty when direct
+    int error = 0;         // the first failed write's errno; the commit then fails
 };
 
-FileHandle* fileopen(const char* name, int16_t forwrite) {
-    if (!name) return nullptr;
+namespace {
+
+bool sameid(const FileId& a, const FileId& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+bool isopenforreading(const struct stat& info) {
+    const FileId id = {info.st_dev, info.st_ino};
+    for (const FileId& open : openreads)
+        if (sameid(open, id)) return true;
+    return false;
+}
+
+void forgetread(const FileId& id) {
+    for (size_t i = 0; i < openreads.size(); ++i)
+        if (sameid(openreads[i], id)) {
+            openreads.erase(openreads.begin() + (long)i);
+            return;
+        }
+}
+
+std::string folderof(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file a write to name replaces: symbolic links are followed, so the link stays and the
+// file it points to is replaced. A dangling link yields the path it points to.
+std::string finaltarget(const char* name) {
+    std::string path = name;
+    for (int hop = 0; hop < linkhops; ++hop) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        std::vector<char> link((size_t)info.st_size + 256);
+        const ssize_t n = readlink(path.c_str(), link.data(), link.size() - 1);
+        if (n <= 0) break;
+        const std::string to(link.data(), (size_t)n);
+        path = to[0] == '/' ? to : folderof(path) + to;
+    }
+    return path;
+}
+
+// ".NAME.XXXXXX" beside the target, the name part cut so that the whole stays a valid name.
+std::string temporaryname(const std::string& target) {
+    static uint32_t counter = 0;
+    const std::string folder = folderof(target);
+    std::string base = target.substr(folder.size());
+    if (base.size() > longestname - 8) base.resize(longestname - 8);
+    uint32_t seed = (uint32_t)getpid() * 2654435761u ^ (uint32_t)time(nullptr) ^ ++counter * 40503u;
+    const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        suffix += letters[(seed >> 16) % 62];
+    }
+    return folder + "." + base + "." + suffix;
+}
+
+// Why a write to target may not go ahead (0 when it may): it is a folder, or a file that the
+// program has open for reading.
+int refusal(const std::string& target) {
+    struct stat info;
+    if (stat(target.c_str(), &info) != 0) return 0;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    return isopenforreading(info) ? EBUSY : 0;
+}
+
+FileHandle* openforreading(const char* name) {
     // Reading opens without blocking: a named pipe in a browsed folder would otherwise wait for
     // a writer that never comes.
-    int fd = forwrite ? open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
-                      : open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
+    // Only a regular file has bytes to read: a directory, pipe, socket or device is none,
+    // though the system would open it (and a read from a terminal or pipe could wait).
     struct stat info;
-    int64_t readsize = -1;
-    if (!forwrite) {
-        // Only a regular file has bytes to read: a directory, pipe, socket or device is none,
-        // though the system would open it (and a read from a terminal or pipe could wait).
-        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            close(fd);
-            return nullptr;
-        }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        readsize = info.st_size;
-    }
-    FileHandle* handle = (FileHandle*)std::malloc(sizeof(FileHandle));
-    if (!handle) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
         return nullptr;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FileHandle* handle = new FileHandle;
     handle->fd = fd;
-    handle->readsize = readsize;
+    handle->readsize = info.st_size;
+    handle->id = {info.st_dev, info.st_ino};
+    openreads.push_back(handle->id);
     return handle;
+}
+
+// A device or pipe named as the target has no folder entry to replace: it is written to as
+// it is, the way a shell redirection would.
+FileHandle* openspecial(const std::string& target) {
+    const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    FileHandle* handle = new FileHandle;
+    handle->fd = fd;
+    handle->target = target;
+    return handle;
+}
+
+int createtemporary(const std::string& target, std::string* temporary) {
+    for (int attempt = 0; attempt < temporarytries; ++attempt) {
+        *temporary = temporaryname(target);
+        // 0666 lets the umask decide, as for any new file.
+        const int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+FileHandle* openforwriting(const char* name) {
+    const std::string target = finaltarget(name);
+    if (const int why = refusal(target)) {
+        errno = why;
+        return nullptr;
+    }
+    struct stat existing;
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) return openspecial(target);
+    std::string temporary;
+    const int fd = createtemporary(target, &temporary);
+    if (fd < 0) return nullptr;
+    // The replacement keeps the mode of the file it replaces.
+    if (exists) fchmod(fd, existing.st_mode & 07777);
+    FileHandle* handle = new FileHandle;
+    handle->fd = fd;
+    handle->target = target;
+    handle->temporary = temporary;
+    return handle;
+}
+
+// The rename is the only step that touches the target, so it comes last, after the checks.
+int16_t commit(FileHandle* handle) {
+    int error = handle->error;
+    if (close(handle->fd) != 0 && !error) error = errno;
+    if (!handle->temporary.empty()) {
+        if (!error) error = refusal(handle->target);
+        if (!error && rename(handle->temporary.c_str(), handle->target.c_str()) != 0) error = errno;
+        if (error) unlink(handle->temporary.c_str());
+    }
+    delete handle;
+    errno = error;
+    return error ? 0 : 1;
+}
+
+bool iswritehandle(const FileHandle* handle) {
+    return !handle->target.empty();
+}
+
+// The test hook: how many of count bytes a write may still put out.
+uint32_t allowedwrite(uint32_t count) {
+    if (writeallowance < 0) return count;
+    const uint32_t allowed = writeallowance < count ? (uint32_t)writeallowance : count;
+    writeallowance -= allowed;
+    return allowed;
+}
+
+} // namespace
+
+FileHandle* fileopen(const char* name, int16_t forwrite) {
+    if (!name || !name[0]) return nullptr;
+    return forwrite ? openforwriting(name) : openforreading(name);
 }
 
 // The joined path is built in a string, so a base directory and name of any length fit.
@@ -58,9 +222,22 @@ FileHandle* basefileopen(const char* name, int16_t forwrite) {
 
 int16_t fileclose(FileHandle* handle) {
     if (!handle) return 0;
-    int result = close(handle->fd);
-    std::free(handle);
+    if (iswritehandle(handle)) return commit(handle);
+    forgetread(handle->id);
+    const int result = close(handle->fd);
+    delete handle;
     return result == 0 ? 1 : 0;
+}
+
+void filediscard(FileHandle* handle) {
+    if (!handle) return;
+    if (!iswritehandle(handle)) {
+        fileclose(handle);
+        return;
+    }
+    close(handle->fd);
+    if (!handle->temporary.empty()) unlink(handle->temporary.c_str());
+    delete handle;
 }
 
 uint32_t fileread(FileHandle* handle, void* buffer, uint32_t count) {
@@ -75,11 +252,16 @@ uint32_t fileread(FileHandle* handle, void* buffer, uint32_t count) {
 }
 
 uint32_t filewrite(FileHandle* handle, const void* buffer, uint32_t count) {
-    if (!handle) return 0;
+    if (!handle || handle->error) return 0;
     uint32_t done = 0;
     while (done < count) {
-        ssize_t n = write(handle->fd, (const char*)buffer + done, count - done);
-        if (n <= 0) return 0;
+        const uint32_t allowed = allowedwrite(count - done);
+        ssize_t n = allowed ? write(handle->fd, (const char*)buffer + done, allowed) : -1;
+        if (!allowed) errno = ENOSPC;
+        if (n <= 0) {
+            handle->error = n < 0 ? errno : EIO;
+            return 0;
+        }
         done += (uint32_t)n;
     }
     return done;
@@ -97,4 +279,22 @@ uint32_t filesize(FileHandle* handle) {
     struct stat info;
     if (fstat(handle->fd, &info) != 0) return 0;
     return (uint32_t)info.st_size;
+}
+
+int16_t writewholefile(const char* name, const void* bytes, size_t size) {
+    FileHandle* file = fileopen(name, 1);
+    if (!file) return 0;
+    const char* at = (const char*)bytes;
+    // filewrite counts in 32 bits; larger blocks go out in pieces.
+    constexpr size_t piece = 1u << 30;
+    for (size_t done = 0; done < size;) {
+        const uint32_t n = (uint32_t)std::min(piece, size - done);
+        if (filewrite(file, at + done, n) != n) break;
+        done += n;
+    }
+    return fileclose(file);
+}
+
+void setwritefailure(int64_t allowedbytes) {
+    writeallowance = allowedbytes < 0 ? -1 : allowedbytes;
 }

@@ -1,10 +1,13 @@
 // pixtool pack10fb / pack30fb / pack46fb: packs a file as a compressed stream.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "codecs/encode10fb.h"
 #include "codecs/encode30fb.h"
 #include "codecs/encode46fb.h"
+#include "support/files.h"
 #include "tools/commands.h"
 
 namespace {
@@ -36,11 +39,9 @@ int pack(int argc, char** argv, std::vector<uint8_t> (*encode)(const uint8_t*, s
     if (data.size() > 0xFFFFFF)
         return toolerror("'%s' is larger than a stream can hold (16,777,215 bytes)", in);
     std::vector<uint8_t> packed = encode(data.data(), data.size());
-    FILE* file = fopen(out, "wb");
-    if (!file) return toolerror("cannot write '%s'", out);
-    bool ok = fwrite(packed.data(), 1, packed.size(), file) == packed.size();
-    ok = (fclose(file) == 0) && ok;
-    if (!ok) return toolerror("write error on '%s'", out);
+    // IN is read whole and closed by now, so OUT may name the same file.
+    if (!writewholefile(out, packed.data(), packed.size()))
+        return toolerror("%s: %s", out, strerror(errno));
     return 0;
 }
 

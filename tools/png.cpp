@@ -1,10 +1,12 @@
 // pixtool png: decodes one image item as the viewer shows it and writes it as PNG or PCX.
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "app/pcxwriter.h"
 #include "app/pngwriter.h"
 #include "formats/image.h"
+#include "formats/source.h"
 #include "support/files.h"
 #include "support/memory.h"
 #include "tools/commands.h"
@@ -69,7 +71,7 @@ int writeimage(const PngOptions& o) {
                                       decoded.palette)
                            : writepng(o.output, decoded.pixels, decoded.imgwidth, decoded.imgheight,
                                       decoded.depth, decoded.palette, decoded.alpha);
-    return ok ? 0 : toolerror("Write error: '%s'", o.output);
+    return ok ? 0 : toolerror("Write error: %s: %s", o.output, strerror(errno));
 }
 
 int decodeandwrite(Entry* entry, const PngOptions& o) {
@@ -82,7 +84,10 @@ int decodeandwrite(Entry* entry, const PngOptions& o) {
     } else {
         setownpalette();
     }
-    return writeimage(o);
+    FileHandle* root = openroot(entry);
+    const int status = writeimage(o);
+    fileclose(root);
+    return status;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // containers and the three stream kinds, nested, with every image code and palette coding.
 // The pictures are computed, so the output is the same on every run.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "codecs/encode46fb.h"
 #include "formats/makers.h"
 #include "screen/font.h"
+#include "support/files.h"
 #include "tools/commands.h"
 
 namespace {
@@ -546,13 +548,6 @@ const SampleFile samplefiles[] = {
     {"streams/stripes.46fb", stripes46},
 };
 
-bool writebytes(const std::string& path, const Bytes& bytes) {
-    FILE* out = fopen(path.c_str(), "wb");
-    if (!out) return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return (fclose(out) == 0) && ok;
-}
-
 } // namespace
 
 int samplescommand(int argc, char** argv) {
@@ -564,10 +559,12 @@ int samplescommand(int argc, char** argv) {
     const std::string root = args.operands[0];
     for (const SampleFile& file : samplefiles) {
         const std::string path = root + "/" + file.path;
+        const Bytes bytes = file.make();
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-        if (error || !writebytes(path, file.make()))
-            return toolerror("cannot write '%s'", path.c_str());
+        if (error) return toolerror("%s: %s", path.c_str(), error.message().c_str());
+        if (!writewholefile(path.c_str(), bytes.data(), bytes.size()))
+            return toolerror("%s: %s", path.c_str(), strerror(errno));
         printf("%s\n", path.c_str());
     }
     return 0;

@@ -15,6 +15,7 @@
 #include "app/scan.h"
 #include "app/view.h"
 #include "formats/image.h"
+#include "support/files.h"
 #include "tests/support/builders_containers.h"
 #include "tests/support/builders_session.h"
 #include "tests/widgets/dialogfixture.h"
@@ -245,6 +246,60 @@ TEST_F(ExportLines, FullDiskIsAWriteErrorForEveryWriter) {
         EXPECT_EQ(printed, "") << c.name;
         EXPECT_NE(errors.find(prefix + c.name + ": Write error\n"), std::string::npos)
             << c.name << ": " << errors;
+    }
+}
+
+// A write that fails part way (the files layer's failure hook in place of a full disk) is a
+// write error that leaves no file behind, and an existing file as it was.
+TEST_F(ExportLines, FailedWritesLeaveNoPartFile) {
+    ContainerFile file("pics.shp", shp("GIMX", {{"A0", image8(1)}, {"B0", image8(2)}}));
+    const Bytes old = {1, 2, 3};
+    struct Case {
+        int16_t png, raw;
+        const char* name;
+    };
+    for (const Case& c : {Case{1, 0, "A0.png"}, Case{0, 0, "A0.pcx"}, Case{1, 1, "A0"}}) {
+        exportpng = c.png;
+        fixture::writefile(prefix + "B0" + (c.name + 2), old);
+        Listed items(&file.entry);
+        setwritefailure(20);
+        const auto [printed, errors] = exportlist(items.first(), c.raw, prefix);
+        setwritefailure(-1);
+        EXPECT_EQ(printed, "") << c.name;
+        EXPECT_EQ(errors, prefix + c.name + ": Write error\n" + prefix + "B0" + (c.name + 2) +
+                              ": Write error\n")
+            << c.name;
+        EXPECT_EQ(listing(out.path), std::vector<std::string>{std::string("B0") + (c.name + 2)});
+        EXPECT_EQ(readfile(prefix + "B0" + (c.name + 2)), old) << c.name;
+        std::filesystem::remove(prefix + "B0" + (c.name + 2));
+    }
+}
+
+// An export whose file would land on the container it reads from is refused, and the container
+// stays byte for byte: the open archive itself, and a packed file that is not held open while
+// its unpacked bytes are in memory. Raw exports say so as for a file that cannot be created.
+TEST_F(ExportLines, TheFileBeingReadIsNeverReplaced) {
+    const Bytes plain = fixture::bigf({{"top.big", {'a', 'b'}}, {"A0.png", image8(1)}});
+    const Bytes packed = fixture::pack10fb(fixture::bigf({{"n.10fb", {'c', 'd'}}}));
+    struct Case {
+        const char* file;
+        Bytes contents;
+        int16_t raw;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"top.big", plain, 1, "top.big: Couldn't open file\n"},
+        {"n.10fb", packed, 1, "n.10fb: Couldn't open file\n"},
+        {"A0.png", fixture::shp("GIMX", {{"A0", image8(1)}}), 0, "A0.png: Write error\n"},
+    };
+    for (const Case& c : cases) {
+        ContainerFile file(c.file, c.contents);
+        Listed items(&file.entry);
+        const std::string folder = file.dir.path + "/";
+        const auto [printed, errors] = exportlist(items.first(), c.raw, folder);
+        EXPECT_NE(errors.find(folder + c.errors), std::string::npos) << c.file << ": " << errors;
+        EXPECT_EQ(readfile(folder + c.file), c.contents) << c.file;
+        EXPECT_EQ(listing(file.dir.path).size(), c.raw && c.contents == plain ? 2u : 1u) << c.file;
     }
 }
 

@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/dirs.h"
 #include "tests/support/builders.h"
@@ -15,7 +19,29 @@
 namespace {
 
 using fixture::Bytes;
+using fixture::readfile;
 using fixture::TempDir;
+
+// Every name in a folder, hidden ones included, sorted.
+std::vector<std::string> namesin(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t modeof(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Sets the umask for a test and puts the old one back.
+struct Umask {
+    mode_t before;
+    explicit Umask(mode_t mask) : before(umask(mask)) {}
+    ~Umask() { umask(before); }
+};
 
 TEST(Files, WriteOpenEmptiesAnExistingFileAndReadOpenNeedsOne) {
     TempDir dir;
@@ -67,6 +93,137 @@ TEST(Files, BaseFileOpenJoinsPathsOfAnyLength) {
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(filesize(in), 3u);
     fileclose(in);
+}
+
+// The bytes wait in a hidden ".NAME.XXXXXX" beside the target, which keeps its old bytes until
+// the close renames the temporary onto it.
+TEST(SafeWrite, BytesGoToAHiddenTemporaryThatTheCloseRenames) {
+    TempDir dir;
+    const std::string path = dir.file("a.bin", Bytes(100, 7));
+    FileHandle* out = fileopen(path.c_str(), 1);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(filewrite(out, "xyz", 3), 3u);
+    const std::vector<std::string> during = namesin(dir.path);
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(during[0].substr(0, 7), ".a.bin.");
+    EXPECT_EQ(during[0].size(), 13u);
+    EXPECT_EQ(readfile(path), Bytes(100, 7));
+    EXPECT_EQ(fileclose(out), 1);
+    EXPECT_EQ(namesin(dir.path), std::vector<std::string>{"a.bin"});
+    EXPECT_EQ(readfile(path), (Bytes{'x', 'y', 'z'}));
+}
+
+// A write that fails part way (the failure hook stands in for a full disk), a cancelled write
+// and a write whose target folder is missing leave nothing new behind and the old file as it was.
+TEST(SafeWrite, FailedOrCancelledWritesLeaveEverythingAsItWas) {
+    TempDir dir;
+    const std::string old = dir.file("old.bin", Bytes(50, 1));
+    struct Case {
+        const char* name;
+        int64_t allowed; // bytes before the hook fails the write; -1 never
+        bool discard;
+    };
+    const Case cases[] = {{"old.bin", 10, false},
+                          {"new.bin", 10, false},
+                          {"old.bin", 0, false},
+                          {"old.bin", -1, true},
+                          {"new.bin", -1, true}};
+    for (const Case& c : cases) {
+        FileHandle* out = fileopen((dir.path + "/" + c.name).c_str(), 1);
+        ASSERT_NE(out, nullptr);
+        setwritefailure(c.allowed);
+        const bool wrote = filewrite(out, Bytes(40, 9).data(), 40) == 40;
+        setwritefailure(-1);
+        EXPECT_EQ(wrote, c.allowed < 0) << c.name;
+        if (c.discard) {
+            filediscard(out);
+        } else {
+            errno = 0;
+            EXPECT_EQ(fileclose(out), 0) << c.name;
+            EXPECT_EQ(errno, ENOSPC) << c.name;
+        }
+        EXPECT_EQ(namesin(dir.path), std::vector<std::string>{"old.bin"}) << c.name;
+        EXPECT_EQ(readfile(old), Bytes(50, 1)) << c.name;
+    }
+    EXPECT_EQ(fileopen((dir.path + "/missing/x.bin").c_str(), 1), nullptr);
+    EXPECT_EQ(writewholefile((dir.path + "/missing/x.bin").c_str(), "x", 1), 0);
+    EXPECT_EQ(namesin(dir.path), std::vector<std::string>{"old.bin"});
+}
+
+// A replaced file keeps its mode; a new one gets 0666 less the umask.
+TEST(SafeWrite, ReplacementKeepsTheModeAndNewFilesFollowTheUmask) {
+    TempDir dir;
+    const std::string kept = dir.file("kept.bin", Bytes{1});
+    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    Umask mask(027);
+    ASSERT_EQ(writewholefile(kept.c_str(), "ab", 2), 1);
+    EXPECT_EQ(modeof(kept), 0640u);
+    EXPECT_EQ(writewholefile((dir.path + "/new.bin").c_str(), "ab", 2), 1);
+    EXPECT_EQ(modeof(dir.path + "/new.bin"), 0640u);
+    umask(0);
+    EXPECT_EQ(writewholefile((dir.path + "/open.bin").c_str(), "ab", 2), 1);
+    EXPECT_EQ(modeof(dir.path + "/open.bin"), 0666u);
+}
+
+// A symbolic link (also one in a chain, or one given relative to its folder) is written
+// through: the link stays and the file it leads to gets the bytes.
+TEST(SafeWrite, WritesThroughSymbolicLinks) {
+    TempDir dir;
+    const std::string real = dir.file("real.bin", Bytes{1});
+    const std::string sub = dir.folder("sub");
+    ASSERT_EQ(symlink("../real.bin", (sub + "/link").c_str()), 0);
+    ASSERT_EQ(symlink("sub/link", (dir.path + "/chain").c_str()), 0);
+    ASSERT_EQ(symlink("later.bin", (dir.path + "/dangling").c_str()), 0);
+    ASSERT_EQ(writewholefile((dir.path + "/chain").c_str(), "new", 3), 1);
+    EXPECT_EQ(readfile(real), (Bytes{'n', 'e', 'w'}));
+    ASSERT_EQ(writewholefile((dir.path + "/dangling").c_str(), "d", 1), 1);
+    EXPECT_EQ(readfile(dir.path + "/later.bin"), Bytes{'d'});
+    for (const std::string& link : {sub + "/link", dir.path + "/chain", dir.path + "/dangling"})
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+    EXPECT_EQ(namesin(sub), std::vector<std::string>{"link"});
+}
+
+// A file open for reading is never the target of a write, under any name that leads to it
+// (its own, a hard link, a symbolic link): refused at the open, and at the close when it was
+// opened for reading in between. Once closed it may be written again.
+TEST(SafeWrite, FilesOpenForReadingAreRefusedAsTargets) {
+    TempDir dir;
+    const std::string path = dir.file("data.big", Bytes(20, 5));
+    ASSERT_EQ(link(path.c_str(), (dir.path + "/hard").c_str()), 0);
+    ASSERT_EQ(symlink("data.big", (dir.path + "/soft").c_str()), 0);
+    FileHandle* in = fileopen(path.c_str(), 0);
+    ASSERT_NE(in, nullptr);
+    for (const char* name : {"data.big", "hard", "soft"}) {
+        errno = 0;
+        EXPECT_EQ(fileopen((dir.path + "/" + name).c_str(), 1), nullptr) << name;
+        EXPECT_EQ(errno, EBUSY) << name;
+    }
+    fileclose(in);
+
+    FileHandle* out = fileopen(path.c_str(), 1);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(filewrite(out, "x", 1), 1u);
+    FileHandle* again = fileopen((dir.path + "/soft").c_str(), 0);
+    errno = 0;
+    EXPECT_EQ(fileclose(out), 0);
+    EXPECT_EQ(errno, EBUSY);
+    fileclose(again);
+    EXPECT_EQ(readfile(path), Bytes(20, 5));
+    EXPECT_EQ(namesin(dir.path), (std::vector<std::string>{"data.big", "hard", "soft"}));
+    EXPECT_EQ(writewholefile(path.c_str(), "x", 1), 1);
+    EXPECT_EQ(readfile(dir.path + "/hard"), Bytes(20, 5)) << "the rename leaves the other link";
+}
+
+// A folder is no target; a device is written as it is, never replaced.
+TEST(SafeWrite, FoldersAreRefusedAndDevicesWrittenInPlace) {
+    TempDir dir;
+    errno = 0;
+    EXPECT_EQ(fileopen(dir.folder("sub").c_str(), 1), nullptr);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(writewholefile("/dev/null", "x", 1), 1);
+    struct stat info;
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
 std::set<std::string> enumerate(int16_t (*enumerator)(const char*, char*),

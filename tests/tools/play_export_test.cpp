@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ using fixture::shp;
 using fixture::shprecord;
 using fixture::TempDir;
 using toolfixture::image32;
+using toolfixture::pixtool;
 using toolfixture::play;
 
 constexpr int32_t white = 0xFFFFFF, grey = 0x888888;
@@ -160,6 +162,54 @@ TEST(PlayExport, PcxModeRefusesA32BitImageWithTheMessageBox) {
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/SKY"));
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/SKY.pcx"));
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/out"));
+}
+
+// Every file under a folder (hidden ones too) with its bytes, by path inside it; the play
+// script is left out.
+std::map<std::string, Bytes> treeof(const std::string& root) {
+    std::map<std::string, Bytes> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = std::filesystem::relative(e.path(), root).string();
+        if (e.is_regular_file() && name != "session.txt") files[name] = readfile(e.path());
+    }
+    return files;
+}
+
+// A copy of the sample tree as the working folder of a default session (no start path): "f"
+// and "s" on every top-level data file with the offered name confirmed; and, in a second
+// session, inside archive.big a raw export of an item under the name archive.big. Each write
+// is refused with a message box (dismissed here with Enter), and the tree stays byte for byte.
+TEST(PlayExport, TheFilesBeingReadAreNeverReplaced) {
+    // archive.big, checker.shp, lists.c0fb, nested.10fb, palettes.shp, pictures.shp,
+    // scene.orip, sprites.qpp, streams/, tiles.ppv, title.shp
+    std::string everyfile = "move 320 240\n";
+    for (int row = 0; row < 11; ++row) {
+        if (row != 8)
+            everyfile +=
+                std::string("char ") + (row % 2 ? "s" : "f") + "\nchar enter\nchar enter\n";
+        everyfile += "key down\n";
+    }
+    // notes.txt, the fourth item of archive.big, offered under its own name of 9 characters.
+    std::string intoarchive = "move 320 240\nchar enter\nkey down\nkey down\nkey down\nchar f\n";
+    for (int i = 0; i < 9; ++i)
+        intoarchive += "char backspace\n";
+    intoarchive += "text archive.big\nchar enter\nchar enter\n";
+    TempDir reference;
+    ASSERT_EQ(pixtool("samples " + reference.path + " >/dev/null").status, 0);
+    const auto before = treeof(reference.path);
+    for (const std::string& script : {everyfile, intoarchive}) {
+        TempDir dir;
+        ASSERT_EQ(pixtool("samples " + dir.path + " >/dev/null").status, 0);
+        const auto r = play(dir, script, "");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const auto after = treeof(dir.path);
+        EXPECT_EQ(after.size(), before.size());
+        for (const auto& [name, bytes] : before) {
+            ASSERT_TRUE(after.count(name)) << name;
+            EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
+        }
+    }
 }
 
 } // namespace
