@@ -2,11 +2,12 @@
 // by the zoom factor, centred, panned and copied into the right part of the screen.
 //
 // Public names: zoom, panx, pany, bgindex, bgcolour, viewclear, viewkeep, showimage,
-// composeview, drawview, viewwidth.
+// composeview, drawview, viewwidth, viewbackdrop.
 #pragma once
 #include <cstdint>
 
 struct Entry;
+struct Backdrop;
 
 extern int16_t zoom; // 1..4 magnify; -2..-4 show every n-th pixel; never 0 or -1
 extern int16_t panx; // added to the placement, screen pixels
@@ -28,3 +29,5 @@ void composeview(int16_t redraw);
 void drawview(int16_t mode);
 // Width of the view area that lies inside the framebuffer.
 int16_t viewwidth();
+// The background the view composes over: bgindex and bgcolour, each channel kept to 0..255.
+Backdrop viewbackdrop();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "formats/byteorder.h"
 #include "formats/source.h"
@@ -239,4 +240,22 @@ int16_t decodeimage(Entry* entry) {
         readheader(record, size, entry->kind, &h) ? decoderecord(entry, record, size, h) : 0;
     freeblock(record);
     return ok;
+}
+
+// The decoder and the palette conversion fill decoded; the caller's record takes its place
+// for the one call.
+int16_t decodeimageinto(Entry* entry, DecodedImage* target) {
+    freeimage(target);
+    std::swap(decoded, *target);
+    const int16_t ok = decodeimage(entry);
+    std::swap(decoded, *target);
+    return ok;
+}
+
+void freeimage(DecodedImage* image) {
+    freeblock(image->display);
+    freeblock(image->pixels);
+    freeblock(image->alpha);
+    *image = DecodedImage{};
+    SETTEXT(image->palettelabel, "----");
 }

@@ -1,5 +1,5 @@
 // Image records: the one decoded image of the program and the decoder that fills it.
-// Public names: DecodedImage, decoded, decodeimage, clearimage.
+// Public names: DecodedImage, decoded, decodeimage, clearimage, decodeimageinto, freeimage.
 #pragma once
 #include <cstdint>
 
@@ -28,3 +28,10 @@ extern DecodedImage decoded;
 int16_t decodeimage(Entry* entry);
 // Frees the blocks of decoded and empties it, keeping both palettes.
 void clearimage();
+
+// Decodes the entry into a record of the caller's, as decodeimage does into decoded, which is
+// left as it was. The record's old blocks are freed first; its palette code and label start
+// afresh, so that they come from this entry's palette alone.
+int16_t decodeimageinto(Entry* entry, DecodedImage* target);
+// Frees the blocks of a record filled by decodeimageinto and empties it.
+void freeimage(DecodedImage* image);

@@ -1,0 +1,57 @@
+// The picture the image view shows of a decoded image: its pixels over a background colour,
+// with the transparency and blend rules of 8-bit and 32-bit images, sampled by a zoom factor.
+// The view, the thumbnail grid and the contact sheet all compose through here.
+//
+// Public names: Backdrop, ComposeRegion, Composer, orderrgb, orderbgr, startcompose,
+// composeregion, scaledsize, sourceof, transparentindex.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/image.h"
+
+// The background a picture is composed over.
+struct Backdrop {
+    int16_t index;  // row of the background table; 0 (black) also stops 8-bit blending
+    uint8_t rgb[3]; // red, green, blue
+};
+
+// Which pixels a composed region shows: output pixel (i, j) is image pixel
+// (sourceof(zoom, left + i), sourceof(zoom, top + j)).
+struct ComposeRegion {
+    int32_t zoom;   // 1..4 repeats each pixel; -2..-4 and below keep every -zoom-th one
+    int32_t left;   // first scaled column
+    int32_t top;    // first scaled row
+    int32_t width;  // output pixels per row
+    int32_t height; // output rows
+};
+
+// What every pixel of one image over one backdrop can turn into, worked out once so that
+// regions composed one row at a time do not pay for it again.
+struct Composer {
+    const DecodedImage* image;
+    uint8_t colours[256][3];    // 8-bit images: the colour each index shows
+    uint16_t backshare[256][3]; // 32-bit images: the background's share for each alpha
+};
+
+constexpr int16_t orderrgb = 0; // red, green, blue: the writers' order
+constexpr int16_t orderbgr = 1; // blue, green, red: the framebuffer's order
+
+// Scaled size of an image side at zoom; 0 for a zoom of 0 or -1, which show nothing.
+int32_t scaledsize(int32_t factor, int32_t size);
+// Image column or row of scaled position s.
+inline int32_t sourceof(int32_t factor, int32_t s) {
+    return factor > 0 ? s / factor : s * -factor;
+}
+
+// The index that an 8-bit image shows as transparent (0 or 255), or -1 when it has none: its
+// palette code is one of the RGB6 and RGB8 codes and its first pixel is 0 or 255.
+int32_t transparentindex(const DecodedImage& image);
+
+// Prepares composer for image over backdrop. The image must outlive the composer.
+void startcompose(Composer* composer, const DecodedImage& image, const Backdrop& backdrop);
+// Composes region into out, rows stride bytes apart, 3 bytes a pixel in order. 0 (and nothing
+// written) when the region reaches past the scaled image or is empty; an image without pixels
+// composes to black.
+int16_t composeregion(const Composer& composer, const ComposeRegion& region, uint8_t* out,
+                      size_t stride, int16_t order);
