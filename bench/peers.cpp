@@ -1,0 +1,308 @@
+// The project's stream codecs side by side with general-purpose peers on the same data sets in
+// the same run: liblz4 (default and level 9 data), libzstd (levels 3 and 19), libdeflate
+// (level 6) and zlib (level 6). Every codec packs each data set and decodes it; both report
+// output bytes per second and the packed size, and at the end a table gives each project
+// codec's ratio to its peers (medians when --benchmark_repetitions asks for several runs).
+// Run it pinned to one core: taskset -c K build/bench_peers --benchmark_repetitions=5
+#include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <lz4.h>
+#include <lz4hc.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/datasets.h"
+#include "codecs/decode10fb.h"
+#include "codecs/decode30fb.h"
+#include "codecs/decode46fb.h"
+#include "codecs/encode10fb.h"
+#include "codecs/encode30fb.h"
+#include "codecs/encode46fb.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The largest size a stream header can hold: the "16 MB" of every data set.
+constexpr size_t datasize = 16777215;
+
+// Room the data source adds past the unpacked size; the peers get the same block.
+constexpr size_t spare = 32;
+
+struct DataSet {
+    const char* name;
+    Bytes (*make)(size_t);
+};
+
+const DataSet sets[] = {
+    {"textlike", datasets::textlike},
+    {"imagelike", datasets::imagelike},
+};
+
+// One codec: pack returns the stream (empty on failure), unpack decodes it into a block of
+// datasize + spare bytes and returns false on failure.
+struct Codec {
+    const char* name;
+    Bytes (*pack)(const Bytes&);
+    bool (*unpack)(const Bytes& stream, uint8_t* block, size_t capacity);
+    bool slowpack; // packs at a few MB/s: one timed run is enough
+};
+
+// ---- The project's codecs.
+
+template <Bytes (*encode)(const uint8_t*, size_t)> Bytes packown(const Bytes& data) {
+    return encode(data.data(), data.size());
+}
+
+template <int32_t (*decode)(const uint8_t*, size_t, uint8_t*, size_t)>
+bool unpackown(const Bytes& stream, uint8_t* block, size_t capacity) {
+    return decode(stream.data(), stream.size(), block, capacity) == (int32_t)datasize;
+}
+
+// ---- liblz4: the fast compressor at its default, and its high-compression mode at 9.
+
+Bytes packlz4(const Bytes& data, int level) {
+    Bytes out((size_t)LZ4_compressBound((int)data.size()));
+    const char* src = (const char*)data.data();
+    char* dst = (char*)out.data();
+    int n = level == 0 ? LZ4_compress_default(src, dst, (int)data.size(), (int)out.size())
+                       : LZ4_compress_HC(src, dst, (int)data.size(), (int)out.size(), level);
+    out.resize(n > 0 ? (size_t)n : 0);
+    return out;
+}
+Bytes packlz4default(const Bytes& data) {
+    return packlz4(data, 0);
+}
+Bytes packlz4level9(const Bytes& data) {
+    return packlz4(data, 9);
+}
+bool unpacklz4(const Bytes& stream, uint8_t* block, size_t capacity) {
+    return LZ4_decompress_safe((const char*)stream.data(), (char*)block, (int)stream.size(),
+                               (int)capacity) == (int)datasize;
+}
+
+// ---- libzstd.
+
+Bytes packzstd(const Bytes& data, int level) {
+    Bytes out(ZSTD_compressBound(data.size()));
+    size_t n = ZSTD_compress(out.data(), out.size(), data.data(), data.size(), level);
+    out.resize(ZSTD_isError(n) ? 0 : n);
+    return out;
+}
+Bytes packzstd3(const Bytes& data) {
+    return packzstd(data, 3);
+}
+Bytes packzstd19(const Bytes& data) {
+    return packzstd(data, 19);
+}
+bool unpackzstd(const Bytes& stream, uint8_t* block, size_t capacity) {
+    static ZSTD_DCtx* context = ZSTD_createDCtx();
+    return ZSTD_decompressDCtx(context, block, capacity, stream.data(), stream.size()) == datasize;
+}
+
+// ---- libdeflate and zlib, both at the usual level 6. libdeflate decodes raw deflate data, its
+// fastest form with no checksum to compute, as the project's streams have none; zlib's
+// uncompress checks its Adler-32 on top.
+
+constexpr int deflatelevel = 6;
+
+Bytes packlibdeflate(const Bytes& data) {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(deflatelevel);
+    Bytes out(libdeflate_deflate_compress_bound(c, data.size()));
+    size_t n = libdeflate_deflate_compress(c, data.data(), data.size(), out.data(), out.size());
+    libdeflate_free_compressor(c);
+    out.resize(n);
+    return out;
+}
+bool unpacklibdeflate(const Bytes& stream, uint8_t* block, size_t capacity) {
+    static libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    size_t got = 0;
+    return libdeflate_deflate_decompress(d, stream.data(), stream.size(), block, capacity, &got) ==
+               LIBDEFLATE_SUCCESS &&
+           got == datasize;
+}
+
+Bytes packzlib(const Bytes& data) {
+    uLongf size = compressBound(data.size());
+    Bytes out(size);
+    if (compress2(out.data(), &size, data.data(), data.size(), deflatelevel) != Z_OK) return {};
+    out.resize(size);
+    return out;
+}
+bool unpackzlib(const Bytes& stream, uint8_t* block, size_t capacity) {
+    uLongf size = capacity;
+    return uncompress(block, &size, stream.data(), stream.size()) == Z_OK && size == datasize;
+}
+
+const Codec codecs[] = {
+    {"10fb", packown<encode10fb>, unpackown<decode10fb>, false},
+    {"30fb", packown<encode30fb>, unpackown<decode30fb>, false},
+    {"46fb", packown<encode46fb>, unpackown<decode46fb>, false},
+    {"lz4", packlz4default, unpacklz4, false},
+    {"lz4-9", packlz4level9, unpacklz4, false},
+    {"zstd-3", packzstd3, unpackzstd, false},
+    {"zstd-19", packzstd19, unpackzstd, true},
+    {"libdeflate-6", packlibdeflate, unpacklibdeflate, false},
+    {"zlib-6", packzlib, unpackzlib, false},
+};
+
+// Which peers each project codec is set against in the closing table.
+struct Comparison {
+    const char* own;
+    std::vector<const char*> peers;
+};
+const Comparison comparisons[] = {
+    {"10fb", {"lz4", "lz4-9", "zstd-3"}},
+    {"46fb", {"lz4", "lz4-9", "zstd-3"}},
+    {"30fb", {"libdeflate-6", "zlib-6"}},
+};
+
+const Bytes& original(const DataSet& set) {
+    static std::map<const DataSet*, Bytes> cache;
+    auto it = cache.find(&set);
+    if (it == cache.end()) it = cache.emplace(&set, set.make(datasize)).first;
+    return it->second;
+}
+
+// Each codec's stream of each data set, packed once per process.
+const Bytes& packed(const Codec& codec, const DataSet& set) {
+    static std::map<std::pair<const Codec*, const DataSet*>, Bytes> cache;
+    auto it = cache.find({&codec, &set});
+    if (it == cache.end())
+        it = cache.emplace(std::pair{&codec, &set}, codec.pack(original(set))).first;
+    return it->second;
+}
+
+void reportsizes(benchmark::State& state, size_t packedsize) {
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)datasize);
+    state.counters["packed"] = (double)packedsize;
+    state.counters["packed%"] = 100.0 * (double)packedsize / (double)datasize;
+}
+
+void BM_Decode(benchmark::State& state, const Codec* codec, const DataSet* set) {
+    const Bytes& stream = packed(*codec, *set);
+    if (stream.empty()) {
+        state.SkipWithError("the encoder gave no stream");
+        return;
+    }
+    Bytes block(datasize + spare, 0);
+    for (auto _ : state) {
+        if (!codec->unpack(stream, block.data(), block.size())) {
+            state.SkipWithError("decoding failed");
+            return;
+        }
+        benchmark::ClobberMemory();
+    }
+    if (memcmp(block.data(), original(*set).data(), datasize) != 0) {
+        state.SkipWithError("decoded bytes differ from the data set");
+        return;
+    }
+    reportsizes(state, stream.size());
+}
+
+void BM_Encode(benchmark::State& state, const Codec* codec, const DataSet* set) {
+    const Bytes& data = original(*set);
+    size_t size = 0;
+    for (auto _ : state) {
+        Bytes stream = codec->pack(data);
+        size = stream.size();
+        benchmark::DoNotOptimize(stream.data());
+    }
+    if (size == 0) {
+        state.SkipWithError("the encoder gave no stream");
+        return;
+    }
+    reportsizes(state, size);
+}
+
+// Keeps every run's output speed by benchmark name, and prints the ratio table at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end())
+                speeds[run.run_name.function_name].push_back((double)it->second);
+            auto size = run.counters.find("packed");
+            if (size != run.counters.end())
+                sizes[run.run_name.function_name] = (double)size->second;
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        printf("\nRatios of output speed (medians of the runs), packed sizes in %% of %zu bytes\n",
+               datasize);
+        for (const char* way : {"decode", "encode"}) {
+            for (const DataSet& set : sets) {
+                for (const Comparison& c : comparisons) {
+                    double own = median(key(way, c.own, set));
+                    if (own <= 0) continue;
+                    printf("%s %-10s %-5s %7.1f MB/s packed %5.1f%%", way, set.name, c.own,
+                           own / 1e6, percent(key(way, c.own, set)));
+                    for (const char* peer : c.peers) {
+                        double p = median(key(way, peer, set));
+                        if (p > 0)
+                            printf("  %.2fx %s (%.1f MB/s, %.1f%%)", own / p, peer, p / 1e6,
+                                   percent(key(way, peer, set)));
+                    }
+                    printf("\n");
+                }
+            }
+        }
+    }
+
+  private:
+    static std::string key(const char* way, const char* codec, const DataSet& set) {
+        return std::string(way) + "/" + codec + "/" + set.name;
+    }
+    double median(const std::string& name) {
+        auto it = speeds.find(name);
+        if (it == speeds.end() || it->second.empty()) return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    double percent(const std::string& name) {
+        auto it = sizes.find(name);
+        return it == sizes.end() ? 0 : 100.0 * it->second / (double)datasize;
+    }
+    std::map<std::string, std::vector<double>> speeds;
+    std::map<std::string, double> sizes;
+};
+
+void registerall() {
+    for (const DataSet& set : sets) {
+        for (const Codec& codec : codecs) {
+            std::string tail = std::string(codec.name) + "/" + set.name;
+            benchmark::RegisterBenchmark(("decode/" + tail).c_str(), BM_Decode, &codec, &set)
+                ->Unit(benchmark::kMillisecond);
+            auto* encode =
+                benchmark::RegisterBenchmark(("encode/" + tail).c_str(), BM_Encode, &codec, &set)
+                    ->Unit(benchmark::kMillisecond);
+            if (codec.slowpack) encode->Iterations(1);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    registerall();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
