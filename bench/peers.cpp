@@ -4,6 +4,7 @@
 // output bytes per second and the packed size, and at the end a table gives each project
 // codec's ratio to its peers (medians when --benchmark_repetitions asks for several runs).
 // Run it pinned to one core: taskset -c K build/bench_peers --benchmark_repetitions=5
+// (--write-datasets DIR writes the data sets as files instead.)
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <lz4.h>
@@ -295,9 +296,26 @@ void registerall() {
     }
 }
 
+// For the whole-process script (bench/wholeprocess.sh): the raw data sets as files.
+int writedatasets(const char* folder) {
+    for (const DataSet& set : sets) {
+        std::string path = std::string(folder) + "/" + set.name;
+        FILE* f = fopen(path.c_str(), "wb");
+        const Bytes& data = original(set);
+        bool ok = f && fwrite(data.data(), 1, data.size(), f) == data.size();
+        if (f) ok = fclose(f) == 0 && ok;
+        if (!ok) {
+            fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && strcmp(argv[1], "--write-datasets") == 0) return writedatasets(argv[2]);
     registerall();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

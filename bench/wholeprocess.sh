@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# pixtool cat as a whole process beside the peers' command-line decoders, on the 16 MB text-like
+# and image-like data sets: 10 FB and 46 FB files against `lz4 -dc` of the lz4 -9 file, 30 FB
+# against `libdeflate-gunzip -c` of the level-6 file, every one writing the same bytes to
+# /dev/null. The two of a pair run alternately, pinned to one core; the figure is the median of
+# the pair ratios (pixtool's time over the peer's). Peak memory is /usr/bin/time's %M less the
+# same figure for a run that only prints pixtool's help, against the output size, the packed
+# size and the limit output + packed + 10 % of the output.
+# Usage: bench/wholeprocess.sh BUILD_DIR [RUNS [CORE]]   (defaults: 15 runs, core 1); BUILD_DIR
+# gives bench_peers, which writes the data sets.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+runs=${2:-15}
+core=${3:-1}
+pixtool=${PIXTOOL:-$build/pixtool} # PIXTOOL=path measures another build against the same files
+for tool in lz4 libdeflate-gzip libdeflate-gunzip taskset; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps installs it)" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (scripts/deps installs it)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bench_peers" --write-datasets "$work"
+for set in textlike imagelike; do
+    for kind in 10fb 30fb 46fb; do
+        "$pixtool" "pack$kind" "$work/$set" "$work/$set.$kind"
+        cmp -s <("$pixtool" cat "$work/$set.$kind") "$work/$set" ||
+            { echo "pixtool cat of $set.$kind is not the data set" >&2; exit 1; }
+    done
+    lz4 -q -9 -f "$work/$set" "$work/$set.lz4"
+    libdeflate-gzip -6 -c "$work/$set" >"$work/$set.gz"
+done
+
+pin() { taskset -c "$core" "$@"; }
+
+# Microseconds of one run of the command, its output thrown away.
+elapsed() {
+    local start=$EPOCHREALTIME
+    pin "$@" >/dev/null
+    local end=$EPOCHREALTIME
+    echo $(((${end/./} - ${start/./})))
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Peak resident kilobytes of one run.
+peak() { pin /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+
+printf 'core %s, %s runs a pair, transparent huge pages: %s\n' "$core" "$runs" \
+    "$(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo unknown)"
+baseline=$(for _ in 1 2 3; do peak "$pixtool" --help; done | median)
+printf '%-10s %-5s %-18s %9s %9s %6s   %s\n' set kind peer "own ms" "peer ms" ratio \
+    "peak MB: own (limit) / peer, output and packed MB"
+for set in textlike imagelike; do
+    for kind in 10fb 46fb 30fb; do
+        if [ $kind = 30fb ]; then
+            peer=(libdeflate-gunzip -c "$work/$set.gz") peername=libdeflate-gunzip
+        else
+            peer=(lz4 -dc "$work/$set.lz4") peername="lz4 -9"
+        fi
+        own=("$pixtool" cat "$work/$set.$kind")
+        elapsed "${own[@]}" >/dev/null # warm the page cache for both
+        elapsed "${peer[@]}" >/dev/null
+        ratios=() owntimes=() peertimes=()
+        for ((i = 0; i < runs; i++)); do
+            if ((i % 2)); then
+                p=$(elapsed "${peer[@]}") o=$(elapsed "${own[@]}")
+            else
+                o=$(elapsed "${own[@]}") p=$(elapsed "${peer[@]}")
+            fi
+            owntimes+=("$o") peertimes+=("$p")
+            ratios+=("$(awk -v o="$o" -v p="$p" 'BEGIN { print o / p }')")
+        done
+        ownpeak=$(for _ in 1 2 3; do peak "${own[@]}"; done | median)
+        peerpeak=$(for _ in 1 2 3; do peak "${peer[@]}"; done | median)
+        output=$(stat -c %s "$work/$set")
+        packed=$(stat -c %s "$work/$set.$kind")
+        awk -v set="$set" -v kind="$kind" -v peer="$peername" \
+            -v o="$(printf '%s\n' "${owntimes[@]}" | median)" \
+            -v p="$(printf '%s\n' "${peertimes[@]}" | median)" \
+            -v r="$(printf '%s\n' "${ratios[@]}" | median)" \
+            -v own="$ownpeak" -v base="$baseline" -v peerpeak="$peerpeak" \
+            -v out="$output" -v packed="$packed" 'BEGIN {
+                mb = 1048576; used = (own - base) * 1024; limit = out + packed + out / 10
+                printf "%-10s %-5s %-18s %9.2f %9.2f %5.2fx   %.1f (%.1f, %s) / %.1f, %.1f and %.1f\n",
+                    set, kind, peer, o / 1000, p / 1000, r, used / mb, limit / mb,
+                    used <= limit ? "within" : "OVER", peerpeak * 1024 / mb, out / mb, packed / mb
+            }'
+    done
+done
