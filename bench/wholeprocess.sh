@@ -4,7 +4,7 @@
 # against `libdeflate-gunzip -c` of the level-6 file, every one writing the same bytes to
 # /dev/null. The two of a pair run alternately, pinned to one core; the figure is the median of
 # the pair ratios (pixtool's time over the peer's). Peak memory is /usr/bin/time's %M less the
-# same figure for a run that only prints pixtool's help, against the output size, the packed
+# same figure for a run that only prints pixtool's version, against the output size, the packed
 # size and the limit output + packed + 10 % of the output.
 # Usage: bench/wholeprocess.sh BUILD_DIR [RUNS [CORE]]   (defaults: 15 runs, core 1); BUILD_DIR
 # gives bench_peers, which writes the data sets.
@@ -48,7 +48,7 @@ peak() { pin /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
 printf 'core %s, %s runs a pair, transparent huge pages: %s\n' "$core" "$runs" \
     "$(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo unknown)"
-baseline=$(for _ in 1 2 3; do peak "$pixtool" --help; done | median)
+baseline=$(for _ in 1 2 3; do peak "$pixtool" --version; done | median)
 printf '%-10s %-5s %-18s %9s %9s %6s   %s\n' set kind peer "own ms" "peer ms" ratio \
     "peak MB: own (limit) / peer, output and packed MB"
 for set in textlike imagelike; do

@@ -47,11 +47,18 @@ void openfile(Entry* entry, EntrySource* src) {
         src->size = size;
         return;
     }
-    fileseek(file, 0, 0);
-    uint8_t* packed = (uint8_t*)allocblock(size);
-    int32_t got = (int32_t)fileread(file, packed, (uint32_t)size);
+    // The packed bytes are decoded straight from the mapped file; a file that cannot be mapped
+    // is read into a block instead.
+    if (const uint8_t* mapped = filemap(file, (uint32_t)size)) {
+        src->data = unpackdata((uint8_t*)mapped, size, &src->size, 0);
+        fileunmap(mapped, (uint32_t)size);
+    } else {
+        fileseek(file, 0, 0);
+        uint8_t* packed = (uint8_t*)allocraw(size);
+        int32_t got = (int32_t)fileread(file, packed, (uint32_t)size);
+        src->data = unpackdata(packed, got, &src->size, 1);
+    }
     fileclose(file);
-    src->data = unpackdata(packed, got, &src->size, 1);
     entry->packed = 1;
 }
 
@@ -179,8 +186,20 @@ int16_t seekentry(Entry* entry, int32_t pos, int16_t mode) {
 
 uint8_t* readwhole(Entry* entry, int32_t* sizeout) {
     *sizeout = 0;
+    const bool wasopen = entry->source != nullptr;
     if (!openlist(entry)) return nullptr;
-    int32_t size = entry->source->size;
+    EntrySource* src = entry->source;
+    int32_t size = src->size;
+    // An entry opened for this call alone hands over the block its data is in and is closed
+    // again, as it was: no second block and no copy. Its data is always its own block (an
+    // item's bytes are copied out of its parent's, or unpacked from them).
+    if (!wasopen && src->data) {
+        uint8_t* block = src->data;
+        src->data = nullptr;
+        closeentry(entry);
+        *sizeout = size;
+        return block;
+    }
     // readentry writes every byte: what lies outside the data comes back as zero.
     uint8_t* block = (uint8_t*)allocraw(size);
     readentry(entry, block, size);

@@ -1,6 +1,7 @@
 #include "support/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,6 +280,20 @@ uint32_t filesize(FileHandle* handle) {
     struct stat info;
     if (fstat(handle->fd, &info) != 0) return 0;
     return (uint32_t)info.st_size;
+}
+
+const uint8_t* filemap(FileHandle* handle, uint32_t size) {
+    if (!handle || handle->readsize < 0 || size == 0) return nullptr;
+    // A page past the file's end would fault when read: map only what the file still holds.
+    struct stat info;
+    if (fstat(handle->fd, &info) != 0 || info.st_size < (off_t)size) return nullptr;
+    // Populated at once: one call sets up every page instead of one fault per page later.
+    void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle->fd, 0);
+    return bytes == MAP_FAILED ? nullptr : (const uint8_t*)bytes;
+}
+
+void fileunmap(const uint8_t* bytes, uint32_t size) {
+    if (bytes) munmap((void*)bytes, size);
 }
 
 int16_t writewholefile(const char* name, const void* bytes, size_t size) {

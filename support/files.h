@@ -8,7 +8,7 @@
 // file open for reading is refused at the open and again before the rename, so nothing the
 // program reads is ever replaced under it. A refusal sets errno to EBUSY.
 // Public names: FileHandle, basedir, fileopen, basefileopen, fileclose, filediscard, fileread,
-// filewrite, fileseek, filesize, writewholefile, setwritefailure.
+// filewrite, fileseek, filesize, filemap, fileunmap, writewholefile, setwritefailure.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,12 @@ uint32_t fileread(FileHandle* handle, void* buffer, uint32_t count);
 uint32_t filewrite(FileHandle* handle, const void* buffer, uint32_t count);
 void fileseek(FileHandle* handle, int32_t distance, int16_t mode);
 uint32_t filesize(FileHandle* handle);
+
+// The first size bytes of a file opened for reading, mapped read-only: the pages come straight
+// from the system's file cache, with no copy. Null when the file cannot be mapped (or is now
+// shorter than size). Released with fileunmap(bytes, size).
+const uint8_t* filemap(FileHandle* handle, uint32_t size);
+void fileunmap(const uint8_t* bytes, uint32_t size);
 
 // Writes a whole block as the file name through the same safe path. 1 when it is in place.
 int16_t writewholefile(const char* name, const void* bytes, size_t size);

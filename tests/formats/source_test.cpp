@@ -148,15 +148,45 @@ TEST(Source, ChainsDeeperThanTheLimitAreRefused) {
         closeentry(&levels[i]);
 }
 
+std::string wholetext(Entry* e) {
+    int32_t size = -1;
+    uint8_t* bytes = readwhole(e, &size);
+    std::string s = bytes ? std::string((const char*)bytes, (size_t)size) : "(null)";
+    freeblock(bytes);
+    return s;
+}
+
 TEST(Source, ReadWholeGivesTheUnpackedBytes) {
     TempDir dir;
     Entry file = fixture::fileentry(dir.file("w", abcabc));
-    int32_t size = 0;
-    uint8_t* bytes = readwhole(&file, &size);
-    ASSERT_EQ(size, 6);
-    EXPECT_EQ(memcmp(bytes, "abcabc", 6), 0);
-    freeblock(bytes);
+    // Not open before: the entry hands over its block and is closed again, and a second read
+    // opens it anew.
+    EXPECT_EQ(wholetext(&file), "abcabc");
+    EXPECT_EQ(file.source, nullptr);
+    EXPECT_EQ(wholetext(&file), "abcabc");
+    // Open before: it stays open with its data, which readers still see whole.
+    ASSERT_TRUE(openlist(&file));
+    EXPECT_EQ(wholetext(&file), "abcabc");
+    ASSERT_NE(file.source, nullptr);
+    seekentry(&file, 0, 0);
+    EXPECT_EQ(readtext(&file, 6), "abcabc");
+    // An item of the open packed file comes from its parent's bytes; the parent stays open.
+    Entry inner = item(&file, 2, 3);
+    EXPECT_EQ(wholetext(&inner), "cab");
+    EXPECT_EQ(inner.source, nullptr);
+    seekentry(&file, 0, 0);
+    EXPECT_EQ(readtext(&file, 6), "abcabc");
     closeentry(&file);
+}
+
+TEST(Source, ReadWholeOfACutStreamGivesZerosPastWhatWasDecoded) {
+    TempDir dir;
+    // The header states 9 bytes; the stream ends after the first command's six.
+    Bytes cut = abcabc;
+    cut[4] = 9;
+    cut.pop_back();
+    Entry file = fixture::fileentry(dir.file("cut", cut));
+    EXPECT_EQ(wholetext(&file), std::string("abcabc\0\0\0", 9));
 }
 
 TEST(Source, UnpackDataRefusesOtherHeaders) {

@@ -81,6 +81,27 @@ TEST(Files, ReadOpenRefusesPipesAndDevices) {
     close(writer);
 }
 
+TEST(Files, MapGivesTheFileBytesAndRefusesWhatTheFileDoesNotHold) {
+    TempDir dir;
+    std::string path = dir.file("mapped", Bytes{1, 2, 3, 4, 5});
+    FileHandle* file = fileopen(path.c_str(), 0);
+    ASSERT_NE(file, nullptr);
+    const uint8_t* bytes = filemap(file, 5);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(Bytes(bytes, bytes + 5), (Bytes{1, 2, 3, 4, 5}));
+    fileunmap(bytes, 5);
+    EXPECT_EQ(filemap(file, 6), nullptr); // past the end
+    EXPECT_EQ(filemap(file, 0), nullptr);
+    // Shortened since it was opened: the size it had then is no longer there to map.
+    ASSERT_EQ(truncate(path.c_str(), 2), 0);
+    EXPECT_EQ(filemap(file, 5), nullptr);
+    fileclose(file);
+    EXPECT_EQ(filemap(nullptr, 5), nullptr);
+    FileHandle* writer = fileopen((dir.path + "/written").c_str(), 1);
+    EXPECT_EQ(filemap(writer, 1), nullptr);
+    filediscard(writer);
+}
+
 TEST(Files, BaseFileOpenJoinsPathsOfAnyLength) {
     TempDir dir;
     std::string deep = dir.folder(std::string(120, 'd') + "/" + std::string(100, 'e'));
