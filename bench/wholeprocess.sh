@@ -44,11 +44,15 @@ elapsed() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Peak resident kilobytes of one run.
-peak() { pin /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+peak() { { pin /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -1; }
 
 printf 'core %s, %s runs a pair, transparent huge pages: %s\n' "$core" "$runs" \
     "$(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo unknown)"
-baseline=$(for _ in 1 2 3; do peak "$pixtool" --version; done | median)
+# A build older than --version prints its help instead.
+idle=--version
+"$pixtool" --version >/dev/null 2>&1 || idle=--help
+baseline=$(for _ in 1 2 3; do peak "$pixtool" $idle; done | median)
+printf 'memory baseline: pixtool %s, %s KB\n' "$idle" "$baseline"
 printf '%-10s %-5s %-18s %9s %9s %6s   %s\n' set kind peer "own ms" "peer ms" ratio \
     "peak MB: own (limit) / peer, output and packed MB"
 for set in textlike imagelike; do
