@@ -88,12 +88,17 @@ bool writebody(FileHandle* file, const uint8_t* pixels, int16_t width, int16_t h
 
 } // namespace
 
+int16_t writepcxto(FileHandle* file, const uint8_t* pixels, int16_t width, int16_t height,
+                   const PaletteEntry* palette) {
+    if (!pixels || !palette || width <= 0 || height <= 0) return 0;
+    return writebody(file, pixels, width, height, palette) ? 1 : 0;
+}
+
 int16_t writepcx(const char* filename, const uint8_t* pixels, int16_t width, int16_t height,
                  const PaletteEntry* palette) {
-    if (!pixels || !palette || width <= 0 || height <= 0) return 0;
     FileHandle* file = fileopen(filename, 1);
     if (!file) return 0;
-    if (!writebody(file, pixels, width, height, palette)) {
+    if (!writepcxto(file, pixels, width, height, palette)) {
         filediscard(file);
         return 0;
     }

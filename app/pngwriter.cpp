@@ -147,14 +147,12 @@ bool encodeimage(png_structp png, png_infop info, FileHandle* file, const PngIma
 
 } // namespace
 
-int16_t writepng(const char* filename, const uint8_t* pixels, int16_t width, int16_t height,
-                 int16_t depth, const PaletteEntry* palette, const uint8_t* alpha) {
+int16_t writepngto(FileHandle* file, const uint8_t* pixels, int16_t width, int16_t height,
+                   int16_t depth, const PaletteEntry* palette, const uint8_t* alpha) {
     if (!pixels || width <= 0 || height <= 0 || (depth != 1 && depth != 3)) return 0;
     if (depth == 1 && !palette) return 0;
     const bool withalpha = depth == 3 && usesalpha(alpha, (int64_t)width * height);
     const PngImage image = {pixels, width, height, depth, palette, withalpha ? alpha : nullptr};
-    FileHandle* file = fileopen(filename, 1);
-    if (!file) return 0;
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumponerror, ignorewarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -163,7 +161,14 @@ int16_t writepng(const char* filename, const uint8_t* pixels, int16_t width, int
     freemem(blocks.rowbuffer);
     if (png) png_free(png, blocks.colours);
     png_destroy_write_struct(&png, &info);
-    if (!encoded) {
+    return encoded ? 1 : 0;
+}
+
+int16_t writepng(const char* filename, const uint8_t* pixels, int16_t width, int16_t height,
+                 int16_t depth, const PaletteEntry* palette, const uint8_t* alpha) {
+    FileHandle* file = fileopen(filename, 1);
+    if (!file) return 0;
+    if (!writepngto(file, pixels, width, height, depth, palette, alpha)) {
         filediscard(file);
         return 0;
     }

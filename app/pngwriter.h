@@ -1,13 +1,18 @@
 // The PNG writer of the export.
-// Public names: writepng.
+// Public names: writepng, writepngto.
 #pragma once
 #include <cstdint>
 
 #include "formats/palette.h"
+#include "support/files.h"
 
 // Writes an 8-bit (depth 1, palette indices) or 24-bit (depth 3, red, green, blue) image.
 // palette holds at least 256 entries; alpha is width * height bytes or null, and gives the
 // 24-bit image an alpha channel when any of its bytes is not 0. 1 when the whole file was
 // written; 0 when it could not be created or written, and then nothing changed on disk.
+// The same image written to a file opened for writing, which the caller closes (commits) or
+// discards; 0 when the arguments are not an image or a write failed.
+int16_t writepngto(FileHandle* file, const uint8_t* pixels, int16_t width, int16_t height,
+                   int16_t depth, const PaletteEntry* palette, const uint8_t* alpha);
 int16_t writepng(const char* filename, const uint8_t* pixels, int16_t width, int16_t height,
                  int16_t depth, const PaletteEntry* palette, const uint8_t* alpha);

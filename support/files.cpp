@@ -296,6 +296,16 @@ void fileunmap(const uint8_t* bytes, uint32_t size) {
     if (bytes) munmap((void*)bytes, size);
 }
 
+FileHandle* filestandardoutput() {
+    // A copy of the descriptor, so that closing the handle leaves standard output open.
+    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return nullptr;
+    FileHandle* handle = new FileHandle;
+    handle->fd = fd;
+    handle->target = "-";
+    return handle;
+}
+
 int16_t writewholefile(const char* name, const void* bytes, size_t size) {
     FileHandle* file = fileopen(name, 1);
     if (!file) return 0;

@@ -8,7 +8,8 @@
 // file open for reading is refused at the open and again before the rename, so nothing the
 // program reads is ever replaced under it. A refusal sets errno to EBUSY.
 // Public names: FileHandle, basedir, fileopen, basefileopen, fileclose, filediscard, fileread,
-// filewrite, fileseek, filesize, filemap, fileunmap, writewholefile, setwritefailure.
+// filewrite, fileseek, filesize, filemap, fileunmap, filestandardoutput, writewholefile,
+// setwritefailure.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,10 @@ uint32_t filesize(FileHandle* handle);
 // shorter than size). Released with fileunmap(bytes, size).
 const uint8_t* filemap(FileHandle* handle, uint32_t size);
 void fileunmap(const uint8_t* bytes, uint32_t size);
+// A write handle on the process's standard output: writes go straight out, fileclose reports
+// whether all of them succeeded (standard output itself stays open), filediscard only drops
+// the handle. Null when it cannot be had.
+FileHandle* filestandardoutput();
 
 // Writes a whole block as the file name through the same safe path. 1 when it is in place.
 int16_t writewholefile(const char* name, const void* bytes, size_t size);

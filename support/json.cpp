@@ -106,6 +106,21 @@ void jsonbool(JsonWriter& w, bool value) {
     w.out += value ? "true" : "false";
 }
 
+void jsonfield(JsonWriter& w, const char* key, const std::string& utf8) {
+    jsonkey(w, key);
+    jsonstring(w, utf8);
+}
+
+void jsonfield(JsonWriter& w, const char* key, int64_t value) {
+    jsonkey(w, key);
+    jsonnumber(w, value);
+}
+
+void jsonflag(JsonWriter& w, const char* key, bool value) {
+    jsonkey(w, key);
+    jsonbool(w, value);
+}
+
 void jsonnull(JsonWriter& w) {
     beforevalue(w);
     w.out += "null";

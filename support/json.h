@@ -23,5 +23,10 @@ void jsonnumber(JsonWriter& w, int64_t value);
 void jsonbool(JsonWriter& w, bool value);
 void jsonnull(JsonWriter& w);
 
+// A key and its value in one call, for the members of an object.
+void jsonfield(JsonWriter& w, const char* key, const std::string& utf8);
+void jsonfield(JsonWriter& w, const char* key, int64_t value);
+void jsonflag(JsonWriter& w, const char* key, bool value);
+
 // Appends the text as one quoted, escaped JSON string.
 void appendjsonstring(std::string& out, const std::string& utf8);

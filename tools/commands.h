@@ -15,6 +15,12 @@ int exportcommand(int argc, char** argv);
 int playcommand(int argc, char** argv);
 int samplescommand(int argc, char** argv);
 
+int infocommand(int argc, char** argv);
+
+// When standard output is a terminal: says "refusing to write binary data to a terminal" and
+// returns 1. Otherwise 0.
+int refuseterminal();
+
 // Prints "pixtool: " and the message as one line on standard error; returns 1.
 int toolerror(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -1,8 +1,12 @@
 // pixtool list and cat.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "formats/source.h"
+#include "support/json.h"
 #include "support/memory.h"
 #include "support/nametext.h"
 #include "tools/commands.h"
@@ -27,37 +31,77 @@ void printentry(const Entry& e) {
            (int)e.width, (int)e.height);
 }
 
+std::string jsontext(const char* bytes) {
+    return nametoutf8(bytes, strlen(bytes));
+}
+
+void jsonentry(JsonWriter& w, const Entry& e, int32_t index) {
+    jsonbeginobject(w);
+    jsonfield(w, "index", index);
+    jsonfield(w, "name", jsontext(e.name));
+    jsonfield(w, "name_hex", hexbytes(e.name, strlen(e.name)));
+    jsonfield(w, "tag", jsontext(e.typetag));
+    jsonflag(w, "openable", e.openable);
+    jsonflag(w, "packed", e.packed);
+    jsonflag(w, "wholefile", e.wholefile);
+    jsonfield(w, "kind", (int64_t)e.kind);
+    jsonfield(w, "offset", (int64_t)e.offset);
+    jsonfield(w, "size", (int64_t)e.size);
+    jsonfield(w, "width", (int64_t)e.width);
+    jsonfield(w, "height", (int64_t)e.height);
+    jsonendobject(w);
+}
+
+int printlist(EntryList* list, bool json) {
+    const int32_t count = listcount(list);
+    if (!json) {
+        for (int32_t i = 1; i <= count; ++i)
+            printentry(list->slots[i]);
+    } else {
+        JsonWriter w;
+        jsonbeginarray(w);
+        for (int32_t i = 1; i <= count; ++i)
+            jsonentry(w, list->slots[i], i);
+        jsonendarray(w);
+        printf("%s\n", w.out.c_str());
+    }
+    return fflush(stdout) == 0 ? 0 : toolerror("standard output: %s", strerror(errno));
+}
+
 } // namespace
+
+int refuseterminal() {
+    if (!isatty(STDOUT_FILENO)) return 0;
+    return toolerror("refusing to write binary data to a terminal");
+}
 
 int listcommand(int argc, char** argv) {
     bool json = false;
-    const char* name = nullptr;
+    Walk walk;
     Arguments args;
     int status = 0;
-    if (!commandoptions(argc, argv, {{0, "json", nullptr, &json}, {0, "name", &name, nullptr}},
-                        args, &status))
+    if (!commandoptions(argc, argv,
+                        {{0, "json", nullptr, &json}, {0, "name", &walk.stdinname, nullptr}}, args,
+                        &status))
         return status;
     if (args.operands.empty()) return usageerror(argv[0], "missing PATH");
-    Walk walk;
     if (!walkto(walk, args.operands[0], (int)args.operands.size() - 1, args.operands.data() + 1,
-                true)) {
-        endwalk(walk);
-        return toolerror("%s", walk.error.c_str());
-    }
-    EntryList* list = walk.lists.back();
-    for (int32_t i = 1; i < listslots && list->slots[i].name[0]; ++i)
-        printentry(list->slots[i]);
+                true))
+        status = toolerror("%s", walk.error.c_str());
+    else
+        status = printlist(walk.lists.back(), json);
     endwalk(walk);
-    return 0;
+    return status;
 }
 
 int catcommand(int argc, char** argv) {
-    const char* name = nullptr;
+    Walk walk;
     Arguments args;
     int status = 0;
-    if (!commandoptions(argc, argv, {{0, "name", &name, nullptr}}, args, &status)) return status;
+    if (!commandoptions(argc, argv, {{0, "name", &walk.stdinname, nullptr}}, args, &status))
+        return status;
     if (args.operands.empty()) return usageerror(argv[0], "missing PATH");
-    Walk walk;
+    if (refuseterminal()) return 1;
     if (!walkto(walk, args.operands[0], (int)args.operands.size() - 1, args.operands.data() + 1,
                 false)) {
         endwalk(walk);
@@ -70,9 +114,9 @@ int catcommand(int argc, char** argv) {
     int32_t size = 0;
     uint8_t* bytes = readwhole(walk.entry, &size);
     if (!bytes)
-        status = toolerror("'%s' lies too deep to be opened", walk.entry->name);
+        status = toolerror("'%s' lies too deep to be opened", escaped(walk.entry->name).c_str());
     else if (fwrite(bytes, 1, (size_t)size, stdout) != (size_t)size || fflush(stdout) != 0)
-        status = toolerror("write error");
+        status = toolerror("standard output: %s", strerror(errno));
     freeblock(bytes);
     endwalk(walk);
     return status;

@@ -18,30 +18,35 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"list", listcommand, "list [--json] PATH [ITEM ...]",
+    {"list", listcommand, "list [--json] [--name NAME] PATH [ITEM ...]",
      "List the entries of the last level named: a folder, or the container PATH and the ITEMs\n"
      "lead to. One entry a line, fields separated by tabs: name, type tag, flags (o openable,\n"
      "p packed, w whole file), kind, offset, size, width, height. In names and tags, a\n"
      "backslash, tab and newline are written as \\\\, \\t and \\n, other bytes below 32 and\n"
      "the byte 127 as \\xNN.\n"
-     "  --json   one JSON array instead, an object per entry\n"},
+     "  --json       one JSON array instead, an object per entry: index, name, name_hex,\n"
+     "               tag, openable, packed, wholefile, kind, offset, size, width, height\n"
+     "  --name NAME  the name standard input (PATH -) is known by\n"},
     {"cat", catcommand, "cat [--name NAME] PATH [ITEM ...]",
-     "Write the named entry's unpacked bytes to standard output (never to a terminal).\n"},
-    {"info", nullptr, "info [--json] [--palette FILE.PAL] PATH [ITEM ...]",
-     "Print what the viewer's header says of an image item (width, height, coding, depth,\n"
-     "own palette, palette, alpha), or the kind and size of a stream item.\n"
-     "  --json              one JSON object instead of lines of text\n"
-     "  --palette FILE.PAL  colour the image with this palette file\n"},
+     "Write the named entry's unpacked bytes to standard output (never to a terminal).\n"
+     "  --name NAME  the name standard input (PATH -) is known by\n"},
+    {"info", infocommand, "info [--json] [--palette FILE.PAL] [--name NAME] PATH [ITEM ...]",
+     "Print what the viewer's header says of an image item: width, height, coding, depth\n"
+     "(bits per pixel), ownpalette, palette (Internal or the palette file) and alpha; of any\n"
+     "other item its kind (type tag) and size (unpacked bytes).\n"
+     "  --json              one JSON object instead of lines of KEY<TAB>VALUE\n"
+     "  --palette FILE.PAL  colour the image with this palette file\n"
+     "  --name NAME         the name standard input (PATH -) is known by\n"},
     {"pack10fb", pack10fbcommand, "pack10fb IN OUT", "Pack the file IN as a 10 FB stream.\n"},
     {"pack30fb", pack30fbcommand, "pack30fb IN OUT", "Pack the file IN as a 30 FB stream.\n"},
     {"pack46fb", pack46fbcommand, "pack46fb IN OUT", "Pack the file IN as a 46 FB stream.\n"},
-    {"png", pngcommand, "png PATH [ITEM ...] -o OUT [--palette FILE.PAL] [--pcx]",
-     "Write an image item as PNG (or PCX), coloured as the viewer shows it. OUT may be -\n"
-     "for standard output.\n"
-     "  -o, --out OUT       the file to write\n"
+    {"png", pngcommand, "png -o OUT [--pcx] [--palette FILE.PAL] PATH [ITEM ...]",
+     "Write an image item as PNG (or PCX), coloured as the viewer shows it.\n"
+     "  -o, --out OUT       the file to write; - for standard output (never a terminal)\n"
      "  --palette FILE.PAL  colour the image with this palette file\n"
-     "  --pcx               write PCX instead of PNG (8-bit images only)\n"},
-    {"export", exportcommand, "export PATH [ITEM ...] -d DIR [--pcx] [--raw]",
+     "  --pcx               write PCX instead of PNG (8-bit images only)\n"
+     "  --name NAME         the name standard input (PATH -) is known by\n"},
+    {"export", exportcommand, "export -d DIR [--pcx] [--raw] PATH [ITEM ...]",
      "Write every image of the named container into DIR, one line per file written.\n"
      "  -d, --dir DIR   the folder to write into\n"
      "  --pcx           write PCX instead of PNG\n"

@@ -10,12 +10,10 @@
 #include "support/files.h"
 #include "support/memory.h"
 #include "tools/commands.h"
+#include "tools/imageitem.h"
 #include "tools/walk.h"
 
 namespace {
-
-// A palette file holds one small record; anything this large is not one.
-constexpr uint32_t largestpalettefile = 1u << 24;
 
 struct PngOptions {
     std::vector<char*> words; // PATH and the ITEMs
@@ -47,43 +45,36 @@ int16_t parsewords(int argc, char** argv, PngOptions* o, int* status) {
     return 1;
 }
 
-// Applies the palette file as the viewer's palette choice does. 0 when it cannot be read.
-int16_t usepalettefile(const char* path) {
-    FileHandle* file = fileopen(path, 0);
-    if (!file) return 0;
-    const uint32_t size = filesize(file);
-    if (size > largestpalettefile) {
-        fileclose(file);
-        return 0;
-    }
-    uint8_t* bytes = (uint8_t*)allocblock((int32_t)size);
-    const uint32_t got = fileread(file, bytes, size);
-    fileclose(file);
-    setfilepalette(decoded.palette, bytes, (int32_t)got);
-    freeblock(bytes);
-    return 1;
+bool tostandardoutput(const PngOptions& o) {
+    return strcmp(o.output, "-") == 0;
+}
+
+// Writes the decoded image to the file, or to standard output for "-".
+int16_t writeto(const PngOptions& o, FileHandle* file) {
+    return o.pcx ? writepcxto(file, decoded.pixels, decoded.imgwidth, decoded.imgheight,
+                              decoded.palette)
+                 : writepngto(file, decoded.pixels, decoded.imgwidth, decoded.imgheight,
+                              decoded.depth, decoded.palette, decoded.alpha);
 }
 
 int writeimage(const PngOptions& o) {
     if (o.pcx && decoded.depth != 1) return toolerror("Only PNG supports 24 bit images");
-    const int16_t ok = o.pcx
-                           ? writepcx(o.output, decoded.pixels, decoded.imgwidth, decoded.imgheight,
-                                      decoded.palette)
-                           : writepng(o.output, decoded.pixels, decoded.imgwidth, decoded.imgheight,
-                                      decoded.depth, decoded.palette, decoded.alpha);
-    return ok ? 0 : toolerror("Write error: %s: %s", o.output, strerror(errno));
+    const bool out = tostandardoutput(o);
+    const char* shown = out ? "standard output" : o.output;
+    FileHandle* file = out ? filestandardoutput() : fileopen(o.output, 1);
+    if (!file) return toolerror("%s: %s", shown, strerror(errno));
+    if (!writeto(o, file)) {
+        const int error = errno;
+        filediscard(file);
+        return toolerror("%s: %s", shown, strerror(error ? error : EIO));
+    }
+    if (!fileclose(file)) return toolerror("%s: %s", shown, strerror(errno));
+    return 0;
 }
 
 int decodeandwrite(Entry* entry, const PngOptions& o) {
-    if (!entry || entry->kind == 0)
-        return toolerror("'%s' is no image item", entry ? entry->name : "");
-    if (!decodeimage(entry)) return toolerror("'%s' could not be decoded", entry->name);
-    if (o.palettefile) {
-        if (!usepalettefile(o.palettefile))
-            return toolerror("cannot read the palette file '%s'", o.palettefile);
-    } else {
-        setownpalette();
-    }
+    const std::string why = decodeitem(entry, o.palettefile);
+    if (!why.empty()) return toolerror("%s", why.c_str());
     FileHandle* root = openroot(entry);
     const int status = writeimage(o);
     fileclose(root);
@@ -96,7 +87,9 @@ int pngcommand(int argc, char** argv) {
     PngOptions o;
     int status = 0;
     if (!parsewords(argc, argv, &o, &status)) return status;
+    if (tostandardoutput(o) && refuseterminal()) return 1;
     Walk walk;
+    walk.stdinname = o.name;
     if (!walkto(walk, o.words[0], (int)o.words.size() - 1, o.words.data() + 1, false))
         status = toolerror("%s", walk.error.c_str());
     else

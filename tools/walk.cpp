@@ -1,18 +1,32 @@
 #include "tools/walk.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "app/scan.h"
 #include "formats/source.h"
 #include "formats/tags.h"
 #include "support/files.h"
+#include "support/memory.h"
+#include "support/nametext.h"
+#include "tools/options.h"
 
 namespace {
 
+// Standard input is read whole into one block, which the allocator sizes in 32 bits; the spare
+// bytes leave room for the unpack slack.
+constexpr size_t largeststdin = 0x7FFFFFFFu - 64;
+
 // The path's own file as a one-entry list, filled as the directory scan fills a slot.
-EntryList* fileroot(const char* path) {
+EntryList* fileroot(const char* path, std::string* error) {
+    FileHandle* file = fileopen(path, 0);
+    if (!file) {
+        *error = std::string(path) + ": " + (errno ? strerror(errno) : "not a regular file");
+        return nullptr;
+    }
     EntryList* list = newlist();
     Entry* entry = listentry(list, 1);
     SETTEXT(entry->path, path);
@@ -20,19 +34,67 @@ EntryList* fileroot(const char* path) {
     SETTEXT(entry->name, slash ? slash + 1 : path);
     if (!entry->name[0]) SETTEXT(entry->name, path);
     uint8_t first[8] = {0};
-    if (FileHandle* file = fileopen(path, 0)) {
-        fileread(file, first, 4);
-        entry->size = (int32_t)filesize(file);
-        fileclose(file);
-    }
+    fileread(file, first, 4);
+    entry->size = (int32_t)filesize(file);
+    fileclose(file);
     tagentry(entry, first, entry->path);
     return list;
 }
 
-Entry* findbyname(EntryList* list, const char* name) {
-    for (int32_t i = 1; i < listslots && list->slots[i].name[0]; ++i)
-        if (strcmp(list->slots[i].name, name) == 0) return &list->slots[i];
-    return nullptr;
+bool readstdin(std::vector<uint8_t>& data, std::string* error) {
+    uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *error = std::string("-: ") + strerror(errno);
+            return false;
+        }
+        if (data.size() + (size_t)n > largeststdin) {
+            *error = "-: standard input holds more than 2 GB";
+            return false;
+        }
+        data.insert(data.end(), chunk, chunk + n);
+    }
+}
+
+// Standard input as a one-entry list whose entry already holds its data, unpacked when it is a
+// compressed stream, so the data source never reopens it by name.
+EntryList* stdinroot(const char* name, std::string* error) {
+    if (isatty(STDIN_FILENO)) {
+        *error = "-: standard input is a terminal; pipe the data in";
+        return nullptr;
+    }
+    std::vector<uint8_t> data;
+    if (!readstdin(data, error)) return nullptr;
+    if (data.empty()) {
+        *error = "-: nothing on standard input";
+        return nullptr;
+    }
+    EntryList* list = newlist();
+    Entry* entry = listentry(list, 1);
+    SETTEXT(entry->path, "-");
+    SETTEXT(entry->name, name && name[0] ? name : "-");
+    uint8_t first[8] = {0};
+    memcpy(first, data.data(), data.size() < 4 ? data.size() : 4);
+    entry->size = (int32_t)data.size();
+    tagentry(entry, first, entry->name);
+    EntrySource* src = (EntrySource*)allocblock((int32_t)sizeof(EntrySource));
+    uint8_t* block = (uint8_t*)allocblock((int32_t)data.size());
+    if (!data.empty()) memcpy(block, data.data(), data.size());
+    int32_t unpacked = 0;
+    uint8_t header[8] = {0};
+    memcpy(header, block, data.size() < 8 ? data.size() : 8);
+    if (data.size() >= 5 && ispacked(header, &unpacked)) {
+        src->data = unpackdata(block, (int32_t)data.size(), &src->size, 1);
+        entry->packed = 1;
+    } else {
+        src->data = block;
+        src->size = (int32_t)data.size();
+    }
+    entry->source = src;
+    return list;
 }
 
 // Enters the walk's current entry: its directory list or its container list.
@@ -48,30 +110,62 @@ int16_t enter(Walk& walk) {
     return 1;
 }
 
-} // namespace
-
-int16_t walkto(Walk& walk, const char* path, int count, char** items, bool enterlast) {
-    struct stat info;
-    if (stat(path, &info) != 0) {
-        walk.error = std::string(path) + ": no such file or directory";
+// The first level: a folder's scan, or a one-entry list of the file (or standard input).
+int16_t startat(Walk& walk, const char* path) {
+    EntryList* top = nullptr;
+    if (strcmp(path, "-") == 0) {
+        top = stdinroot(walk.stdinname, &walk.error);
+    } else if (strlen(path) >= sizeof(Entry::path)) {
+        // A cut path would open some other file.
+        walk.error = std::string(path) + ": the path is longer than " +
+                     std::to_string(sizeof(Entry::path) - 1) + " bytes";
         return 0;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        EntryList* top = makelist(path, nullptr);
-        if (!top) {
-            walk.error = std::string(path) + ": lists nothing";
+    } else {
+        struct stat info;
+        if (stat(path, &info) != 0) {
+            walk.error = std::string(path) + ": " + strerror(errno);
             return 0;
         }
-        walk.lists.push_back(top);
-    } else {
-        walk.lists.push_back(fileroot(path));
-        walk.entry = listentry(walk.lists.back(), 1);
-        if ((count > 0 || enterlast) && !enter(walk)) return 0;
+        if (S_ISDIR(info.st_mode)) {
+            top = makelist(path, nullptr);
+            if (!top) walk.error = std::string(path) + ": lists nothing";
+            if (top) {
+                walk.lists.push_back(top);
+                return 1;
+            }
+            return 0;
+        }
+        top = fileroot(path, &walk.error);
     }
+    if (!top) return 0;
+    walk.lists.push_back(top);
+    walk.entry = listentry(top, 1);
+    return 1;
+}
+
+} // namespace
+
+Entry* finditem(EntryList* list, const char* word) {
+    const int32_t count = listcount(list);
+    for (int32_t i = 1; i <= count; ++i)
+        if (strcmp(list->slots[i].name, word) == 0) return &list->slots[i];
+    for (int32_t i = 1; i <= count; ++i) {
+        const char* name = list->slots[i].name;
+        if (escapename(name, strlen(name)) == word) return &list->slots[i];
+    }
+    long n = 0;
+    if (word[0] == '#' && parsecount(word + 1, 1, count, &n)) return &list->slots[n];
+    return nullptr;
+}
+
+int16_t walkto(Walk& walk, const char* path, int count, char** items, bool enterlast) {
+    if (!startat(walk, path)) return 0;
+    if (walk.entry && (count > 0 || enterlast) && !enter(walk)) return 0;
     for (int i = 0; i < count; ++i) {
-        walk.entry = findbyname(walk.lists.back(), items[i]);
+        walk.entry = finditem(walk.lists.back(), items[i]);
         if (!walk.entry) {
-            walk.error = std::string("no such item '") + items[i] + "'";
+            walk.error =
+                std::string("no such item '") + escapename(items[i], strlen(items[i])) + "'";
             return 0;
         }
         if ((i + 1 < count || enterlast) && !enter(walk)) return 0;

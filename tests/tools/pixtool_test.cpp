@@ -37,7 +37,7 @@ TEST(Pixtool, ErrorsAreOneLineOnStandardErrorWithExitCodeOne) {
         std::string words;
         std::string message;
     } cases[] = {
-        {"list " + dir.path + "/missing", "no such file or directory"},
+        {"list " + dir.path + "/missing", dir.path + "/missing: No such file or directory"},
         {"list " + dir.path + " nothing", "no such item 'nothing'"},
         {"list " + junk, "'junk.10fb' is no container"},
         {"cat " + dir.path, "a directory has no bytes"},
@@ -80,8 +80,8 @@ TEST(Pixtool, UsageErrorsExitTwoWithTheMessageAndTheUsageLine) {
 }
 
 TEST(Pixtool, EveryCommandHasHelpOnStandardOutputAndUsageLinesFitEightyColumns) {
-    for (const char* command :
-         {"list", "cat", "pack10fb", "pack30fb", "pack46fb", "png", "export", "play", "samples"}) {
+    for (const char* command : {"list", "cat", "info", "pack10fb", "pack30fb", "pack46fb", "png",
+                                "export", "play", "samples"}) {
         auto asked = pixtool(std::string("help ") + command);
         auto option = pixtool(std::string(command) + " --help");
         EXPECT_EQ(asked.status, 0) << command;

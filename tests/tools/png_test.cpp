@@ -78,8 +78,10 @@ TEST(PixtoolPng, ErrorsAreOneLineWithExitCodeOne) {
         {"png " + shp + " bad" + out, "could not be decoded"},
         {"png " + shp + " rgba --pcx" + out, "Only PNG supports 24 bit images"},
         {"png " + shp + " nothing" + out, "no such item 'nothing'"},
-        {"png " + shp + " img -o " + dir.path + "/no/such/x.png", "Write error"},
-        {"png " + shp + " img" + out + " --palette " + dir.path + "/missing.PAL", "palette file"},
+        {"png " + shp + " img -o " + dir.path + "/no/such/x.png",
+         dir.path + "/no/such/x.png: No such file or directory"},
+        {"png " + shp + " img" + out + " --palette " + dir.path + "/missing.PAL",
+         dir.path + "/missing.PAL: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);

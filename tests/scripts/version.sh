@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Both programs print the one version the build was configured with, and nothing else.
+# Usage: version.sh BUILD_DIR.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+fail() { echo "version: $*" >&2; exit 1; }
+want="PIXSCOPE $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+[ "$want" = "PIXSCOPE 0.32" ] || fail "the project's version is '$want'"
+for exe in pixscope pixtool; do
+    got=$("$build/$exe" --version 2>&1) || fail "$exe --version failed"
+    [ "$got" = "$want" ] || fail "$exe --version printed '$got'"
+done
+exit 0

@@ -1,0 +1,245 @@
+// pixtool as scripts use it: standard streams, items addressed whatever their names hold,
+// JSON output that parses for any input, and info.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/nametext.h"
+#include "tests/support/builders.h"
+#include "tests/support/builders_containers.h"
+#include "tests/support/builders_images.h"
+#include "tests/tools/toolfixture.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::runcommand;
+using fixture::shp;
+using fixture::shprecord;
+using fixture::TempDir;
+using toolfixture::pixtool;
+
+const std::string tool = PIXTOOL_PATH;
+
+// Runs pixtool with standard input read from file (the capture's own </dev/null comes after).
+fixture::CommandResult piped(const std::string& words, const std::string& file) {
+    return runcommand("{ " + tool + " " + words + " <" + file + "; }");
+}
+
+// Runs the words with standard input and output on a terminal of their own.
+fixture::CommandResult onterminal(const std::string& words) {
+    return runcommand("script -qec '" + tool + " " + words + "' /dev/null");
+}
+
+// The JSON text parsed by an independent parser; prints what expression gives of it (d).
+fixture::CommandResult jsonquery(const TempDir& dir, const std::string& json,
+                                 const std::string& expression) {
+    const std::string file = dir.file("query.json", Bytes(json.begin(), json.end()));
+    const std::string script =
+        "import json, sys\nd = json.load(open(sys.argv[1]))\nprint(" + expression + ")\n";
+    const std::string program = dir.file("query.py", Bytes(script.begin(), script.end()));
+    return runcommand("python3 " + program + " " + file);
+}
+
+// Names that hold every byte from 1 to 255 between them, 51 bytes each, with a few
+// hand-picked troublemakers in front.
+std::vector<fixture::Item> everybytenames() {
+    std::vector<fixture::Item> items = {{"tab\there", {'1'}},   {"new\nline", {'2'}},
+                                        {"back\\slash", {'3'}}, {"ctl\x01\x7f", {'4'}},
+                                        {"caf\xe9", {'5'}},     {"caf\xc3\xa9", {'6'}}};
+    for (int start = 1; start < 256; start += 51) {
+        std::string name;
+        for (int b = start; b < start + 51 && b < 256; ++b)
+            name += (char)b;
+        items.push_back({name, {(uint8_t)start}});
+    }
+    return items;
+}
+
+TEST(PixtoolStreams, DashReadsStandardInputAndNameDecidesTheType) {
+    TempDir dir;
+    const Bytes list = fixture::qpp({{"ab", fixture::qpprecord(4, 1, {1, 2, 3, 4})}});
+    const std::string file = dir.file("sprites.qpp", list);
+    const std::string unnamed = dir.file("data", list);
+    auto ondisk = pixtool("list " + file);
+    ASSERT_EQ(ondisk.status, 0) << ondisk.err;
+    auto named = piped("list - --name sprites.qpp", unnamed);
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, ondisk.out);
+    auto bare = piped("list -", unnamed);
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_EQ(bare.err, "pixtool: '-' is no container\n");
+
+    const std::string packed = dir.file("a.10fb", fixture::pack10fb({'a', 'b', 'c', 'a', 'b'}));
+    auto cat = piped("cat -", packed);
+    EXPECT_EQ(cat.status, 0) << cat.err;
+    EXPECT_EQ(cat.out, "abcab");
+    auto item = piped("cat --name=sprites.qpp - ab", unnamed);
+    EXPECT_EQ(item.status, 0) << item.err;
+    EXPECT_EQ(item.out.size(), 16u + 4u);
+}
+
+TEST(PixtoolStreams, NothingOnStandardInputAndATerminalAreRefused) {
+    TempDir dir;
+    const std::string empty = dir.file("empty", {});
+    for (const char* words : {"list -", "cat -", "info -", "png - -o x.png"}) {
+        auto r = piped(words, empty);
+        EXPECT_EQ(r.status, 1) << words;
+        EXPECT_EQ(r.err, "pixtool: -: nothing on standard input\n") << words;
+    }
+    auto r = onterminal("list -");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("pixtool: -: standard input is a terminal"), std::string::npos) << r.out;
+}
+
+TEST(PixtoolStreams, BinaryGoesToStandardOutputButNeverToATerminal) {
+    TempDir dir;
+    const std::string path = dir.file(
+        "art.shp", shp("GIMX", {{"img", shprecord(0x7B, 2, 1, {1, 2})}, {"txt", {'h', 'i'}}}));
+    auto tofile = pixtool("png " + path + " img -o " + dir.path + "/img.png");
+    ASSERT_EQ(tofile.status, 0) << tofile.err;
+    auto out = pixtool("png " + path + " img -o -");
+    EXPECT_EQ(out.status, 0) << out.err;
+    const Bytes written = fixture::readfile(dir.path + "/img.png");
+    EXPECT_EQ(out.out, std::string(written.begin(), written.end()));
+    auto pcx = pixtool("png " + path + " img --pcx -o-");
+    EXPECT_EQ(pcx.status, 0) << pcx.err;
+    EXPECT_EQ((uint8_t)pcx.out[0], 0x0A);
+
+    for (const std::string& words : {"cat " + path + " txt", "png " + path + " img -o -"}) {
+        auto r = onterminal(words);
+        EXPECT_EQ(r.status, 1) << words;
+        EXPECT_EQ(r.out, "pixtool: refusing to write binary data to a terminal\r\n") << words;
+    }
+}
+
+TEST(PixtoolItems, ListEscapesNamesAndEveryEntryIsOneLine) {
+    TempDir dir;
+    const std::string path = dir.file("names.big", fixture::bigf(everybytenames()));
+    auto r = pixtool("list " + path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t lines = 0;
+    for (char c : r.out)
+        lines += c == '\n';
+    EXPECT_EQ(lines, everybytenames().size());
+    EXPECT_NE(r.out.find("tab\\there\t"), std::string::npos);
+    EXPECT_NE(r.out.find("new\\nline\t"), std::string::npos);
+    EXPECT_NE(r.out.find("back\\\\slash\t"), std::string::npos);
+    EXPECT_NE(r.out.find("ctl\\x01\\x7f\t"), std::string::npos);
+    for (char c : r.out)
+        EXPECT_TRUE((uint8_t)c >= 32 || c == '\t' || c == '\n') << (int)(uint8_t)c;
+}
+
+TEST(PixtoolItems, AnItemIsItsRawNameThenItsEscapedNameThenItsNumber) {
+    TempDir dir;
+    const std::string path =
+        dir.file("names.big",
+                 fixture::bigf({{"#2", {'r'}}, {"a\tb", {'t'}}, {"a\\tb", {'s'}}, {"z", {'z'}}}));
+    struct Case {
+        std::string item;
+        std::string bytes;
+    } cases[] = {
+        {"'#2'", "r"},      // a raw name wins over the number
+        {"'a\tb'", "t"},    // raw name with a tab
+        {"'a\\tb'", "s"},   // raw name "a\tb" as typed: the raw match comes first
+        {"'a\\\\tb'", "s"}, // the escaped form of that name
+        {"'#1'", "r"},      // sorted list: "#2", "a\\tb", "a\tb", "z"
+        {"'#4'", "z"},
+    };
+    auto list = pixtool("list " + path);
+    ASSERT_EQ(list.status, 0) << list.err;
+    for (const Case& c : cases) {
+        auto r = pixtool("cat " + path + " " + c.item);
+        EXPECT_EQ(r.status, 0) << c.item << ": " << r.err;
+        EXPECT_EQ(r.out, c.bytes) << c.item << " in\n" << list.out;
+    }
+    for (const char* bad : {"'#0'", "'#5'", "'#-1'", "'#1x'"}) {
+        auto r = pixtool("cat " + path + " " + bad);
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_NE(r.err.find("no such item"), std::string::npos) << r.err;
+    }
+}
+
+TEST(PixtoolJson, ListGivesEveryNameExactlyAndParsesForAnyBytes) {
+    TempDir dir;
+    const auto items = everybytenames();
+    const std::string path = dir.file("names.big", fixture::bigf(items));
+    auto r = pixtool("list --json " + path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Every entry's hexadecimal name gives back its bytes, and its text name follows the rule.
+    auto q = jsonquery(dir, r.out,
+                       "'\\n'.join('%d %s %s %s' % (e['index'], e['name_hex'], "
+                       "e['name'].encode('utf-8').hex(), e['tag']) for e in d)");
+    ASSERT_EQ(q.status, 0) << q.err << r.out;
+    // The list is sorted; each item is looked for by its hexadecimal name.
+    for (const auto& item : items) {
+        const std::string hex = hexbytes(item.name.data(), item.name.size());
+        const std::string text = nametoutf8(item.name.data(), item.name.size());
+        const std::string texthex = hexbytes(text.data(), text.size());
+        EXPECT_NE(q.out.find(" " + hex + " " + texthex + " ????"), std::string::npos) << item.name;
+    }
+    auto keys = jsonquery(dir, r.out,
+                          "sorted(d[0].keys()) == sorted(['index','name','name_hex','tag',"
+                          "'openable','packed','wholefile','kind','offset','size','width',"
+                          "'height']) and [e['index'] for e in d] == list(range(1, len(d)+1)) "
+                          "and all(type(e['openable']) is bool for e in d)");
+    EXPECT_EQ(keys.out, "True\n") << keys.err;
+}
+
+TEST(PixtoolJson, DamagedArchivesGiveValidJsonOrAClearError) {
+    TempDir dir;
+    Bytes whole = fixture::bigf(everybytenames());
+    for (size_t cut : {whole.size() / 3, whole.size() / 2, (size_t)20, whole.size() - 1}) {
+        const std::string path = dir.file("cut" + std::to_string(cut) + ".big",
+                                          Bytes(whole.begin(), whole.begin() + (long)cut));
+        auto r = pixtool("list --json " + path);
+        if (r.status == 0) {
+            auto q = jsonquery(dir, r.out, "len(d) >= 0");
+            EXPECT_EQ(q.out, "True\n") << cut << ": " << q.err;
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err, "");
+        }
+    }
+}
+
+TEST(PixtoolInfo, ImageItemsAsTheHeaderShowsThemAndStreamsByKindAndSize) {
+    TempDir dir;
+    const Bytes palette = fixture::paletterecord(0x22, 256, Bytes(768, 63));
+    const std::string path =
+        dir.file("art.shp", shp("GIMX", {{"img", shprecord(0x7B, 3, 2, Bytes(6, 1))},
+                                         {"rgba", toolfixture::image32()},
+                                         {"!pal", palette}}));
+    const std::string archive =
+        dir.file("a.big", fixture::bigf({{"pack", fixture::pack10fb({'x', 'y', 'z', 'x'})}}));
+    const std::string palfile = dir.file("GREY.PAL", palette);
+    struct Case {
+        std::string words;
+        std::string out;
+    } cases[] = {
+        {"info " + path + " img",
+         "width\t3\nheight\t2\ncoding\tRGB6 22\ndepth\t8\nownpalette\tyes\npalette\tInternal\n"
+         "alpha\tno\n"},
+        {"info --json " + path + " rgba",
+         R"({"width":1,"height":1,"coding":"32b RGBA","depth":24,"ownpalette":false,)"
+         R"("palette":"Internal","alpha":true})"
+         "\n"},
+        {"info " + path + " img --json --palette " + palfile,
+         R"({"width":3,"height":2,"coding":"RGB6 22","depth":8,"ownpalette":true,)"
+         R"("palette":")" +
+             palfile + R"(","alpha":false})" + "\n"},
+        {"info " + archive + " pack --json", R"({"kind":"10FB","size":4})"
+                                             "\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = pixtool(c.words);
+        EXPECT_EQ(r.status, 0) << c.words << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.words;
+    }
+    auto missing = pixtool("info " + path + " nothing --json");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+}
+
+} // namespace
