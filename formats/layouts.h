@@ -1,0 +1,69 @@
+// Container layouts as records in memory: every container kind the readers list (BIGF, SHP,
+// C0 FB, .qpp/.ppv) read into its header fields, its directory in order and its items' stored
+// bytes, and written back from such a record. Reading takes the same item list as the parsers
+// do, without the cap of an EntryList; writing is a pure function with no file access.
+//
+// A layout read from a container whose items lie inside it without overlapping is "exact": it
+// keeps where every item lies and the bytes between and after the items, so writing it back
+// unchanged gives the container byte for byte. Any other container is read in normal form
+// (items one after the other in directory order), which lists the same items with the same
+// bytes.
+//
+// Public names: LayoutKind, LayoutItem, ContainerLayout, detectlayout, readlayout, writelayout,
+// layoutname, layoutbyname, shownname, OripLayout, readoriplayout, writeoriplayout.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class LayoutKind : uint8_t { none, bigf, shp, c0fb, qpp };
+
+struct LayoutItem {
+    std::string name;            // the directory's bytes: four for SHP and .qpp/.ppv, unterminated
+    std::vector<uint8_t> data;   // the stored bytes, as the data source hands them to readers
+    std::vector<uint8_t> before; // exact layouts: bytes between the previous item and this one
+};
+
+struct ContainerLayout {
+    LayoutKind kind = LayoutKind::none;
+    // The fixed header as read (16 bytes for BIGF and SHP, 6 for C0 FB and .qpp/.ppv). Counts,
+    // offsets and the SHP total size in it are worked out anew on writing; the other fields
+    // are written as they are.
+    std::vector<uint8_t> header;
+    std::vector<LayoutItem> items; // directory order
+    // Exact layouts: the order in which the items' data lie (indices into items); empty puts
+    // them in directory order. after: bytes after the last item.
+    std::vector<uint32_t> placement;
+    std::vector<uint8_t> after;
+};
+
+// An ORIP file: a 56-byte header, 24-byte name records, then the file's own name. On writing,
+// the header's name offset, record count and first record offset are worked out anew and its
+// other bytes are written as they are.
+struct OripLayout {
+    std::vector<uint8_t> header;
+    std::vector<std::string> names; // each at most 23 bytes, the rest of its record zeros
+    std::string filename;
+};
+// The names the ORIP parser lists (empty names included) and the file's own name.
+OripLayout readoriplayout(const uint8_t* data, size_t size);
+std::vector<uint8_t> writeoriplayout(const OripLayout& orip, std::string* error);
+
+// The container kind the data source would enter, from the unpacked bytes and the entry's
+// name (.qpp/.ppv lists have no signature). An ORIP file is not listed here: it holds no items
+// of its own (see formats/orip.h for its writer).
+LayoutKind detectlayout(const uint8_t* data, size_t size, const char* name);
+// Reads the layout of kind from data. Always succeeds: what the parsers would not list is not
+// read either. The result is exact when writing it back gives data unchanged.
+ContainerLayout readlayout(LayoutKind kind, const uint8_t* data, size_t size);
+// The container's bytes. Empty with error set when a count, offset or size does not fit its
+// field, or a name does not fit the layout (a zero byte inside a BIGF or C0 FB name, or an
+// SHP or .qpp/.ppv name that is not four bytes).
+std::vector<uint8_t> writelayout(const ContainerLayout& layout, std::string* error);
+
+// "bigf", "shp", "c0fb", "qpp"; and back (none for an unknown name).
+const char* layoutname(LayoutKind kind);
+LayoutKind layoutbyname(const std::string& name);
+// The item's name as the parsers list it: up to its first zero byte, at most 63 characters.
+std::string shownname(const std::string& name);

@@ -1,0 +1,266 @@
+#include "formats/tree.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codecs/decode10fb.h"
+#include "codecs/decode30fb.h"
+#include "codecs/decode46fb.h"
+#include "codecs/encode10fb.h"
+#include "codecs/encode30fb.h"
+#include "codecs/encode46fb.h"
+#include "codecs/streamheader.h"
+#include "formats/source.h"
+#include "formats/tags.h"
+#include "support/memory.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The decoders may write up to this many bytes past the unpacked size.
+constexpr size_t unpackslack = 32;
+
+bool fail(std::string* error, const std::string& message) {
+    if (error) *error = message;
+    return false;
+}
+
+// An archive or C0 FB item is entered when its first stored bytes tag it openable.
+bool taggedopenable(const Bytes& stored) {
+    uint8_t bytes[8] = {0};
+    std::copy_n(stored.begin(), std::min<size_t>(stored.size(), 4), bytes);
+    return classifytag(bytes, nullptr) & 1;
+}
+
+bool entersitems(LayoutKind kind) {
+    return kind == LayoutKind::bigf || kind == LayoutKind::c0fb;
+}
+
+bool takebytes(TreeBudget& budget, size_t size, const std::string& name, std::string* error) {
+    if (size > budget.bytes)
+        return fail(error, "'" + shownname(name) +
+                               "' unpacks to more "
+                               "than the work budget");
+    budget.bytes -= size;
+    return true;
+}
+
+} // namespace
+
+bool isstream(const uint8_t* data, size_t size) {
+    return size >= 5 && data[1] == 0xFB && (data[0] == 0x10 || data[0] == 0x30 || data[0] == 0x46);
+}
+
+std::vector<uint8_t> unpackstream(const uint8_t* data, size_t size) {
+    const int32_t n = unpackedsize(data, size);
+    Bytes out((size_t)n + unpackslack, 0);
+    if (data[0] == 0x10) decode10fb(data, size, out.data(), out.size());
+    if (data[0] == 0x30) decode30fb(data, size, out.data(), out.size());
+    if (data[0] == 0x46) decode46fb(data, size, out.data(), out.size());
+    out.resize((size_t)n);
+    return out;
+}
+
+std::vector<uint8_t> packstream(uint8_t kind, const std::vector<uint8_t>& data) {
+    if (kind == 0x10) return encode10fb(data.data(), data.size());
+    if (kind == 0x30) return encode30fb(data.data(), data.size());
+    if (kind == 0x46) return encode46fb(data.data(), data.size());
+    return {};
+}
+
+// The file at the top is entered whatever it begins with; parent is LayoutKind::none for it.
+static int16_t expandin(TreeItem& item, LayoutKind parent, bool isfile, TreeBudget& budget,
+                        std::string* error) {
+    if (item.expanded) return 1;
+    const bool packed = isstream(item.stored.data(), item.stored.size());
+    const size_t size =
+        packed ? (size_t)unpackedsize(item.stored.data(), item.stored.size()) : item.stored.size();
+    if (!takebytes(budget, size, item.name, error)) return 0;
+    item.streamkind = packed ? item.stored[0] : 0;
+    item.data = packed ? unpackstream(item.stored.data(), item.stored.size()) : item.stored;
+    item.expanded = true;
+    const bool enters = isfile || (entersitems(parent) && taggedopenable(item.stored));
+    const std::string shown = shownname(item.name);
+    const LayoutKind kind =
+        enters ? detectlayout(item.data.data(), item.data.size(), shown.c_str()) : LayoutKind::none;
+    if (kind == LayoutKind::none) return 1;
+    if (budget.depth <= 0) return fail(error, "'" + shown + "' lies deeper than 31 levels");
+    item.inner = std::make_unique<TreeLevel>();
+    item.inner->layout = readlayout(kind, item.data.data(), item.data.size());
+    for (LayoutItem& inner : item.inner->layout.items) {
+        TreeItem child;
+        child.name = inner.name;
+        child.stored = std::move(inner.data);
+        inner.data.clear();
+        item.inner->items.push_back(std::move(child));
+    }
+    return 1;
+}
+
+static int16_t expandall(TreeItem& item, LayoutKind parent, bool isfile, TreeBudget& budget,
+                         std::string* error) {
+    if (!expandin(item, parent, isfile, budget, error)) return 0;
+    if (!item.inner) return 1;
+    --budget.depth;
+    for (TreeItem& child : item.inner->items)
+        if (!expandall(child, item.inner->layout.kind, false, budget, error)) return 0;
+    ++budget.depth;
+    return 1;
+}
+
+int16_t expanditem(TreeItem& item, bool isfile, TreeBudget& budget, std::string* error) {
+    return expandin(item, isfile ? LayoutKind::none : LayoutKind::bigf, isfile, budget, error);
+}
+
+int16_t expandtree(TreeItem& item, bool isfile, TreeBudget& budget, std::string* error) {
+    return expandall(item, isfile ? LayoutKind::none : LayoutKind::bigf, isfile, budget, error);
+}
+
+int16_t rebuilditem(TreeItem& item, bool reencode, std::string* error) {
+    if (!item.expanded) return 1;
+    if (item.inner) {
+        for (TreeItem& child : item.inner->items) {
+            if (!rebuilditem(child, reencode, error)) return 0;
+            item.changed = item.changed || child.changed;
+        }
+        if (item.changed || reencode) {
+            ContainerLayout layout = item.inner->layout;
+            for (size_t i = 0; i < layout.items.size(); ++i)
+                layout.items[i].data = item.inner->items[i].stored;
+            std::string why;
+            item.data = writelayout(layout, &why);
+            if (item.data.empty())
+                return fail(error, "'" + shownname(item.name) + "' cannot be written: " + why);
+        }
+    }
+    if (!item.changed && !reencode) return 1;
+    if (!item.streamkind) {
+        item.stored = item.data;
+        return 1;
+    }
+    if (item.data.size() > 0xFFFFFF)
+        return fail(error, "'" + shownname(item.name) +
+                               "' is larger than a stream can hold (16,777,215 bytes)");
+    item.stored = packstream(item.streamkind, item.data);
+    return 1;
+}
+
+void openmemoryfile(MemoryFile* file, const uint8_t* data, size_t size, const char* name) {
+    memset(file, 0, sizeof *file);
+    Entry& holder = file->holder;
+    SETTEXT(holder.name, "holder");
+    const int32_t datasize = (int32_t)std::min<size_t>(size, INT32_MAX - unpackslack);
+    holder.source = (EntrySource*)allocblock((int32_t)sizeof(EntrySource));
+    holder.source->data = (uint8_t*)allocraw(datasize);
+    if (datasize > 0) memcpy(holder.source->data, data, (size_t)datasize);
+    holder.source->size = datasize;
+    Entry& top = file->top;
+    SETTEXT(top.name, name);
+    SETTEXT(top.path, name);
+    top.parent = &holder;
+    top.size = datasize;
+    uint8_t first[8] = {0};
+    if (size > 0) memcpy(first, data, std::min<size_t>(size, 4));
+    tagentry(&top, first, name);
+}
+
+void closememoryfile(MemoryFile* file) {
+    closeentry(&file->top);
+    closeentry(&file->holder);
+}
+
+namespace {
+
+// What two listings are compared on, besides the bytes.
+bool sameentry(const Entry& a, const Entry& b) {
+    return strcmp(a.name, b.name) == 0 && strcmp(a.typetag, b.typetag) == 0 &&
+           a.openable == b.openable && a.packed == b.packed && a.wholefile == b.wholefile &&
+           a.kind == b.kind;
+}
+
+// The image size is read from an item's first 16 bytes as they lie in the container; of an
+// item shorter than that, the rest comes from whatever follows it, which a repacked level
+// need not keep. The size is compared where the item holds it.
+bool samesize(const Entry& a, const Entry& b, int32_t bytes) {
+    return bytes < 8 || (a.width == b.width && a.height == b.height);
+}
+
+struct Comparison {
+    std::string* difference;
+    int32_t budget; // entries compared at most
+};
+
+bool differ(Comparison& c, const std::string& where, const std::string& what) {
+    if (c.difference) *c.difference = where + ": " + what;
+    return false;
+}
+
+bool comparelevels(Entry* a, Entry* b, int32_t depth, const std::string& where, Comparison& c);
+
+bool compareitems(Entry* a, Entry* b, int32_t depth, const std::string& where, Comparison& c) {
+    if (!sameentry(*a, *b)) return differ(c, where, "name, tag, flags or kind differ");
+    int32_t sizea = 0, sizeb = 0;
+    uint8_t* bytesa = readwhole(a, &sizea);
+    uint8_t* bytesb = readwhole(b, &sizeb);
+    const bool samebytes =
+        sizea == sizeb &&
+        (sizea == 0 || (bytesa && bytesb && memcmp(bytesa, bytesb, (size_t)sizea) == 0));
+    freeblock(bytesa);
+    freeblock(bytesb);
+    if (!samesize(*a, *b, std::min(sizea, sizeb))) return differ(c, where, "image sizes differ");
+    bool same = true;
+    if (a->openable && depth < maxchain - 2)
+        same = comparelevels(a, b, depth + 1, where, c);
+    else if (!samebytes)
+        same = differ(c, where, "unpacked bytes differ");
+    closeentry(a);
+    closeentry(b);
+    return same;
+}
+
+// Two entries' lists; where neither holds a list, their bytes.
+bool comparelevels(Entry* a, Entry* b, int32_t depth, const std::string& where, Comparison& c) {
+    EntryList* lista = opencontainer(a);
+    EntryList* listb = opencontainer(b);
+    bool same = (lista == nullptr) == (listb == nullptr);
+    if (!same) differ(c, where, "only one of them is a container");
+    if (same && !lista) {
+        int32_t sizea = 0, sizeb = 0;
+        uint8_t* bytesa = readwhole(a, &sizea);
+        uint8_t* bytesb = readwhole(b, &sizeb);
+        same = sizea == sizeb && (sizea == 0 || memcmp(bytesa, bytesb, (size_t)sizea) == 0);
+        if (!same) differ(c, where, "unpacked bytes differ");
+        freeblock(bytesa);
+        freeblock(bytesb);
+    }
+    if (same && lista && listcount(lista) != listcount(listb))
+        same = differ(c, where, "the lists hold different numbers of entries");
+    for (int32_t i = 1; same && lista && listentry(lista, i)->name[0] && c.budget > 0; ++i) {
+        --c.budget;
+        Entry* itema = listentry(lista, i);
+        same = compareitems(itema, listentry(listb, i), depth, where + "/" + itema->name, c);
+    }
+    freelist(lista);
+    freelist(listb);
+    return same;
+}
+
+} // namespace
+
+bool samelistings(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const char* name,
+                  std::string* difference) {
+    MemoryFile* filea = (MemoryFile*)allocblock((int32_t)sizeof(MemoryFile));
+    MemoryFile* fileb = (MemoryFile*)allocblock((int32_t)sizeof(MemoryFile));
+    openmemoryfile(filea, a.data(), a.size(), name);
+    openmemoryfile(fileb, b.data(), b.size(), name);
+    Comparison c{difference, 4096};
+    bool same =
+        sameentry(filea->top, fileb->top) || differ(c, name, "the files' tags or flags differ");
+    same = same && comparelevels(&filea->top, &fileb->top, 1, name, c);
+    closememoryfile(filea);
+    closememoryfile(fileb);
+    freeblock(filea);
+    freeblock(fileb);
+    return same;
+}

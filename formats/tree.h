@@ -1,0 +1,78 @@
+// A container file's levels in memory, as the viewer enters them: every level that is a
+// compressed stream unpacked, every container an archive or list lists read into its layout,
+// and written back again, re-encoding only what changed.
+//
+// Public names: TreeItem, TreeLevel, TreeBudget, isstream, unpackstream, packstream,
+// expanditem, expandtree, rebuilditem, MemoryFile, openmemoryfile, closememoryfile,
+// samelistings.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/entry.h"
+#include "formats/layouts.h"
+
+struct TreeLevel;
+
+// A file, or an item of a container.
+struct TreeItem {
+    std::string name;                 // the exact stored name; for the file, its file name
+    std::vector<uint8_t> stored;      // as stored: in its container, or the file's bytes
+    uint8_t streamkind = 0;           // 0x10, 0x30 or 0x46 when stored is a compressed stream
+    std::vector<uint8_t> data;        // what readers see: stored unpacked (set by expanditem)
+    std::unique_ptr<TreeLevel> inner; // the container the viewer enters in data, if any
+    bool expanded = false;
+    bool changed = false; // data (or a level inside) is no longer what stored holds
+};
+
+struct TreeLevel {
+    ContainerLayout layout; // the items' data are their stored bytes
+    std::vector<TreeItem> items;
+};
+
+// What expanding may cost: levels are never deeper than the data source opens, and the
+// unpacked bytes of all levels together stay below a bound, so no input makes the tree grow
+// without limit.
+struct TreeBudget {
+    int32_t depth = 31;
+    uint64_t bytes = (uint64_t)1 << 31;
+};
+
+bool isstream(const uint8_t* data, size_t size);
+// The stream unpacked as the data source unpacks it: the header's size, what the decoder did
+// not reach left zero.
+std::vector<uint8_t> unpackstream(const uint8_t* data, size_t size);
+// data as a stream of kind (0x10, 0x30, 0x46); empty when it cannot be packed.
+std::vector<uint8_t> packstream(uint8_t kind, const std::vector<uint8_t>& data);
+
+// Unpacks the item and reads the container in it, when it is one the viewer enters: the file
+// at the top (isfile) whatever its first bytes, an archive or C0 FB item when its stored bytes
+// are tagged openable. Items of SHP containers and lists are records, never containers. The
+// inner items are not expanded. 0 with error set when the budget is used up.
+int16_t expanditem(TreeItem& item, bool isfile, TreeBudget& budget, std::string* error);
+// expanditem on the item and, under it, on every item, to every depth.
+int16_t expandtree(TreeItem& item, bool isfile, TreeBudget& budget, std::string* error);
+
+// Works out the item's stored bytes from its data and levels. Where nothing changed, the
+// stored bytes stay as they are unless reencode is set; a changed level is written anew from
+// its layout, a changed stream packed again in its own kind. 0 with error set when a level
+// cannot be written.
+int16_t rebuilditem(TreeItem& item, bool reencode, std::string* error);
+
+// A file held in memory as the chain the data source opens: top is the file's entry, named
+// name, whose parent holds the bytes.
+struct MemoryFile {
+    Entry holder;
+    Entry top;
+};
+void openmemoryfile(MemoryFile* file, const uint8_t* data, size_t size, const char* name);
+void closememoryfile(MemoryFile* file);
+
+// True when the viewer lists the same at every level of both files: per entry the same name,
+// tag, flags, kind, width and height and the same unpacked bytes. Otherwise difference says
+// where they part. Levels deeper than the budget's depth are not compared.
+bool samelistings(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, const char* name,
+                  std::string* difference);
