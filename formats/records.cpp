@@ -159,13 +159,21 @@ bool narrow(uint8_t value, int bits, bool lossy, uint32_t* field) {
     return value % step == 0 || lossy;
 }
 
+// All three channels narrowed; true when each of them was exact.
+bool narrowall(const PaletteEntry& c, int bits, bool lossy, uint32_t* r, uint32_t* g,
+               uint32_t* b) {
+    const bool red = narrow(c.red, bits, lossy, r);
+    const bool green = narrow(c.green, bits, lossy, g);
+    const bool blue = narrow(c.blue, bits, lossy, b);
+    return red && green && blue;
+}
+
 bool codeentry(Coding coding, const PaletteEntry& c, bool lossy, uint8_t b[4]) {
     uint32_t r, g, bl;
     bool exact = true;
     switch (coding) {
     case Coding::rgb6:
-        exact = narrow(c.red, 6, lossy, &r) & narrow(c.green, 6, lossy, &g) &
-                narrow(c.blue, 6, lossy, &bl);
+        exact = narrowall(c, 6, lossy, &r, &g, &bl);
         b[0] = (uint8_t)r, b[1] = (uint8_t)g, b[2] = (uint8_t)bl;
         return exact;
     case Coding::rgb8:
@@ -174,8 +182,7 @@ bool codeentry(Coding coding, const PaletteEntry& c, bool lossy, uint8_t b[4]) {
     case Coding::bgr15:
     case Coding::bgr15high:
     case Coding::rgba15: {
-        exact = narrow(c.red, 5, lossy, &r) & narrow(c.green, 5, lossy, &g) &
-                narrow(c.blue, 5, lossy, &bl);
+        exact = narrowall(c, 5, lossy, &r, &g, &bl);
         uint32_t v = coding == Coding::bgr15       ? r << 10 | g << 5 | bl
                      : coding == Coding::bgr15high ? r << 11 | g << 6 | bl
                                                    : bl << 10 | g << 5 | r;
