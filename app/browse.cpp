@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "app/export.h"
+#include "app/grid.h"
 #include "app/layout.h"
 #include "app/listpanel.h"
 #include "app/palettefiles.h"
@@ -29,22 +30,13 @@ struct Level {
     char path[curpathsize];
     Entry* container;
     EntryList* list;
+    Grid* grid; // made when the level first shows the grid
 };
 
 // What the loop does after an action.
 enum Outcome : int16_t { keepgoing, leave, restart };
 
 typedef Outcome (*Action)(Level& level, int32_t argument, int16_t step);
-
-// Background colours cycled by T; a row starting with -1 ends the table.
-const int16_t backgrounds[][3] = {
-    {0, 0, 0},       // black, where every run starts
-    {170, 170, 170}, // grey
-    {255, 0, 0},     // red
-    {0, 255, 0},     // green
-    {0, 0, 255},     // blue
-    {-1, 0, 0},      // end
-};
 
 constexpr int32_t panstep = 64;
 constexpr int16_t maxzoom = 4;
@@ -95,15 +87,46 @@ Outcome ascharacter(Level& level, int32_t code, int16_t step) {
     return character(level, code, step);
 }
 
+// Set while a level entered from the grid starts, so that it opens in the grid too.
+bool openingrid = false;
+
+bool ingrid(const Level& level) {
+    return level.grid && level.grid->active;
+}
+
 Outcome enter(Level& level, int32_t, int16_t) {
     Entry* entry = findsel(level.list);
     if (nesting < maxnesting && (entry->size < 0 || entry->openable)) {
         ++nesting;
+        openingrid = ingrid(level);
         browse(entry->path, entry->size < 0 ? nullptr : entry);
+        openingrid = false;
         --nesting;
     }
+    if (ingrid(level))
+        showgrid(level.grid, level.list);
+    else
+        drawlist(level.list, listfull);
+    return keepgoing;
+}
+
+Outcome showgridnow(Level& level) {
+    if (!level.grid) level.grid = newgrid();
+    level.grid->active = 1;
+    showgrid(level.grid, level.list);
+    return keepgoing;
+}
+
+// The single view comes back with the entry the grid selected, at the view's zoom and pan.
+Outcome leavegrid(Level& level) {
+    level.grid->active = 0;
+    movesel(level.list, 0);
     drawlist(level.list, listfull);
     return keepgoing;
+}
+
+Outcome togglegrid(Level& level, int32_t, int16_t) {
+    return ingrid(level) ? leavegrid(level) : showgridnow(level);
 }
 
 // Cuts path (the selected entry's) to the parent of the directory that holds it: the text
@@ -158,10 +181,7 @@ Outcome palette(Level&, int32_t, int16_t) {
 }
 
 Outcome background(Level&, int32_t, int16_t) {
-    ++bgindex;
-    if (bgindex <= 0 || bgindex >= (int16_t)std::size(backgrounds) || backgrounds[bgindex][0] == -1)
-        bgindex = 0;
-    memcpy(bgcolour, backgrounds[bgindex], sizeof bgcolour);
+    stepbackground();
     composeview(1);
     presentview();
     return keepgoing;
@@ -216,6 +236,7 @@ const CharBinding characters[] = {
     {'S', exportkey, exportwhole},
     {'f', exportkey, exportraw},
     {'F', exportkey, exportraw | exportwhole},
+    {'g', togglegrid, 0},
 };
 
 Outcome character(Level& level, int32_t code, int16_t step) {
@@ -232,6 +253,26 @@ Outcome key(Level& level, int32_t code, int16_t step, bool ctrl) {
     return keepgoing;
 }
 
+Outcome gridkey(Level& level, int16_t got, uint8_t ch, int16_t mods, int16_t step) {
+    switch (gridinput(level.grid, level.list, got, ch, mods)) {
+    case gridenter:
+        return enter(level, 0, step);
+    case gridsingle:
+        return leavegrid(level);
+    case gridback:
+        return back(level, 0, step);
+    case gridescape:
+        return nesting > 0 ? leave : leavegrid(level);
+    case gridlistkey:
+        character(level, ch, step);
+        showgrid(level.grid, level.list);
+        return keepgoing;
+    case gridhandled:
+        break;
+    }
+    return keepgoing;
+}
+
 // Waits for keys and acts on them until the level ends or restarts.
 Outcome run(Level& level) {
     for (;;) {
@@ -240,7 +281,9 @@ Outcome run(Level& level) {
         int16_t got = getkey(&ch, &mods);
         int16_t step = (mods & modshift) ? 4 : 1;
         Outcome outcome = keepgoing;
-        if (got == 0)
+        if (ingrid(level))
+            outcome = gridkey(level, got, ch, mods, step);
+        else if (got == 0)
             outcome = character(level, ch, step);
         else if (got == 1)
             outcome = key(level, ch, step, (mods & modctrl) != 0);
@@ -254,19 +297,32 @@ int16_t browse(const char* path, Entry* container) {
     Level level = {};
     snprintf(level.path, sizeof level.path, "%s", path ? path : "");
     level.container = container;
+    if (openingrid) {
+        level.grid = newgrid();
+        level.grid->active = 1;
+        openingrid = false;
+    }
     int16_t shown = 0;
     for (;;) {
         freelist(level.list);
         level.list = makelist(level.path, level.container);
-        if (!level.list) return shown;
+        if (!level.list) break;
         shown = 1;
         Entry* first = listentry(level.list, 1);
         first->selected = 1;
         first->firstshown = 1;
-        drawlist(level.list, listfull);
-        movesel(level.list, 0);
+        if (ingrid(level)) {
+            dropthumbnails(level.grid);
+            showgrid(level.grid, level.list);
+        } else {
+            drawlist(level.list, listfull);
+            movesel(level.list, 0);
+        }
         if (run(level) == leave) break;
     }
+    // The grid's pictures belong to the level and go with it.
+    freegrid(level.grid);
+    if (!level.list) return shown;
     freelist(level.list);
     drawview(viewclear);
     return 1;

@@ -48,10 +48,6 @@ int32_t stepslots(EntryList* list, int32_t i, int32_t count, int32_t direction) 
     return i;
 }
 
-bool viewable(const Entry* entry) {
-    return entry->kind != 0 || entry->wholefile;
-}
-
 struct Panel {
     int32_t before;   // entries before the first shown one
     int32_t drawn;    // rows drawn
@@ -125,6 +121,10 @@ int16_t headerline3y() {
     return (int16_t)(listy - charheight - charheight / 2);
 }
 
+bool viewableentry(const Entry* entry) {
+    return entry->kind != 0 || entry->wholefile;
+}
+
 void formatrow(const Entry* entry, char* out, size_t outsize) {
     char marker = entry->openable ? '*' : ' ';
     if (entry->size < 0)
@@ -145,7 +145,7 @@ void drawlist(EntryList* list, int16_t full) {
     if (full) endfullredraw(1);
 }
 
-void movesel(EntryList* list, int16_t count) {
+Entry* movemarks(EntryList* list, int16_t count) {
     Marks marks = findmarks(list);
     list->slots[marks.selected].selected = 0;
     int32_t selected =
@@ -157,7 +157,12 @@ void movesel(EntryList* list, int16_t count) {
         list->slots[marks.firstshown].firstshown = 0;
         list->slots[stepslots(list, selected, listrows / 2, -1)].firstshown = 1;
     }
-    if (viewable(entry)) {
+    return entry;
+}
+
+void movesel(EntryList* list, int16_t count) {
+    Entry* entry = movemarks(list, count);
+    if (viewableentry(entry)) {
         showimage(entry, 1);
         drawlist(list, listtexts);
     } else {

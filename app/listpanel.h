@@ -1,8 +1,8 @@
 // The list panel: one text row per entry with a selection bar, and three header lines above
 // it. Which entry is selected and which is drawn first are marks inside the entries.
 //
-// Public names: drawlist, movesel, findsel, formatrow, listdrawnrows, listrowtop, listtexts,
-// listfull, headerline1y, headerline2y, headerline3y, headerx, rowtextsize.
+// Public names: drawlist, movesel, movemarks, viewableentry, findsel, formatrow, listdrawnrows,
+// listrowtop, listtexts, listfull, headerline1y, headerline2y, headerline3y, headerx, rowtextsize.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +19,11 @@ void drawlist(EntryList* list, int16_t full);
 // Moves the selection count entries (negative: towards the start), settles the first shown
 // row and shows the selected entry's image or clears the view.
 void movesel(EntryList* list, int16_t count);
+// The marks' part of movesel: moves the selection and settles the first shown row, showing
+// nothing. Returns the entry now selected.
+Entry* movemarks(EntryList* list, int16_t count);
+// Whether selecting the entry shows an image (or clears the view when its decode fails).
+bool viewableentry(const Entry* entry);
 // The selected entry; the first slot when no entry carries the mark.
 Entry* findsel(EntryList* list);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app/layout.h"
 #include "app/scan.h"
@@ -70,8 +71,10 @@ void freepalettes() {
     palchoice = -1;
 }
 
-void choosepalette(int16_t advance) {
-    if (advance) ++palchoice;
+namespace {
+
+// The working palette of decoded from the current choice, falling back to the image's own.
+void setchosenpalette() {
     if (palchoice != -1 &&
         (palchoice < 0 || palchoice >= palfileslots || !palfiles[palchoice].bytes))
         palchoice = -1;
@@ -81,7 +84,21 @@ void choosepalette(int16_t advance) {
     } else {
         setownpalette();
     }
+}
+
+} // namespace
+
+void choosepalette(int16_t advance) {
+    if (advance) ++palchoice;
+    setchosenpalette();
     drawpalline();
+}
+
+// The palette conversion fills decoded; the record takes its place for the one call.
+void applypalette(DecodedImage* image) {
+    std::swap(decoded, *image);
+    setchosenpalette();
+    std::swap(decoded, *image);
 }
 
 void drawpalline() {

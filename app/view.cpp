@@ -1,6 +1,7 @@
 #include "app/view.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/compose.h"
 #include "app/layout.h"
@@ -16,6 +17,15 @@ int16_t panx = 0;
 int16_t pany = 0;
 int16_t bgindex = 0;
 int16_t bgcolour[3] = {0, 0, 0};
+
+const int16_t backgrounds[backgroundrows][3] = {
+    {0, 0, 0},       // black, where every run starts
+    {170, 170, 170}, // grey
+    {255, 0, 0},     // red
+    {0, 255, 0},     // green
+    {0, 0, 255},     // blue
+    {-1, 0, 0},      // end
+};
 
 namespace {
 
@@ -71,6 +81,17 @@ void drawscaled() {
 
 Backdrop viewbackdrop() {
     return {bgindex, {bgchannel(0), bgchannel(1), bgchannel(2)}};
+}
+
+void stepbackground() {
+    ++bgindex;
+    if (bgindex <= 0 || bgindex >= backgroundrows || backgrounds[bgindex][0] == -1) bgindex = 0;
+    memcpy(bgcolour, backgrounds[bgindex], sizeof bgcolour);
+}
+
+Backdrop backdropof(int16_t index) {
+    const int16_t* row = backgrounds[index >= 0 && index < backgroundrows - 1 ? index : 0];
+    return {index, {(uint8_t)row[0], (uint8_t)row[1], (uint8_t)row[2]}};
 }
 
 int16_t viewwidth() {

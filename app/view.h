@@ -2,7 +2,8 @@
 // by the zoom factor, centred, panned and copied into the right part of the screen.
 //
 // Public names: zoom, panx, pany, bgindex, bgcolour, viewclear, viewkeep, showimage,
-// composeview, drawview, viewwidth, viewbackdrop.
+// composeview, drawview, viewwidth, viewbackdrop, backgrounds, backgroundrows, stepbackground,
+// backdropof.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +15,10 @@ extern int16_t panx; // added to the placement, screen pixels
 extern int16_t pany;
 extern int16_t bgindex;     // row of the background table; 0 (black) also stops 8-bit blending
 extern int16_t bgcolour[3]; // red, green, blue
+
+// Background colours cycled by T; a row starting with -1 ends the table.
+constexpr int16_t backgroundrows = 6;
+extern const int16_t backgrounds[backgroundrows][3];
 
 constexpr int16_t viewclear = 0;
 constexpr int16_t viewkeep = 1;
@@ -31,3 +36,7 @@ void drawview(int16_t mode);
 int16_t viewwidth();
 // The background the view composes over: bgindex and bgcolour, each channel kept to 0..255.
 Backdrop viewbackdrop();
+// Steps bgindex and bgcolour to the next row of the background table, after blue to black.
+void stepbackground();
+// The backdrop of a row of the background table; rows past the colours give black.
+Backdrop backdropof(int16_t index);

@@ -150,14 +150,19 @@ void setfontmetrics() {
 
 namespace {
 
-// The glyph of code c at buffer column x; codes above 127 have none and show nothing.
-void renderglyph(int32_t x, int32_t y, uint8_t c, const uint8_t pixel[3]) {
+// Calls point(x, y) for every set pixel of the glyph of code c drawn at column x, row y;
+// codes above 127 have none and show nothing.
+template <typename Point> void eachglyphpoint(int32_t x, int32_t y, uint8_t c, Point point) {
     if (c >= 128) return;
     for (int32_t r = 0; r < 8; r++) {
         uint8_t bits = smallfont[c * 8 + r];
         for (int32_t k = 0; k < 6; k++)
-            if (bits & (0x40 >> k)) drawpoint(x - 1 + k, y + 1 + r, pixel);
+            if (bits & (0x40 >> k)) point(x - 1 + k, y + 1 + r);
     }
+}
+
+void renderglyph(int32_t x, int32_t y, uint8_t c, const uint8_t pixel[3]) {
+    eachglyphpoint(x, y, c, [&](int32_t px, int32_t py) { drawpoint(px, py, pixel); });
 }
 
 } // namespace
@@ -179,4 +184,15 @@ void drawtext(int16_t x, int16_t y, const char* text, int32_t colour) {
     size_t count = text ? strnlen(text, 32767 / 6) : 0;
     markdirty((int32_t)x + framebuffer.xorigin - 2, y, (int32_t)count * charwidth + 2, charheight);
     updatescreen();
+}
+
+void rendertextinto(const TextTarget& target, int32_t x, int32_t y, const char* text, size_t count,
+                    const uint8_t pixel[3]) {
+    if (!text) return;
+    auto point = [&](int32_t px, int32_t py) {
+        if (px < 0 || py < 0 || px >= target.width || py >= target.height) return;
+        memcpy(target.pixels + (size_t)py * target.stride + (size_t)px * 3, pixel, 3);
+    };
+    for (size_t i = 0; i < count && text[i] && x - 1 < target.width; ++i, x += 6)
+        eachglyphpoint(x, y, (uint8_t)text[i], point);
 }

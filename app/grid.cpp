@@ -1,0 +1,207 @@
+#include "app/grid.h"
+
+#include <algorithm>
+
+#include "app/layout.h"
+#include "app/listpanel.h"
+#include "app/palettefiles.h"
+#include "app/view.h"
+#include "formats/image.h"
+#include "screen/draw.h"
+#include "screen/framebuffer.h"
+#include "screen/input.h"
+#include "screen/present.h"
+#include "support/memory.h"
+
+namespace {
+
+// uipalette indices, as the list panel uses them.
+constexpr int32_t gridbackground = 0;
+constexpr int32_t gridtext = 7;
+constexpr int32_t gridframe = 12;
+
+bool hasname(EntryList* list, int32_t slot) {
+    return slot >= 1 && slot < listslots && list->slots[slot].name[0];
+}
+
+int32_t selectedslot(EntryList* list) {
+    return (int32_t)(findsel(list) - list->slots);
+}
+
+GridCell* cachedcell(Grid* grid, Entry* entry, int32_t slot) {
+    GridCell* chosen = nullptr;
+    for (GridCell& cell : grid->cache) {
+        if (cell.slot == slot) {
+            cell.used = ++grid->clock;
+            return &cell;
+        }
+        if (!chosen || cell.used < chosen->used) chosen = &cell;
+    }
+    // The picture used longest ago makes room; the page being drawn uses at most a quarter
+    // of the cache, so none of its own is dropped.
+    makethumbnail(entry, viewbackdrop(), viewercell, &chosen->thumbnail);
+    chosen->slot = slot;
+    chosen->used = ++grid->clock;
+    return chosen;
+}
+
+CellColours screencolours() {
+    CellColours c;
+    colourtopixel(gridbackground, c.paper);
+    colourtopixel(gridtext, c.ink);
+    colourtopixel(gridframe, c.frame);
+    return c;
+}
+
+// The selected entry into decoded for the header lines, without drawing it.
+void decodeselected(EntryList* list) {
+    Entry* entry = findsel(list);
+    if (!viewableentry(entry)) {
+        clearimage();
+        return;
+    }
+    if (decodeimage(entry)) choosepalette(0);
+}
+
+void moveby(Grid* grid, EntryList* list, int32_t count) {
+    movemarks(list, (int16_t)std::clamp<int32_t>(count, -9999, 9999));
+    showgrid(grid, list);
+}
+
+GridAction cursorkey(Grid* grid, EntryList* list, uint8_t scan, int16_t mods) {
+    const GridLayout layout = gridlayout();
+    struct Move {
+        uint8_t scan;
+        int32_t count;
+        bool arrow; // does nothing with Ctrl or Shift
+    };
+    const Move moves[] = {
+        {72, -layout.columns, true},
+        {80, layout.columns, true},
+        {75, -1, true},
+        {77, 1, true},
+        {71, -9999, false},
+        {79, 9999, false},
+        {73, -gridpagecells(), false},
+        {81, gridpagecells(), false},
+    };
+    for (const Move& m : moves)
+        if (m.scan == scan) {
+            if (!(m.arrow && (mods & (modshift | modctrl)))) moveby(grid, list, m.count);
+            break;
+        }
+    return gridhandled;
+}
+
+void redrawpictures(Grid* grid, EntryList* list) {
+    dropthumbnails(grid);
+    showgrid(grid, list);
+}
+
+GridAction enterkey(EntryList* list) {
+    Entry* entry = findsel(list);
+    if (entry->size < 0 || entry->openable) return gridenter;
+    return viewableentry(entry) ? gridsingle : gridhandled;
+}
+
+GridAction character(Grid* grid, EntryList* list, uint8_t code) {
+    switch (code) {
+    case 13:
+        return enterkey(list);
+    case 8:
+        return gridback;
+    case 27:
+        return gridescape;
+    case 'g':
+        return gridsingle;
+    case 't':
+    case 'T':
+        stepbackground();
+        redrawpictures(grid, list);
+        return gridhandled;
+    case 'p':
+    case 'P':
+        choosepalette(1);
+        redrawpictures(grid, list);
+        return gridhandled;
+    case 's':
+    case 'S':
+    case 'f':
+    case 'F':
+        return gridlistkey;
+    default:
+        return gridhandled;
+    }
+}
+
+} // namespace
+
+GridLayout gridlayout() {
+    const int32_t width = viewwidth(), height = framebuffer.screenheight;
+    GridLayout layout;
+    layout.columns = std::max(1, width / viewercell.width);
+    layout.rows = std::max(1, height / viewercell.height);
+    layout.left = viewx + std::max(0, (width - layout.columns * viewercell.width) / 2);
+    layout.top = std::max(0, (height - layout.rows * viewercell.height) / 2);
+    return layout;
+}
+
+int32_t gridpagecells() {
+    const GridLayout layout = gridlayout();
+    return layout.columns * layout.rows;
+}
+
+Grid* newgrid() {
+    return (Grid*)getmem((int32_t)sizeof(Grid));
+}
+
+void dropthumbnails(Grid* grid) {
+    for (GridCell& cell : grid->cache) {
+        freethumbnail(&cell.thumbnail);
+        cell = GridCell{};
+    }
+    grid->clock = 0;
+}
+
+void freegrid(Grid* grid) {
+    if (!grid) return;
+    dropthumbnails(grid);
+    freemem(grid);
+}
+
+void drawgrid(Grid* grid, EntryList* list) {
+    const GridLayout layout = gridlayout();
+    const int32_t page = layout.columns * layout.rows;
+    const int32_t selected = selectedslot(list);
+    const int32_t first = (selected - 1) / page * page + 1;
+    const Backdrop backdrop = viewbackdrop();
+    const CellColours colours = screencolours();
+    const size_t stride = (size_t)viewercell.width * 3;
+    uint8_t* pixels = (uint8_t*)getmem(viewercell.width * viewercell.height * 3);
+    startfullredraw();
+    fillrect(viewx, 0, viewwidth(), framebuffer.screenheight, gridbackground, -2);
+    for (int32_t i = 0; i < page && hasname(list, first + i); ++i) {
+        Entry* entry = &list->slots[first + i];
+        GridCell* cell = cachedcell(grid, entry, first + i);
+        drawcell(entry, cell->thumbnail, viewercell, backdrop, colours,
+                 (int16_t)(first + i == selected), pixels, stride, orderbgr);
+        putpixels((int16_t)(layout.left + i % layout.columns * viewercell.width),
+                  (int16_t)(layout.top + i / layout.columns * viewercell.height),
+                  (int16_t)viewercell.width, (int16_t)viewercell.height, pixels);
+    }
+    markdirty(viewx + framebuffer.xorigin, 0, viewwidth(), framebuffer.screenheight);
+    endfullredraw(-1);
+    freemem(pixels);
+}
+
+void showgrid(Grid* grid, EntryList* list) {
+    decodeselected(list);
+    drawlist(list, listfull);
+    drawgrid(grid, list);
+}
+
+GridAction gridinput(Grid* grid, EntryList* list, int16_t got, uint8_t ch, int16_t mods) {
+    if (got == 1) return cursorkey(grid, list, ch, mods);
+    if (got == 0) return character(grid, list, ch);
+    return gridhandled;
+}

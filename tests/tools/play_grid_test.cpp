@@ -1,0 +1,211 @@
+// The thumbnail grid in whole sessions under `pixtool play`: the cells against the single
+// view's own pictures, the selection frame under the keys, paging, and going in and out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/builders.h"
+#include "tests/support/builders_containers.h"
+#include "tests/support/builders_images.h"
+#include "tests/support/builders_session.h"
+#include "tests/tools/toolfixture.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::PngFile;
+using fixture::rgb;
+using fixture::shotpixel;
+using fixture::shotpixels;
+using fixture::shp;
+using fixture::shprecord;
+using fixture::TempDir;
+using toolfixture::pixtool;
+using toolfixture::play;
+
+const int32_t white = rgb(255, 255, 255), brown = rgb(100, 50, 0), blue = rgb(0, 0, 255), black = 0,
+              grey = rgb(170, 170, 170);
+
+// The window layout: 4 x 4 cells of 107 x 120 from the view's left edge, each with a picture
+// area of 103 x 106 two pixels in.
+constexpr int32_t viewleft = 212, cellw = 107, cellh = 120, areaw = 103, areah = 106;
+
+int32_t cellx(int32_t i) {
+    return viewleft + i % 16 % 4 * cellw;
+}
+int32_t celly(int32_t i) {
+    return i % 16 / 4 * cellh;
+}
+
+PngFile shot(const TempDir& dir, const std::string& name) {
+    PngFile png = fixture::readpng(dir.path + "/" + name + ".png");
+    EXPECT_TRUE(png.ok) << name;
+    return png;
+}
+
+// The start of header line 1, up to the end of text.
+std::string headerstart(const PngFile& png, const std::string& text) {
+    return fixture::textdiff(shotpixels(png), 24, 5, text, white, brown, 18,
+                             6 * (int32_t)text.size() + 5);
+}
+
+// The cell's name line: white on black, cut to 17 characters.
+std::string cellname(const PngFile& png, int32_t i, const std::string& name) {
+    return fixture::textdiff(shotpixels(png), cellx(i) + 3, celly(i) + 2 + areah,
+                             name.substr(0, 17), white, black, cellx(i) + 2, areaw);
+}
+
+// Which cell of the page carries the frame; -1 when none does, -2 when more than one.
+int32_t framedcell(const PngFile& png) {
+    int32_t found = -1;
+    for (int32_t i = 0; i < 16; ++i) {
+        bool framed = shotpixel(png, cellx(i), celly(i)) == blue &&
+                      shotpixel(png, cellx(i) + cellw - 1, celly(i) + cellh - 1) == blue;
+        if (framed) found = found == -1 ? i : -2;
+    }
+    return found;
+}
+
+struct Listed {
+    std::string name;
+    int32_t width, height; // -1 for entries that are no image
+};
+
+// The entries of a container as pixtool lists them, with their image sizes.
+std::vector<Listed> listed(const std::string& path) {
+    std::vector<Listed> out;
+    std::istringstream lines(pixtool("list " + path).out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream words(line);
+        for (std::string f; std::getline(words, f, '\t');)
+            fields.push_back(f);
+        if (fields.size() >= 8)
+            out.push_back({fields[0], std::stoi(fields[6]), std::stoi(fields[7])});
+    }
+    return out;
+}
+
+int32_t factorof(int32_t w, int32_t h) {
+    return std::max(w / (areaw + 1), h / (areah + 1)) + 1;
+}
+
+// Every pixel of the thumbnail of item i in the grid shot equals the single view's pixel
+// (k x, k y) of the image, and the rest of its picture area shows the background.
+void expectthumbnail(const PngFile& grid, const PngFile& view, int32_t i, const Listed& item,
+                     int32_t background, const std::string& what) {
+    const int32_t k = factorof(item.width, item.height);
+    const int32_t sw = item.width / k, sh = item.height / k;
+    ASSERT_LE(item.width, 428) << what;
+    ASSERT_LE(item.height, 480) << what;
+    const int32_t vx = viewleft + (428 - item.width) / 2, vy = (480 - item.height) / 2;
+    const int32_t tx = cellx(i) + 2 + (areaw - sw) / 2, ty = celly(i) + 2 + (areah - sh) / 2;
+    for (int32_t y = 0; y < sh; ++y)
+        for (int32_t x = 0; x < sw; ++x)
+            ASSERT_EQ(shotpixel(grid, tx + x, ty + y), shotpixel(view, vx + k * x, vy + k * y))
+                << what << " " << item.name << " k " << k << " at " << x << "," << y;
+    if ((areaw - sw) / 2 > 0 || (areah - sh) / 2 > 0) {
+        EXPECT_EQ(shotpixel(grid, cellx(i) + 2, celly(i) + 2), background)
+            << what << " " << item.name;
+    }
+}
+
+// For each image SHP of the sample tree: every thumbnail, on black, on grey and with a
+// palette file, against the single view's shot of the same image in the same state.
+TEST(PlayGrid, ThumbnailsAreTheViewsPicturesWithEveryKthPixelKept) {
+    TempDir dir;
+    ASSERT_EQ(pixtool("samples " + dir.path + "/s").status, 0);
+    for (const char* pal : {"FIRE.PAL", "OCEAN.PAL"})
+        fixture::writefile(dir.path + "/" + pal, fixture::readfile(dir.path + "/s/" + pal));
+    for (const std::string container :
+         {"pictures.shp", "palettes.shp", "checker.shp", "title.shp"}) {
+        std::vector<Listed> items = listed(dir.path + "/s/" + container);
+        ASSERT_FALSE(items.empty()) << container;
+        ASSERT_LE(items.size(), 16u) << container;
+        dir.folder("one");
+        fixture::writefile(dir.path + "/one/" + container,
+                           fixture::readfile(dir.path + "/s/" + container));
+        std::string script = "char enter\n";
+        const char* states[] = {"black", "grey", "palette"};
+        for (int32_t s = 0; s < 3; ++s) {
+            script += "key home\n";
+            for (size_t i = 0; i < items.size(); ++i)
+                script += "shot " + std::string(states[s]) + std::to_string(i) + ".png\nkey down\n";
+            script += "char g\nshot grid" + std::string(states[s]) + ".png\n";
+            script += s == 0 ? "char t\nchar g\n" : "char p\nchar g\n";
+        }
+        auto r = play(dir, script, "one");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const int32_t backgrounds[] = {black, grey, grey};
+        for (int32_t s = 0; s < 3; ++s) {
+            PngFile grid = shot(dir, std::string("grid") + states[s]);
+            for (size_t i = 0; i < items.size(); ++i) {
+                std::string what = container + " " + states[s];
+                EXPECT_EQ(cellname(grid, (int32_t)i, items[i].name), "") << what;
+                if (items[i].width <= 0) continue;
+                PngFile view = shot(dir, states[s] + std::to_string(i));
+                expectthumbnail(grid, view, (int32_t)i, items[i], backgrounds[s], what);
+            }
+            EXPECT_EQ(framedcell(grid), (int32_t)items.size() - 1) << container;
+        }
+        fixture::runcommand("rm -rf " + dir.path + "/one");
+    }
+}
+
+// 2998 one-pixel images named by their number.
+Bytes bigshp() {
+    std::vector<fixture::Item> records;
+    for (int32_t i = 1; i <= 2998; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "%04d", i % 10000);
+        records.push_back({name, shprecord(0x7B, 1, 1, {(uint8_t)i})});
+    }
+    return shp("GIMX", records);
+}
+
+TEST(PlayGrid, FrameFollowsTheKeysAndPagesThroughALevelOf2998) {
+    TempDir dir;
+    dir.file("big/many.shp", bigshp());
+    auto r = play(dir,
+                  "char enter\nchar g\nshot first.png\n"
+                  "key right\nkey right\nkey down\nshot moved.png\n"
+                  "key left shift\nkey down ctrl\nkey right ctrl\nchar +\nchar -\nshot still.png\n"
+                  "key pgdn\nshot pgdn.png\n"
+                  "key up\nkey left\nshot upleft.png\n"
+                  "key pgup\nshot pgup.png\n"
+                  "key end\nshot end.png\n"
+                  "key down\nshot pastend.png\n"
+                  "key pgup\nshot endpgup.png\n"
+                  "key home\nshot home.png\n",
+                  "big");
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct Expect {
+        const char* shot;
+        int32_t position; // 1-based entry selected
+    };
+    const Expect expects[] = {{"first", 1},      {"moved", 7}, {"still", 7},  {"pgdn", 23},
+                              {"upleft", 18},    {"pgup", 2},  {"end", 2998}, {"pastend", 2998},
+                              {"endpgup", 2982}, {"home", 1}};
+    for (const Expect& e : expects) {
+        PngFile png = shot(dir, e.shot);
+        const int32_t cell = (e.position - 1) % 16, first = (e.position - 1) / 16 * 16 + 1;
+        EXPECT_EQ(framedcell(png), cell) << e.shot;
+        EXPECT_EQ(headerstart(png, std::to_string(e.position) + "/"), "") << e.shot;
+        char name[16];
+        snprintf(name, sizeof name, "%04d", first);
+        EXPECT_EQ(cellname(png, 0, name), "") << e.shot;
+        snprintf(name, sizeof name, "%04d", e.position);
+        EXPECT_EQ(cellname(png, cell, name), "") << e.shot;
+    }
+    // The page at the end holds the last six entries and nothing after them.
+    PngFile end = shot(dir, "end");
+    EXPECT_EQ(cellname(end, 5, "2998"), "");
+    EXPECT_EQ(shotpixel(end, cellx(6) + 50, celly(6) + 50), black);
+    EXPECT_EQ(shotpixel(end, cellx(6) + 20, celly(6) + 2 + areah + 5), black);
+}
+
+} // namespace
