@@ -117,10 +117,17 @@ void writeraw(Entry* entry, const char* filename) {
         report(filename, why == EBUSY ? openerror : writeerror);
 }
 
+// Everything typed since the last look is read, so an Esc behind other keys still counts.
 bool escpressed() {
     if (exportreport.lines) return false;
-    uint8_t ch = 0;
-    return peekkey(&ch) == 0 && ch == 27;
+    constexpr int32_t mostevents = 256;
+    for (int32_t i = 0; i < mostevents; i++) {
+        uint8_t ch = 0;
+        int16_t got = peekkey(&ch);
+        if (got == 0 && ch == 27) return true;
+        if (got == -1 && input.event == msgnone) return false;
+    }
+    return false;
 }
 
 bool isdirectory(const Entry* entry) {

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/browse.h"
@@ -68,12 +69,32 @@ bool sameletters(const char* a, const char* b) {
     return *a == *b;
 }
 
-// 1 fullscreen, 2 pcx, 0 no switch.
+// 1 fullscreen, 2 pcx, 3 scale (which takes the next word), 0 no switch.
 int32_t switchof(const char* word) {
     if (word[0] != '-' && word[0] != '/') return 0;
     if (sameletters(word + 1, "fullscreen")) return 1;
     if (sameletters(word + 1, "pcx")) return 2;
+    if (sameletters(word + 1, "scale")) return 3;
     return 0;
+}
+
+// A whole number from 1 (digits only; large values are kept as "too large"), else -1.
+int32_t scalevalue(const char* word) {
+    constexpr int32_t toolarge = 1000;
+    int32_t value = 0;
+    if (!*word) return -1;
+    for (const char* p = word; *p; p++) {
+        if (*p < '0' || *p > '9') return -1;
+        value = value * 10 + (*p - '0');
+        if (value > toolarge) value = toolarge;
+    }
+    return value >= 1 ? value : -1;
+}
+
+void takescale(const Words& words, int32_t* i, StartOptions* options) {
+    const char* value = *i + 1 < words.count ? words.word[++*i] : "";
+    options->scale = scalevalue(value);
+    if (options->scale < 0) snprintf(options->badscale, sizeof options->badscale, "%s", value);
 }
 
 void shutdown(int16_t displayopen) {
@@ -90,7 +111,9 @@ void parsecommandline(const char* commandline, StartOptions* options) {
     splitwords(commandline, &words);
     options->fullscreen = 0;
     options->exportpng = 1;
+    options->scale = 0;
     options->startpath[0] = 0;
+    options->badscale[0] = 0;
     bool havepath = false;
     for (int32_t i = 0; i < words.count; i++) {
         int32_t which = words.cut[i] ? 0 : switchof(words.word[i]);
@@ -98,12 +121,30 @@ void parsecommandline(const char* commandline, StartOptions* options) {
             options->fullscreen = 1;
         } else if (which == 2) {
             options->exportpng = 0;
+        } else if (which == 3) {
+            takescale(words, &i, options);
         } else if (!havepath) {
             havepath = true;
             strncpy(options->startpath, words.word[i], sizeof options->startpath - 1);
             options->startpath[sizeof options->startpath - 1] = 0;
         }
     }
+}
+
+int16_t choosescale(const StartOptions& options) {
+    const int16_t fits = fittingscale();
+    if (options.scale < 0) {
+        fprintf(stderr, "pixscope: -scale takes a whole number from 1 to 8, not '%s'\n",
+                options.badscale);
+        return fits;
+    }
+    if (options.scale == 0) return fits;
+    if (options.scale > fits) {
+        fprintf(stderr, "pixscope: scale %d does not fit the desktop; using %d\n",
+                (int)options.scale, (int)fits);
+        return fits;
+    }
+    return (int16_t)options.scale;
 }
 
 void setlayout() {
@@ -134,6 +175,7 @@ int pixscopemain(const char* commandline) {
     loadpalettes();
     screendepth = 24;
     int16_t flags = displaycompact | (options.fullscreen ? displayfullscreen : 0);
+    display.scale = choosescale(options);
     if (!opendisplay(1, flags)) {
         shutdown(0);
         return 0;

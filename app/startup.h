@@ -1,6 +1,6 @@
 // Program entry: command-line parsing, start-up, the top browse level and shutdown.
 //
-// Public names: StartOptions, parsecommandline, drawlayout, pixscopemain.
+// Public names: StartOptions, parsecommandline, choosescale, drawlayout, pixscopemain.
 #pragma once
 #include <cstdint>
 
@@ -10,12 +10,18 @@ constexpr int32_t maxcommandbytes = 100; // all words with their terminators
 struct StartOptions {
     int16_t fullscreen; // the "fullscreen" switch was given
     int16_t exportpng;  // 0 when the "pcx" switch was given
+    int32_t scale;      // the "scale" switch's value; 0: none, -1: not a whole number from 1
     char startpath[128];
+    char badscale[16]; // the word a "scale" switch could not take, cut
 };
 
 // Splits the command line (the words after the program name) and reads the switches and the
 // start path; words and bytes beyond the limits are dropped.
 void parsecommandline(const char* commandline, StartOptions* options);
+
+// The window's scale: the one asked for, cut to what fits the desktop (saying so on standard
+// error), or the largest that fits; a value that is no scale is reported and ignored.
+int16_t choosescale(const StartOptions& options);
 
 // The static screen parts: side panel and list frame.
 void drawlayout();

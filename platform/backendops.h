@@ -89,6 +89,19 @@ struct PlatformBackend {
     void (*pump)(int16_t wait);
     void (*sleep)(int32_t milliseconds);
     void (*messagebox)(PlatformWindow* owner, const char* text);
+    // The part of the desktop a window may take (without the desktop's own bars).
+    void (*usablearea)(int32_t* width, int32_t* height);
+    // Where the window's client area is, in device pixels.
+    void (*windowrect)(PlatformWindow* window, int32_t* x, int32_t* y, int32_t* width,
+                       int32_t* height);
+    // Gives the window its border (or none) and puts its client area there; the back-end
+    // tells the presenter the size that resulted.
+    void (*placewindow)(PlatformWindow* window, int16_t bordered, int32_t x, int32_t y,
+                        int32_t width, int32_t height);
+    // Puts a rectangle of the client words (presenter.h) on the display.
+    void (*upload)(PlatformWindow* window, const uint32_t* words, int32_t pitch, int32_t x,
+                   int32_t y, int32_t width, int32_t height);
+    void (*settitle)(PlatformWindow* window, const char* title);
 };
 
 extern const PlatformBackend headlessbackend;
@@ -97,8 +110,11 @@ extern const PlatformBackend headlessbackend;
 // the window library with them).
 void platformoffer(const PlatformBackend* ops);
 
-// The common queue, for the back-ends' pumps.
+// The common queue, for the back-ends' pumps. Consecutive wheel messages at one place are
+// added up into one.
 void queuepost(const Message& message);
+// Queues a drop message whose text the window layer keeps (cut paths are kept as empty).
+void queuedrop(const char* path);
 int32_t queuelength();
 // The window that exists, or null.
 PlatformWindow* currentwindow();

@@ -7,10 +7,12 @@
 #include "platform/backendops.h"
 #include "platform/pixelcopy.h"
 #include "platform/pngshot.h"
+#include "platform/presenter.h"
 
 namespace {
 
-constexpr uint32_t windowmasks[3] = {0xFF0000, 0xFF00, 0xFF};
+// The rows a window leaves for the desktop's own bars.
+constexpr int32_t desktopreserve = 64;
 // Surface rows are longer than the mode's pixels need, so a caller that assumed the pixel
 // width as pitch would draw a visibly skewed picture.
 constexpr int32_t surfacerowpadding = 32;
@@ -27,14 +29,16 @@ struct HeadlessState {
     void* feedcontext;
     HeadlessFeed busyfeed;
     void* busycontext;
-    // the window: a 32-bit picture (masks above) of its client area
+    // the window; its client area's picture is the presenter's
     PlatformWindow* window;
-    uint8_t* image;
+    int32_t x;
+    int32_t y;
     int32_t width;
     int32_t height;
     int32_t maxwidth;
     int32_t maxheight;
-    char title[64];
+    int16_t bordered;
+    char title[1024];
     int16_t shown;
     int16_t destroysent;
     int16_t systempointer = 1;
@@ -65,9 +69,8 @@ void outersize(int32_t width, int32_t height, int32_t* outerwidth, int32_t* oute
 }
 
 int16_t createwindow(PlatformWindow* window, const char* title) {
-    state.image = (uint8_t*)calloc((size_t)window->width * (size_t)window->height, 4);
-    if (!state.image) return 0;
     state.window = window;
+    state.bordered = 1;
     state.width = window->width;
     state.height = window->height;
     state.destroysent = 0;
@@ -92,13 +95,18 @@ void showwindow(PlatformWindow* window, int16_t show) {
     }
 }
 
-void setpopup(PlatformWindow*) {}
+void setpopup(PlatformWindow*) {
+    state.bordered = 0;
+}
 
-void movewindow(PlatformWindow*, int32_t, int32_t, int32_t, int32_t) {}
+void movewindow(PlatformWindow*, int32_t x, int32_t y, int32_t width, int32_t height) {
+    state.x = x;
+    state.y = y;
+    state.width = width;
+    state.height = height;
+}
 
 void destroywindow(PlatformWindow*) {
-    free(state.image);
-    state.image = nullptr;
     state.window = nullptr;
     state.width = state.height = 0;
     state.shown = 0;
@@ -114,20 +122,13 @@ int16_t createbitmap(PlatformBitmap*) {
 
 void deletebitmap(PlatformBitmap*) {}
 
-void present(PlatformWindow*, const PlatformBitmap* bitmap, int32_t x, int32_t y, int32_t width,
+void present(PlatformWindow*, const PlatformBitmap*, int32_t x, int32_t y, int32_t width,
              int32_t height) {
     state.counts.presents++;
     state.counts.presentx = x;
     state.counts.presenty = y;
     state.counts.presentwidth = width;
     state.counts.presentheight = height;
-    if (!state.image) return;
-    if (width > state.width - x) width = state.width - x;
-    if (height > state.height - y) height = state.height - y;
-    if (width <= 0 || height <= 0) return;
-    copybgrto32(bitmap->pixels + ((size_t)y * (size_t)bitmap->width + (size_t)x) * 3,
-                bitmap->width * 3, state.image + ((size_t)y * (size_t)state.width + (size_t)x) * 4,
-                state.width * 4, width, height, windowmasks);
 }
 
 int32_t fullscreencreate() {
@@ -218,41 +219,42 @@ void messagebox(PlatformWindow* owner, const char* text) {
     fprintf(stderr, "message box%s: %s\n", owner ? "" : " (no owner)", text ? text : "");
 }
 
-bool fullscreenshown() {
-    return state.exclusive && state.modeset && state.surface;
-}
-
-// One shown pixel as 0xRRGGBB, from the surface full screen or the window picture otherwise.
-uint32_t surfaceat(int32_t x, int32_t y) {
-    const PlatformSurface* s = state.surface;
-    const uint8_t* p = s->pixels + (size_t)y * (size_t)s->pitch + (size_t)x * (size_t)s->bytes;
-    uint32_t v = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16;
-    if (s->bytes == 4) v |= (uint32_t)p[3] << 24;
-    uint32_t red = (v >> maskshift(s->masks[0])) & 0xFF;
-    uint32_t green = (v >> maskshift(s->masks[1])) & 0xFF;
-    uint32_t blue = (v >> maskshift(s->masks[2])) & 0xFF;
-    return red << 16 | green << 8 | blue;
-}
-
-uint32_t windowat(int32_t x, int32_t y) {
-    uint32_t v;
-    memcpy(&v, state.image + ((size_t)y * (size_t)state.width + (size_t)x) * 4, 4);
-    return v & 0xFFFFFF;
+uint32_t shownat(int32_t x, int32_t y) {
+    int32_t width, height;
+    const uint32_t* words = presenterwords(&width, &height);
+    return words[(size_t)y * (size_t)width + (size_t)x] & 0xFFFFFF;
 }
 
 bool shownsize(int32_t* width, int32_t* height) {
-    if (fullscreenshown()) {
-        *width = state.surface->width;
-        *height = state.surface->height;
-        return true;
-    }
-    *width = state.width;
-    *height = state.height;
-    return state.image != nullptr;
+    const uint32_t* words = presenterwords(width, height);
+    return state.window && words;
 }
 
-uint32_t shownat(int32_t x, int32_t y) {
-    return fullscreenshown() ? surfaceat(x, y) : windowat(x, y);
+void usablearea(int32_t* width, int32_t* height) {
+    *width = state.setup.desktopwidth;
+    *height = state.setup.desktopheight - desktopreserve;
+}
+
+void windowrect(PlatformWindow*, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
+    *x = state.x;
+    *y = state.y;
+    *width = state.width;
+    *height = state.height;
+}
+
+void placewindow(PlatformWindow*, int16_t bordered, int32_t x, int32_t y, int32_t width,
+                 int32_t height) {
+    state.bordered = bordered;
+    movewindow(nullptr, x, y, width, height);
+    presenterresize(width, height);
+}
+
+void upload(PlatformWindow*, const uint32_t*, int32_t, int32_t, int32_t, int32_t, int32_t) {
+    state.counts.uploads++;
+}
+
+void settitle(PlatformWindow*, const char* title) {
+    snprintf(state.title, sizeof state.title, "%s", title);
 }
 
 bool reserveshown(int32_t width, int32_t height) {
@@ -272,12 +274,12 @@ const PlatformBackend headlessbackend = {
     setpopup,   movewindow,       destroywindow, systempointer,  createbitmap, deletebitmap,
     present,    fullscreencreate, exclusive,     setmode,        restoremode,  createsurface,
     lock,       unlock,           restore,       releasesurface, pump,         sleepfor,
-    messagebox,
+    messagebox, usablearea,       windowrect,    placewindow,    upload,       settitle,
 };
 
 void headlessreset(const HeadlessSetup* setup) {
-    free(state.image);
     free(state.shownrgb);
+    presenterreset();
     state = HeadlessState{};
     if (setup) state.setup = *setup;
 }
@@ -332,6 +334,12 @@ int32_t headlesspixel(int32_t x, int32_t y) {
     return (int32_t)shownat(x, y);
 }
 
+int32_t headlesspicturepixel(int32_t x, int32_t y) {
+    int32_t ox, oy, n = presenterscale();
+    presenteroffset(&ox, &oy);
+    return headlesspixel(ox + x * n, oy + y * n);
+}
+
 int16_t headlessshot(const char* path) {
     int32_t width, height;
     const uint8_t* rgb = headlessshown(&width, &height);
@@ -346,6 +354,30 @@ void headlesswindowsize(int32_t* width, int32_t* height) {
 void headlessmaxsize(int32_t* width, int32_t* height) {
     *width = state.maxwidth;
     *height = state.maxheight;
+}
+
+void headlessresize(int32_t width, int32_t height) {
+    if (!state.window) return;
+    width = width < 1 ? 1 : width > 8192 ? 8192 : width;
+    height = height < 1 ? 1 : height > 8192 ? 8192 : height;
+    state.width = width;
+    state.height = height;
+    presenterresize(width, height);
+    queuepost({state.window, msgsize, sizerestored,
+               pointparam((int16_t)(width > 32767 ? 32767 : width), (int16_t)height)});
+    queuepost({state.window, msgpaint, 0, 0});
+}
+
+void headlessclient(uint16_t kind, MessageParam wparam, int32_t x, int32_t y) {
+    queuepost({state.window, kind, wparam, presentermap(x, y)});
+}
+
+void headlessdrop(const char* path) {
+    queuedrop(path);
+}
+
+int16_t headlessbordered() {
+    return state.bordered;
 }
 
 const char* headlesswindowtitle() {

@@ -7,7 +7,8 @@
 // Public names: HeadlessSetup, HeadlessCounts, HeadlessFailure, HeadlessFeed, headlessreset,
 // headlessfail, headlesslockanswers, headlesscounts, headlesspost, headlessfeed,
 // headlessbusyfeed, headlessshown, headlesspixel, headlessshot, headlesswindowsize,
-// headlessmaxsize, headlesswindowtitle, headlesssystempointer.
+// headlessmaxsize, headlesswindowtitle, headlesssystempointer, headlessresize,
+// headlessclient, headlessdrop, headlessbordered, headlesspicturepixel.
 #pragma once
 #include <cstdint>
 
@@ -31,6 +32,7 @@ struct HeadlessCounts {
     int32_t restores;
     int32_t sleeps;   // 10 ms sleeps asked for (none is slept)
     int32_t modebits; // bits of the mode set, 0 when none
+    int32_t uploads;  // uploads of the client area to the display
 };
 
 // The operations whose failure can be simulated.
@@ -68,10 +70,21 @@ void headlessfeed(HeadlessFeed feed, void* context);
 // Called when the program looks for a message without waiting (it is busy and only checks).
 void headlessbusyfeed(HeadlessFeed feed, void* context);
 
-// What the display shows now: packed RGB rows; null when nothing is shown.
+// The user makes the client area width x height (cut to 1 .. 8192); the window hears of it.
+void headlessresize(int32_t width, int32_t height);
+// Input at a position of the client area, in its pixels, as the user's hand makes it: the
+// window layer maps it to the picture.
+void headlessclient(uint16_t kind, MessageParam wparam, int32_t x, int32_t y);
+// A path dropped on the window.
+void headlessdrop(const char* path);
+int16_t headlessbordered(); // 0 while the window has no border (full screen)
+
+// What the display shows now: the client area as packed RGB rows; null when nothing is shown.
 const uint8_t* headlessshown(int32_t* width, int32_t* height);
 // One pixel of what the display shows, as 0xRRGGBB; -1 outside it.
 int32_t headlesspixel(int32_t x, int32_t y);
+// The shown pixel of picture pixel (x, y): where the scale and the centring put it.
+int32_t headlesspicturepixel(int32_t x, int32_t y);
 // Writes what the display shows as a PNG; 0 when it cannot be written.
 int16_t headlessshot(const char* path);
 

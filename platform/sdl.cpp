@@ -1,4 +1,6 @@
-// The SDL2 back-end: a real window on the desktop, or a full-screen window.
+// The SDL2 back-end: a real window on the desktop, which may cover the whole desktop without a
+// border. The client area is the presenter's picture, converted into whatever pixel layout
+// the window surface has when it is put on the display.
 #include "platform/sdl.h"
 
 #include <SDL.h>
@@ -8,7 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/backendops.h"
-#include "platform/pixelcopy.h"
+#include "platform/presenter.h"
 
 namespace {
 
@@ -16,14 +18,8 @@ struct SdlState {
     int16_t started; // 1 after a successful video start, -1 after a failed one
     SDL_Window* window;
     PlatformWindow* owner;
-    int16_t fullscreen; // the window covers the display
-    int16_t modeswitch; // ... in a display mode of the picture's own size
-    // full screen: where the 640 x 480 picture sits on the window's surface
-    int32_t offsetx;
-    int32_t offsety;
-    SDL_Surface* lastsurface; // the window surface the picture was last put on
-    int32_t lastwidth;
-    int32_t lastheight;
+    int32_t pointerx; // the last pointer position, in device pixels
+    int32_t pointery;
 };
 
 SdlState sdl;
@@ -52,15 +48,30 @@ int32_t failure(PlatformOp) {
     return 0;
 }
 
+int displayindex() {
+    int index = sdl.window ? SDL_GetWindowDisplayIndex(sdl.window) : 0;
+    return index < 0 ? 0 : index;
+}
+
+void boundsof(bool usable, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
+    SDL_Rect r = {0, 0, 0, 0};
+    bool got = startvideo() && (usable ? SDL_GetDisplayUsableBounds(displayindex(), &r)
+                                       : SDL_GetDisplayBounds(displayindex(), &r)) == 0;
+    if (!got || r.w <= 0 || r.h <= 0 || r.w > 32767 || r.h > 32767) r = {0, 0, 0, 0};
+    *x = r.x;
+    *y = r.y;
+    *width = r.w;
+    *height = r.h;
+}
+
 void desktopsize(int32_t* width, int32_t* height) {
-    SDL_DisplayMode mode;
-    if (startvideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0 &&
-        mode.w <= 32767 && mode.h <= 32767) {
-        *width = mode.w;
-        *height = mode.h;
-    } else {
-        *width = *height = 0;
-    }
+    int32_t x, y;
+    boundsof(false, &x, &y, width, height);
+}
+
+void usablearea(int32_t* width, int32_t* height) {
+    int32_t x, y;
+    boundsof(true, &x, &y, width, height);
 }
 
 // SDL sizes windows by their client area; the decorations are the desktop's.
@@ -69,20 +80,43 @@ void outersize(int32_t width, int32_t height, int32_t* outerwidth, int32_t* oute
     *outerheight = height;
 }
 
+// Device pixels per window unit, as a fraction: more than 1 on a HiDPI desktop.
+void pixelratio(int32_t* pixels, int32_t* units) {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(sdl.window, &w, &h);
+    SDL_GetWindowSizeInPixels(sdl.window, &pw, &ph);
+    *pixels = pw > 0 && w > 0 ? pw : 1;
+    *units = pw > 0 && w > 0 ? w : 1;
+}
+
+void clientresized() {
+    int pw = 0, ph = 0;
+    SDL_GetWindowSizeInPixels(sdl.window, &pw, &ph);
+    presenterresize(pw, ph);
+}
+
 int16_t createwindow(PlatformWindow* window, const char* title) {
     if (!startvideo()) return 0;
-    sdl.window =
-        SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, window->width,
-                         window->height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    sdl.window = SDL_CreateWindow(
+        title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window->width, window->height,
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!sdl.window) return 0;
+    // On a HiDPI desktop the scale counts device pixels: the window is made as many device
+    // pixels large as asked for.
+    int32_t pixels, units;
+    pixelratio(&pixels, &units);
+    if (pixels != units)
+        SDL_SetWindowSize(sdl.window, window->width * units / pixels,
+                          window->height * units / pixels);
     sdl.owner = window;
     window->native = sdl.window;
     SDL_StartTextInput();
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     return 1;
 }
 
 void setmaxsize(PlatformWindow*, int32_t width, int32_t height) {
-    if (sdl.window) SDL_SetWindowMaximumSize(sdl.window, width, height);
+    if (sdl.window && width > 0 && height > 0) SDL_SetWindowMaximumSize(sdl.window, width, height);
 }
 
 void showwindow(PlatformWindow*, int16_t show) {
@@ -101,159 +135,122 @@ void setpopup(PlatformWindow*) {
     SDL_SetWindowResizable(sdl.window, SDL_FALSE);
 }
 
-// In a display mode of its own the window's size belongs to the mode.
+// x, y, width and height are device pixels; SDL places windows in its own units.
 void movewindow(PlatformWindow*, int32_t x, int32_t y, int32_t width, int32_t height) {
-    if (!sdl.window || sdl.modeswitch) return;
-    SDL_SetWindowPosition(sdl.window, x, y);
-    SDL_SetWindowSize(sdl.window, width, height);
+    if (!sdl.window) return;
+    int32_t pixels, units;
+    pixelratio(&pixels, &units);
+    SDL_SetWindowPosition(sdl.window, x * units / pixels, y * units / pixels);
+    SDL_SetWindowSize(sdl.window, width * units / pixels, height * units / pixels);
+}
+
+void placewindow(PlatformWindow* window, int16_t bordered, int32_t x, int32_t y, int32_t width,
+                 int32_t height) {
+    if (!sdl.window) return;
+    SDL_SetWindowBordered(sdl.window, bordered ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(sdl.window, bordered ? SDL_TRUE : SDL_FALSE);
+    movewindow(window, x, y, width, height);
+    clientresized();
+}
+
+void windowrect(PlatformWindow*, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
+    int wx = 0, wy = 0, pw = 0, ph = 0;
+    if (sdl.window) {
+        SDL_GetWindowPosition(sdl.window, &wx, &wy);
+        SDL_GetWindowSizeInPixels(sdl.window, &pw, &ph);
+    }
+    int32_t pixels = 1, units = 1;
+    if (sdl.window) pixelratio(&pixels, &units);
+    *x = wx * pixels / units;
+    *y = wy * pixels / units;
+    *width = pw;
+    *height = ph;
 }
 
 void destroywindow(PlatformWindow*) {
     if (sdl.window) SDL_DestroyWindow(sdl.window);
     sdl.window = nullptr;
     sdl.owner = nullptr;
-    sdl.lastsurface = nullptr;
 }
 
 void systempointer(int16_t visible) {
     if (sdl.started == 1) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-int16_t createbitmap(PlatformBitmap* bitmap) {
-    bitmap->native =
-        SDL_CreateRGBSurfaceWithFormatFrom(bitmap->pixels, bitmap->width, bitmap->height, 24,
-                                           bitmap->width * 3, SDL_PIXELFORMAT_BGR24);
-    return bitmap->native != nullptr;
+int16_t createbitmap(PlatformBitmap*) {
+    return 1;
 }
 
-void deletebitmap(PlatformBitmap* bitmap) {
-    SDL_FreeSurface((SDL_Surface*)bitmap->native);
-    bitmap->native = nullptr;
-}
+void deletebitmap(PlatformBitmap*) {}
 
-bool surfacemasks(const SDL_Surface* surface, uint32_t masks[3]) {
-    masks[0] = surface->format->Rmask;
-    masks[1] = surface->format->Gmask;
-    masks[2] = surface->format->Bmask;
-    return surface->format->BytesPerPixel == 4;
-}
+// The presenter has composed the rectangle already; it reaches the display with the flush.
+void present(PlatformWindow*, const PlatformBitmap*, int32_t, int32_t, int32_t, int32_t) {}
 
-// Windowed presentation: the bitmap's rectangle onto the same place of the window.
-void present(PlatformWindow*, const PlatformBitmap* bitmap, int32_t x, int32_t y, int32_t width,
-             int32_t height) {
+// One rectangle of the client words into the window surface, in the surface's own layout
+// (16-bit desktops included), and onto the display.
+void upload(PlatformWindow*, const uint32_t* words, int32_t pitch, int32_t x, int32_t y,
+            int32_t width, int32_t height) {
     if (!sdl.window) return;
     SDL_Surface* target = SDL_GetWindowSurface(sdl.window);
     if (!target) return;
     if (width > target->w - x) width = target->w - x;
     if (height > target->h - y) height = target->h - y;
     if (width <= 0 || height <= 0) return;
+    const int32_t bytes = target->format->BytesPerPixel;
+    SDL_ConvertPixels(
+        width, height, SDL_PIXELFORMAT_RGB888, words + (size_t)y * (size_t)pitch + (size_t)x,
+        pitch * 4, target->format->format,
+        (uint8_t*)target->pixels + (size_t)y * (size_t)target->pitch + (size_t)x * (size_t)bytes,
+        target->pitch);
     SDL_Rect rect = {x, y, width, height};
-    uint32_t masks[3];
-    if (surfacemasks(target, masks) && SDL_LockSurface(target) == 0) {
-        copybgrto32(bitmap->pixels + ((size_t)y * (size_t)bitmap->width + (size_t)x) * 3,
-                    bitmap->width * 3,
-                    (uint8_t*)target->pixels + (size_t)y * (size_t)target->pitch + (size_t)x * 4,
-                    target->pitch, width, height, masks);
-        SDL_UnlockSurface(target);
-    } else {
-        SDL_Rect to = rect;
-        SDL_BlitSurface((SDL_Surface*)bitmap->native, &rect, target, &to);
-    }
     SDL_UpdateWindowSurfaceRects(sdl.window, &rect, 1);
+}
+
+void uploadall() {
+    int32_t width, height;
+    const uint32_t* words = presenterwords(&width, &height);
+    if (words) upload(sdl.owner, words, width, 0, 0, width, height);
+}
+
+void settitle(PlatformWindow*, const char* title) {
+    if (sdl.window) SDL_SetWindowTitle(sdl.window, title);
 }
 
 int32_t fullscreencreate() {
     return startvideo() ? 0 : platformfailed;
 }
 
-int32_t exclusive(PlatformWindow*, int16_t on) {
-    if (!sdl.window) return platformfailed;
-    if (!on && sdl.fullscreen) {
-        if (sdl.modeswitch) SDL_SetWindowFullscreen(sdl.window, 0);
-        sdl.fullscreen = 0;
-        sdl.modeswitch = 0;
-    }
+int32_t exclusive(PlatformWindow*, int16_t) {
+    return sdl.window ? 0 : platformfailed;
+}
+
+// The full-screen surface is a picture in memory, converted at presentation into whatever the
+// desktop shows, so every depth is offered and the display mode is never changed.
+int32_t setmode(PlatformWindow*, int32_t, int32_t, int32_t bits, uint32_t masks[3]) {
+    if (!sdl.window || (bits != 24 && bits != 32)) return platformfailed;
+    masks[0] = 0xFF0000;
+    masks[1] = 0xFF00;
+    masks[2] = 0xFF;
     return 0;
 }
 
-// Switches to width x height when the display has that mode. Otherwise the window is made a
-// borderless one that covers the display at its own size (moved there by the caller), and the
-// picture is centred on it; a desktop-sized full-screen request would depend on a window
-// manager being there to honour it.
-int32_t setmode(PlatformWindow*, int32_t width, int32_t height, int32_t bits, uint32_t masks[3]) {
-    if (!sdl.window) return platformfailed;
-    if (!sdl.fullscreen) {
-        SDL_DisplayMode want = {0, width, height, 0, nullptr}, got;
-        int display = SDL_GetWindowDisplayIndex(sdl.window);
-        bool exact = SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &got) &&
-                     got.w == width && got.h == height;
-        if (exact && SDL_SetWindowDisplayMode(sdl.window, &got) == 0 &&
-            SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN) == 0) {
-            sdl.modeswitch = 1;
-        } else {
-            SDL_SetWindowBordered(sdl.window, SDL_FALSE);
-            SDL_SetWindowResizable(sdl.window, SDL_FALSE);
-            SDL_SetWindowMaximumSize(sdl.window, 16384, 16384);
-        }
-        sdl.fullscreen = 1;
-        sdl.lastsurface = nullptr;
-    }
-    Uint32 format = SDL_GetWindowPixelFormat(sdl.window);
-    if (format == SDL_PIXELFORMAT_UNKNOWN || (int32_t)SDL_BYTESPERPIXEL(format) * 8 != bits)
-        return platformfailed;
-    int depth;
-    Uint32 alpha;
-    if (!SDL_PixelFormatEnumToMasks(format, &depth, &masks[0], &masks[1], &masks[2], &alpha))
-        return platformfailed;
-    return masks[0] && masks[1] && masks[2] ? 0 : platformfailed;
+int32_t restoremode(PlatformWindow*) {
+    return 0;
 }
 
-int32_t restoremode(PlatformWindow* window) {
-    return exclusive(window, 0);
-}
-
-int16_t createsurface(PlatformSurface* surface) {
-    surface->native = SDL_CreateRGBSurfaceFrom(
-        surface->pixels, surface->width, surface->height, surface->bytes * 8, surface->pitch,
-        surface->masks[0], surface->masks[1], surface->masks[2], 0);
-    return surface->native != nullptr;
+int16_t createsurface(PlatformSurface*) {
+    return 1;
 }
 
 int32_t lock(PlatformSurface*) {
     return 0;
 }
 
-// Puts the surface's picture on the window: centred, with black around it on a larger display.
-void unlock(PlatformWindow*, PlatformSurface* surface) {
-    if (!sdl.window || !surface->native) return;
-    SDL_Surface* target = SDL_GetWindowSurface(sdl.window);
-    if (!target) return;
-    sdl.offsetx = (target->w - surface->width) / 2;
-    sdl.offsety = (target->h - surface->height) / 2;
-    bool fresh =
-        target != sdl.lastsurface || target->w != sdl.lastwidth || target->h != sdl.lastheight;
-    if (fresh) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-    SDL_Rect to = {sdl.offsetx, sdl.offsety, surface->width, surface->height};
-    SDL_BlitSurface((SDL_Surface*)surface->native, nullptr, target, &to);
-    if (fresh) {
-        SDL_UpdateWindowSurface(sdl.window);
-    } else {
-        SDL_Rect shown = {sdl.offsetx, sdl.offsety, surface->width, surface->height};
-        SDL_UpdateWindowSurfaceRects(sdl.window, &shown, 1);
-    }
-    sdl.lastsurface = target;
-    sdl.lastwidth = target->w;
-    sdl.lastheight = target->h;
-}
+void unlock(PlatformWindow*, PlatformSurface*) {}
 
-void restore(PlatformSurface*) {
-    sdl.lastsurface = nullptr;
-}
+void restore(PlatformSurface*) {}
 
-void releasesurface(PlatformSurface* surface) {
-    SDL_FreeSurface((SDL_Surface*)surface->native);
-    surface->native = nullptr;
-}
+void releasesurface(PlatformSurface*) {}
 
 // PC set-1 scan codes of the keys the program can see, by SDL scan code.
 struct KeyCode {
@@ -390,10 +387,16 @@ void post(uint16_t kind, MessageParam wparam, MessageParam lparam) {
     if (sdl.owner) queuepost({sdl.owner, kind, wparam, lparam});
 }
 
-// Keys pressed with Alt and the F10 key are system keys: the program never sees them.
+// Keys pressed with Alt and the F10 key are system keys: the program never sees them. Alt+Enter
+// switches to full screen and back, as F11 does.
 void keymessage(const SDL_KeyboardEvent& event) {
     uint8_t scan = scancodeof(event.keysym.scancode);
-    if (scan == 0 || scan == 56 || scan == 68 || (event.keysym.mod & KMOD_ALT)) return;
+    bool alt = (event.keysym.mod & KMOD_ALT) != 0;
+    if (alt && scan == 28) {
+        if (event.type == SDL_KEYDOWN && !event.repeat) post(msgfullscreen, 0, 0);
+        return;
+    }
+    if (scan == 0 || scan == 56 || scan == 68 || alt) return;
     if (event.type == SDL_KEYDOWN)
         post(msgkeydown, keycharacter(event.keysym), keyparam(scan));
     else
@@ -413,24 +416,33 @@ void textmessages(const char* text) {
     }
 }
 
-// Pointer coordinates in the 640 x 480 picture, which is centred on a larger full screen.
+// A window position in SDL's units as the picture position the presenter maps it to.
 MessageParam pointer(int32_t x, int32_t y) {
-    if (sdl.fullscreen) {
-        x -= sdl.offsetx;
-        y -= sdl.offsety;
-    }
-    x = x < -32768 ? -32768 : x > 32767 ? 32767 : x;
-    y = y < -32768 ? -32768 : y > 32767 ? 32767 : y;
-    return pointparam((int16_t)x, (int16_t)y);
+    int32_t pixels, units;
+    pixelratio(&pixels, &units);
+    sdl.pointerx = x * pixels / units;
+    sdl.pointery = y * pixels / units;
+    return presentermap(sdl.pointerx, sdl.pointery);
 }
 
+// Every button and wheel message follows a move to its place, so the program knows where it is.
 void buttonmessage(const SDL_MouseButtonEvent& event) {
     MessageParam at = pointer(event.x, event.y);
+    post(msgpointermove, 0, at);
     bool down = event.type == SDL_MOUSEBUTTONDOWN;
     if (event.button == SDL_BUTTON_LEFT)
         post(down ? (event.clicks >= 2 ? msgleftdouble : msgleftdown) : msgleftup, 0, at);
     else if (event.button == SDL_BUTTON_RIGHT)
         post(down ? msgrightdown : msgrightup, 0, at);
+}
+
+void wheelmessage(const SDL_MouseWheelEvent& event) {
+    int32_t notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
+    if (notches == 0) return;
+    notches = notches < -32768 ? -32768 : notches > 32767 ? 32767 : notches;
+    MessageParam at = presentermap(sdl.pointerx, sdl.pointery);
+    post(msgpointermove, 0, at);
+    post(msgwheel, (MessageParam)(uint16_t)(int16_t)notches, at);
 }
 
 void activation(int16_t active) {
@@ -455,11 +467,14 @@ void windowmessage(const SDL_WindowEvent& event) {
         activation(1);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        sdl.lastsurface = nullptr;
+        clientresized();
         post(msgsize, sizerestored, pointparam((int16_t)event.data1, (int16_t)event.data2));
         post(msgpaint, 0, 0);
         break;
     case SDL_WINDOWEVENT_EXPOSED:
+        // What the window showed is still in the client words: it is back at once, whether
+        // the program is active or busy.
+        uploadall();
         post(msgpaint, 0, 0);
         break;
     case SDL_WINDOWEVENT_CLOSE:
@@ -486,6 +501,13 @@ void translate(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         buttonmessage(event.button);
+        break;
+    case SDL_MOUSEWHEEL:
+        wheelmessage(event.wheel);
+        break;
+    case SDL_DROPFILE:
+        if (sdl.owner) queuedrop(event.drop.file);
+        SDL_free(event.drop.file);
         break;
     case SDL_WINDOWEVENT:
         windowmessage(event.window);
@@ -535,7 +557,7 @@ const PlatformBackend sdlbackend = {
     setpopup,   movewindow,       destroywindow, systempointer,  createbitmap, deletebitmap,
     present,    fullscreencreate, exclusive,     setmode,        restoremode,  createsurface,
     lock,       unlock,           restore,       releasesurface, pump,         sleepfor,
-    messagebox,
+    messagebox, usablearea,       windowrect,    placewindow,    upload,       settitle,
 };
 
 void platformselectsdl() {

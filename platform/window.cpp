@@ -6,6 +6,8 @@
 #include "platform/backend.h"
 #include "platform/backendops.h"
 #include "platform/errorbox.h"
+#include "platform/presenter.h"
+#include "platform/scale.h"
 
 namespace {
 
@@ -46,12 +48,70 @@ void showbox(const char* text) {
     backend->messagebox(onlywindow, text);
 }
 
+Message& queuelast() {
+    return queue[(queuehead + queuecount - 1) % queuesize];
+}
+
+// Dropped paths live in a small ring: a drop message points to its slot, which stays valid
+// until that many later drops have come.
+constexpr int32_t dropslots = 4;
+constexpr size_t droppathsize = 4096;
+char drops[dropslots][droppathsize];
+int32_t nextdrop = 0;
+
+// Where the window was before it covered the desktop, to go back there.
+struct Placement {
+    int16_t fullscreen;
+    int16_t saved;
+    int32_t x, y, width, height;
+};
+Placement placement;
+PlatformWindow* exclusivewindow = nullptr;
+
+constexpr uint8_t scanf11 = 87;
+
+bool fullscreenkey(const Message& m) {
+    return (m.kind == msgkeydown || m.kind == msgkeyup) && ((m.lparam >> 16) & 0xFF) == scanf11;
+}
+
+// The window layer's own messages at the head of the queue are taken and acted on here.
+void takeownmessages() {
+    while (queuecount > 0) {
+        const Message& head = queue[queuehead];
+        if (head.kind != msgfullscreen && !fullscreenkey(head)) return;
+        bool toggle = head.kind == msgfullscreen || head.kind == msgkeydown;
+        queuepop();
+        if (toggle) platformtogglefullscreen();
+    }
+}
+
 } // namespace
 
 void queuepost(const Message& message) {
     if (queuecount == queuesize) return;
+    // A storm of wheel notches becomes one message instead of filling the queue.
+    if (message.kind == msgwheel && queuecount > 0 && queuelast().kind == msgwheel &&
+        queuelast().lparam == message.lparam && queuelast().window == message.window) {
+        int32_t sum = (int16_t)(uint16_t)(queuelast().wparam & 0xFFFF) +
+                      (int16_t)(uint16_t)(message.wparam & 0xFFFF);
+        sum = sum < -32768 ? -32768 : sum > 32767 ? 32767 : sum;
+        queuelast().wparam = (MessageParam)(uint16_t)(int16_t)sum;
+        return;
+    }
     queue[(queuehead + queuecount) % queuesize] = message;
     queuecount++;
+}
+
+void queuedrop(const char* path) {
+    char* slot = drops[nextdrop];
+    nextdrop = (nextdrop + 1) % dropslots;
+    size_t length = path ? strlen(path) : 0;
+    // A path longer than the slot would name another file when cut; it is kept as empty, which
+    // names none.
+    if (length >= droppathsize) length = 0;
+    memcpy(slot, path ? path : "", length);
+    slot[length] = 0;
+    queuepost({onlywindow, msgdrop, (MessageParam)slot, 0});
 }
 
 int32_t queuelength() {
@@ -72,6 +132,8 @@ void platformselect(PlatformKind kind) {
     backend = kind == platformsdl ? sdlops : &headlessbackend;
     queuehead = 0;
     queuecount = 0;
+    placement = Placement{};
+    presenterreset();
     seterrorbox(showbox);
 }
 
@@ -107,8 +169,9 @@ PlatformWindow* platformcreatewindow(const char*, const char* title, int32_t out
         return nullptr;
     }
     onlywindow = window;
-    // The procedure decides how large the user may make the window.
-    MinMaxInfo limits = {outerwidth, outerheight};
+    presenterresize(outerwidth, outerheight);
+    // The procedure may limit how large the user makes the window; 0 is no limit.
+    MinMaxInfo limits = {0, 0};
     platformsendmessage(window, msggetminmax, 0, (MessageParam)&limits);
     backend->setmaxsize(window, limits.maxtrackwidth, limits.maxtrackheight);
     return window;
@@ -131,6 +194,7 @@ void platformmovewindow(PlatformWindow* window, int32_t x, int32_t y, int32_t wi
                         int32_t height) {
     if (!window) return;
     backend->movewindow(window, x, y, width, height);
+    presenterresize(width, height);
     window->paintpending = 1;
     queuepost({window, msgpaint, 0, 0});
 }
@@ -147,6 +211,8 @@ void platformdestroywindow(PlatformWindow* window) {
     queuecount = kept;
     if (onlywindow == window) onlywindow = nullptr;
     free(window);
+    presenterreset();
+    placement = Placement{};
 }
 
 void platformbeginpaint(PlatformWindow* window) {
@@ -203,6 +269,7 @@ PlatformBitmap* platformcreatebitmap(PlatformMemory* memory, int32_t width, int3
 int16_t platformselectbitmap(PlatformMemory* memory, PlatformBitmap* bitmap) {
     if (!memory || !bitmap || backend->failure(opselectbitmap)) return 0;
     memory->selected = bitmap;
+    presenterbitmap(bitmap);
     return 1;
 }
 
@@ -216,6 +283,7 @@ void platformpresent(PlatformCanvas* canvas, PlatformMemory* memory, int32_t x, 
     if (width > bitmap->width - x) width = bitmap->width - x;
     if (height > bitmap->height - y) height = bitmap->height - y;
     if (width <= 0 || height <= 0) return;
+    presenterbitmaprect(x, y, width, height);
     backend->present(canvas->window, bitmap, x, y, width, height);
 }
 
@@ -233,7 +301,6 @@ void platformdeletebitmap(PlatformBitmap* bitmap) {
 // Full screen. The device and its interface have no state of their own here: they are the
 // back-end's full-screen facility, which either exists or does not.
 namespace {
-PlatformWindow* exclusivewindow = nullptr;
 uint32_t modemasks[3] = {0, 0, 0};
 int32_t modewidth = 0, modeheight = 0, modebytes = 0;
 } // namespace
@@ -251,6 +318,8 @@ int32_t platformexclusive(PlatformWindow* window, int16_t exclusive) {
     if (int32_t code = backend->failure(exclusive ? opexclusive : opnormal)) return code;
     int32_t result = backend->exclusive(window, exclusive);
     if (result == 0) exclusivewindow = exclusive ? window : nullptr;
+    // The exclusive window covers the desktop; from there F11 brings a window back.
+    if (result == 0) placement.fullscreen = exclusive;
     return result;
 }
 
@@ -290,6 +359,7 @@ int32_t platformcreatesurface(PlatformSurface** out) {
         return platformfailed;
     }
     *out = surface;
+    presentersurface(surface);
     return 0;
 }
 
@@ -324,6 +394,7 @@ int32_t platformsurfacerestore(PlatformSurface* surface) {
 
 void platformreleasesurface(PlatformSurface* surface) {
     if (!surface) return;
+    presentersurface(nullptr);
     backend->releasesurface(surface);
     free(surface->pixels);
     free(surface);
@@ -334,14 +405,19 @@ void platformreleasefullscreen() {
 }
 
 int16_t platformgetmessage(Message* message) {
-    while (queuecount == 0)
+    takeownmessages();
+    while (queuecount == 0) {
         backend->pump(1);
+        takeownmessages();
+    }
     *message = queuepop();
     return message->kind == msgquit ? 0 : 1;
 }
 
 int16_t platformpeekmessage(Message* message, PlatformWindow* window, int16_t remove) {
+    takeownmessages();
     if (queuecount == 0) backend->pump(0);
+    takeownmessages();
     if (queuecount == 0 || !forwindow(queue[queuehead], window)) return 0;
     *message = remove ? queuepop() : queue[queuehead];
     return 1;
@@ -374,4 +450,74 @@ void platformsleep(int32_t milliseconds) {
 
 void platformmessagebox(PlatformWindow* owner, const char* text) {
     backend->messagebox(owner, text);
+}
+
+void platformsurfacepresent(PlatformSurface* surface, int32_t x, int32_t y, int32_t width,
+                            int32_t height) {
+    if (surface) presentersurfacerect(x, y, width, height);
+}
+
+void platformflush() {
+    int32_t x, y, width, height, cw, ch;
+    const uint32_t* words = presenterwords(&cw, &ch);
+    if (!onlywindow || !words || !presentertakedamage(&x, &y, &width, &height)) return;
+    backend->upload(onlywindow, words, cw, x, y, width, height);
+}
+
+int16_t platformfullscreen() {
+    return placement.fullscreen;
+}
+
+void platformusablearea(int32_t* width, int32_t* height) {
+    backend->usablearea(width, height);
+}
+
+void platformsettitle(PlatformWindow* window, const char* title) {
+    if (window) backend->settitle(window, title ? title : "");
+}
+
+namespace {
+
+// Back to a window: where it was, or, after a start in full screen, a window of the scale that
+// fits the usable area, centred on it.
+void placewindowed(PlatformWindow* window) {
+    if (!placement.saved) {
+        int32_t uw, uh, sw, sh;
+        backend->usablearea(&uw, &uh);
+        presentersourcesize(&sw, &sh);
+        int32_t n = largestscale(uw, uh, sw, sh);
+        placement.width = sw * n;
+        placement.height = sh * n;
+        placement.x = uw > placement.width ? (uw - placement.width) / 2 : 0;
+        placement.y = uh > placement.height ? (uh - placement.height) / 2 : 0;
+    }
+    backend->placewindow(window, 1, placement.x, placement.y, placement.width, placement.height);
+    placement.fullscreen = 0;
+    // The drawn pointer belongs to full screen; the window has the system's own.
+    if (!exclusivewindow) {
+        platformhidepointer();
+        backend->systempointer(1);
+    }
+}
+
+void placefullscreen(PlatformWindow* window) {
+    backend->windowrect(window, &placement.x, &placement.y, &placement.width, &placement.height);
+    placement.saved = 1;
+    int32_t width, height;
+    backend->desktopsize(&width, &height);
+    backend->placewindow(window, 0, 0, 0, width, height);
+    placement.fullscreen = 1;
+}
+
+} // namespace
+
+void platformtogglefullscreen() {
+    PlatformWindow* window = onlywindow;
+    if (!window) return;
+    if (placement.fullscreen)
+        placewindowed(window);
+    else
+        placefullscreen(window);
+    window->paintpending = 1;
+    queuepost({window, msgpaint, 0, 0});
 }

@@ -32,6 +32,12 @@ typedef uintptr_t MessageParam;
 // - msgpaint: the window needs repainting; the procedure calls platformbeginpaint and
 //   platformendpaint around its painting.
 // - msgdestroy: the window is being closed.
+// - msgwheel: the low 16 bits of wparam are the signed number of notches (positive: up, away
+//   from the user); lparam is the pointer position as for a pointer move.
+// - msgdrop: wparam points to the dropped path's text, which the window layer keeps until
+//   several later drops have come; lparam is unused.
+// - msgfullscreen: switch between the window and full screen; the window layer takes it
+//   itself (as it takes the F11 key).
 // - msgquit: wparam is the exit code given to platformpostquit.
 enum MessageKind : uint16_t {
     msgnone,
@@ -51,6 +57,9 @@ enum MessageKind : uint16_t {
     msgleftup,
     msgrightdown,
     msgrightup,
+    msgwheel,
+    msgdrop,
+    msgfullscreen,
     msgquit,
 };
 
@@ -159,3 +168,26 @@ void platformsleep(int32_t milliseconds);
 
 // A modal box with the error icon and one OK button; owner may be null.
 void platformmessagebox(PlatformWindow* owner, const char* text);
+
+// Presentation on today's screens. The window shows the picture at the largest whole scale
+// from 1 to 8 that fits its client area, centred on black; pointer positions in messages are
+// picture positions. Full screen is the window without border over the whole desktop, at the
+// scale that fits it; F11 and Alt+Enter switch there and back inside the window layer, and
+// never reach the window procedure.
+int32_t platformscale();
+// 1 while the window covers the desktop, whether the program started so or the user switched.
+int16_t platformfullscreen();
+void platformtogglefullscreen();
+// The desktop area a window may take.
+void platformusablearea(int32_t* width, int32_t* height);
+void platformsettitle(PlatformWindow* window, const char* title);
+// The drawn pointer, 16 x 16 words 0x01RRGGBB (0: transparent), shown at a picture position
+// at the picture's scale, over the border around the picture too.
+void platformsetpointer(const uint32_t sprite[16][16]);
+void platformshowpointer(int16_t x, int16_t y);
+void platformhidepointer();
+// After an unlock: the rectangle of the full-screen surface that changed.
+void platformsurfacepresent(PlatformSurface* surface, int32_t x, int32_t y, int32_t width,
+                            int32_t height);
+// Puts everything composed since the last call on the display, in one upload.
+void platformflush();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/scale.h"
 #include "platform/window.h"
 #include "screen/font.h"
 #include "screen/framebuffer.h"
@@ -51,27 +52,17 @@ void presentwhole() {
     updatescreen();
 }
 
-// The block of the pointer drawn at (x, y), cut to the surface: columns x0..x1, rows y0..y1
-// (last excluded). The pointer may sit partly off the surface on either side.
-struct PointerBlock {
-    int32_t x0, y0, x1, y1;
-};
-
-PointerBlock pointerblock(int32_t x, int32_t y) {
-    PointerBlock b = {x, y, x + 16, y + 16};
-    if (b.x0 < 0) b.x0 = 0;
-    if (b.y0 < 0) b.y0 = 0;
-    if (b.x1 > framebuffer.screenwidth) b.x1 = framebuffer.screenwidth;
-    if (b.y1 > framebuffer.screenheight) b.y1 = framebuffer.screenheight;
-    return b;
-}
-
-uint8_t* surfaceat(const SurfaceDesc& s, int32_t x, int32_t y) {
-    return s.address + (size_t)y * (size_t)s.pitch + (size_t)x * (size_t)display.surfacebytes;
-}
-
-uint8_t* saveat(int32_t col, int32_t row) {
-    return display.savearea + ((size_t)row * 16 + (size_t)col) * 4;
+// The sprite as the window layer draws it: UI colours with an opaque mark.
+void givepointersprite() {
+    uint32_t words[16][16];
+    for (int32_t row = 0; row < 16; row++)
+        for (int32_t col = 0; col < 16; col++) {
+            uint8_t v = pointersprite[row][col];
+            words[row][col] = v == 0 ? 0
+                                     : 0x01000000u | (uint32_t)uipalette[v][0] << 16 |
+                                           (uint32_t)uipalette[v][1] << 8 | uipalette[v][2];
+        }
+    platformsetpointer(words);
 }
 
 } // namespace
@@ -99,6 +90,7 @@ int16_t opendisplay(int16_t create, int16_t flags) {
     framebuffer.pitch = (int16_t)((framebuffer.screenwidth + 3) & ~3);
     framebuffer.backpixels = (uint8_t*)getmem((int32_t)bufferbytes());
     setuipalette();
+    givepointersprite();
     if (create == 1) {
         openwindow();
         if (framebuffer.fullscreen) {
@@ -122,10 +114,9 @@ int16_t opendisplay(int16_t create, int16_t flags) {
 
 int16_t openwindow() {
     if (!display.window) {
-        int32_t width, height;
-        platformouterwindowsize(framebuffer.screenwidth, framebuffer.screenheight, &width, &height);
-        display.maxwidth = width;
-        display.maxheight = height;
+        int32_t width, height, n = display.scale > 0 ? display.scale : fittingscale();
+        platformouterwindowsize(framebuffer.screenwidth * n, framebuffer.screenheight * n, &width,
+                                &height);
         display.window = platformcreatewindow(classname, windowtitle, width, height);
         if (!display.window) fatalerror("CreateWindowEx()");
         platformshowwindow(display.window, 1);
@@ -215,38 +206,18 @@ void initpointer() {
 }
 
 void showpointer() {
-    int32_t x = input.rawpointerx, y = input.rawpointery;
-    SurfaceDesc surface;
-    surface_lock(&surface, lockreadwrite);
-    PointerBlock b = pointerblock(x, y);
-    const int32_t bytes = display.surfacebytes;
-    for (int32_t py = b.y0; py < b.y1; py++) {
-        for (int32_t px = b.x0; px < b.x1; px++) {
-            uint8_t* at = surfaceat(surface, px, py);
-            memcpy(saveat(px - x, py - y), at, (size_t)bytes);
-            uint8_t v = pointersprite[py - y][px - x];
-            if (v == 0) continue;
-            uint32_t colour = surfacepixel(uipalette[v][0], uipalette[v][1], uipalette[v][2]);
-            for (int32_t i = 0; i < bytes; i++)
-                at[i] = (uint8_t)(colour >> (8 * i));
-        }
-    }
-    surface_unlock();
-    display.pointerx = (int16_t)x;
-    display.pointery = (int16_t)y;
+    platformshowpointer(input.rawpointerx, input.rawpointery);
     display.pointerdrawn = 1;
 }
 
 void hidepointer() {
     if (!display.pointerdrawn) return;
-    SurfaceDesc surface;
-    surface_lock(&surface, lockreadwrite);
-    int32_t x = display.pointerx, y = display.pointery;
-    PointerBlock b = pointerblock(x, y);
-    for (int32_t py = b.y0; py < b.y1; py++)
-        for (int32_t px = b.x0; px < b.x1; px++)
-            memcpy(surfaceat(surface, px, py), saveat(px - x, py - y),
-                   (size_t)display.surfacebytes);
+    platformhidepointer();
     display.pointerdrawn = 0;
-    surface_unlock();
+}
+
+int16_t fittingscale() {
+    int32_t width, height;
+    platformusablearea(&width, &height);
+    return (int16_t)largestscale(width, height, compactwidth, compactheight);
 }

@@ -3,7 +3,7 @@
 //
 // Public names: DisplayState, display, registerwindowclass, opendisplay, closedisplay,
 // openwindow, openfullscreen, getddmask, checkresult, initpointer, showpointer, hidepointer,
-// surfacepixel.
+// surfacepixel, fittingscale.
 #pragma once
 #include <cstdint>
 
@@ -31,12 +31,8 @@ struct DisplayState {
     int16_t redshift;
     int16_t greenshift;
     int16_t blueshift;
-    int32_t maxwidth; // outer window size as created
-    int32_t maxheight;
-    // software pointer
-    uint8_t savearea[16 * 16 * 4];
-    int16_t pointerx;
-    int16_t pointery;
+    int16_t scale; // the window's scale at creation; 0: the largest that fits the desktop
+    // software pointer, drawn by the window layer over what is shown
     int16_t pointerdrawn;
 };
 
@@ -52,6 +48,8 @@ void checkresult(int32_t result, const char* name);
 void initpointer();
 void showpointer();
 void hidepointer();
+// The largest whole scale whose 640 x 480 window fits the desktop's usable area.
+int16_t fittingscale();
 
 // A red, green, blue colour in the full-screen surface's pixel layout.
 inline uint32_t surfacepixel(uint32_t red, uint32_t green, uint32_t blue) {

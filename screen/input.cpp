@@ -7,15 +7,13 @@
 #include "screen/present.h"
 #include "support/console.h"
 
-InputState input = {{}, {}, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+InputState input;
 
 namespace {
 
 constexpr uint8_t scanctrl = 29;
 constexpr uint8_t scanleftshift = 42;
 constexpr uint8_t scanrightshift = 54;
-constexpr uint8_t scanf10 = 68;
-constexpr uint8_t scanf11 = 87;
 constexpr int32_t idlemilliseconds = 10;
 
 bool modifier(int32_t scan) {
@@ -33,19 +31,33 @@ uint8_t scanof(MessageParam lparam) {
     return (uint8_t)((lparam >> 16) & 0xFF);
 }
 
-void pointermove(MessageParam lparam) {
-    if (framebuffer.fullscreen) hidepointer();
+// The software pointer is drawn whenever the picture covers the screen, whether the program
+// started full screen or the user switched there.
+bool drawnpointer() {
+    return framebuffer.fullscreen || platformfullscreen();
+}
+
+void pointerat(MessageParam lparam) {
+    if (drawnpointer()) hidepointer();
     input.rawpointerx = (int16_t)(uint16_t)(lparam & 0xFFFF);
     input.rawpointery = (int16_t)(uint16_t)((lparam >> 16) & 0xFFFF);
     input.pointerx = (int16_t)(input.rawpointerx - framebuffer.xorigin);
     input.pointery = input.rawpointery;
-    if (framebuffer.fullscreen) showpointer();
+    if (drawnpointer()) {
+        showpointer();
+        platformflush();
+    }
+}
+
+void pointerevent(uint16_t kind) {
+    input.event = kind;
     input.pointerevent = 1;
 }
 
+// A covered window is repainted as soon as it shows again, active or not.
 void paint(PlatformWindow* window) {
     platformbeginpaint(window);
-    if (framebuffer.displayready && (!framebuffer.fullscreen || input.appactive)) {
+    if (framebuffer.displayready) {
         markdirty(0, 0, framebuffer.screenwidth, framebuffer.screenheight);
         updatescreen();
     }
@@ -59,32 +71,49 @@ void paint(PlatformWindow* window) {
     exit((int)(int32_t)message.wparam);
 }
 
-// One pump: every message that is waiting, and at least one; with nowait 0 the first is
-// waited for.
-void pump(int16_t nowait) {
+// Takes one message (waiting for it unless nowait) and dispatches it; its kind, or msgnone when
+// none came.
+uint16_t dispatchone(int16_t nowait) {
     Message message;
-    bool first = true;
-    while (first || platformpeekmessage(&message, display.window, 0)) {
-        first = false;
-        if (nowait == 0) {
-            platformgetmessage(&message);
-        } else if (!platformpeekmessage(&message, display.window, 1)) {
-            return;
-        }
-        if (message.kind == msgquit) quit(message);
-        platformtranslatemessage(&message);
-        platformdispatchmessage(&message);
-    }
+    if (nowait == 0)
+        platformgetmessage(&message);
+    else if (!platformpeekmessage(&message, display.window, 1))
+        return msgnone;
+    if (message.kind == msgquit) quit(message);
+    platformtranslatemessage(&message);
+    platformdispatchmessage(&message);
+    return message.kind;
 }
 
-// The lowest set entry of a pending table, skipping the modifiers for keys; -1 when none.
-int32_t lowestpending(uint8_t* table, bool skipmodifiers) {
-    for (int32_t i = 0; i < 256; i++) {
-        if (!table[i] || (skipmodifiers && modifier(i))) continue;
-        table[i] = 0;
-        return i;
+// A key-down whose character message is next in the queue is that character, not a key.
+bool characterfollows() {
+    Message next;
+    return platformpeekmessage(&next, display.window, 0) && next.kind == msgchar;
+}
+
+// Reports the oldest event that has come in, if any; -2 when there is none yet.
+int16_t reportevent(uint8_t* ch, int16_t* mods, int16_t nowait) {
+    if (nowait == 0 && !input.appactive) return -2;
+    if (input.pointerevent) {
+        *mods = modifierbits();
+        input.pointerevent = 0;
+        return -1;
     }
-    return -1;
+    if (input.pendingchar >= 0) {
+        *mods = modifierbits();
+        int16_t character = input.pendingchar;
+        input.pendingchar = -1;
+        // A character message with code 0 comes out as the scan code 0.
+        *ch = (uint8_t)character;
+        return character > 0 ? 0 : 1;
+    }
+    if (input.pendingkey >= 0 && !characterfollows()) {
+        *mods = modifierbits();
+        *ch = (uint8_t)input.pendingkey;
+        input.pendingkey = -1;
+        return 1;
+    }
+    return -2;
 }
 
 } // namespace
@@ -108,50 +137,51 @@ intptr_t windowproc(PlatformWindow* window, uint16_t message, MessageParam wpara
         paint(window);
         return 0;
     case msgsetcursor:
-        if (!framebuffer.fullscreen) break;
+        if (!drawnpointer()) break;
         platformsystempointer(0);
         return 1;
-    case msggetminmax: {
-        auto* limits = (MinMaxInfo*)lparam;
-        limits->maxtrackwidth = display.maxwidth;
-        limits->maxtrackheight = display.maxheight;
-        return 0;
-    }
     case msgkeydown:
         input.lastscan = scanof(lparam);
-        if (input.lastscan == scanf11) input.lastscan = scanf10;
         input.keydown[input.lastscan] = 1;
-        input.keypending = 1;
+        if (!modifier(input.lastscan)) input.pendingkey = input.lastscan;
         break;
     case msgkeyup:
         input.lastscan = scanof(lparam);
         if (modifier(input.lastscan)) input.keydown[input.lastscan] = 0;
         break;
     case msgchar:
-        if (input.lastscan >= 0) input.keydown[input.lastscan] = 0;
+        if (input.lastscan >= 0 && !modifier(input.lastscan)) input.keydown[input.lastscan] = 0;
+        if (input.pendingkey == input.lastscan) input.pendingkey = -1;
         input.lastscan = -1;
-        input.charpending[wparam & 0xFF] = 1;
-        input.keypending = 1;
+        input.pendingchar = (int16_t)(wparam & 0xFF);
         break;
     case msgpointermove:
-        pointermove(lparam);
+        pointerat(lparam);
+        pointerevent(message);
         break;
     case msgleftdown:
     case msgleftdouble:
         input.leftbutton = 1;
-        input.pointerevent = 1;
+        pointerevent(message);
         break;
     case msgleftup:
         input.leftbutton = -1;
-        input.pointerevent = 1;
+        pointerevent(message);
         break;
     case msgrightdown:
         input.rightbutton = 1;
-        input.pointerevent = 1;
+        pointerevent(message);
         break;
     case msgrightup:
         input.rightbutton = -1;
-        input.pointerevent = 0;
+        break;
+    case msgwheel:
+        input.wheel = (int16_t)(uint16_t)(wparam & 0xFFFF);
+        pointerevent(message);
+        break;
+    case msgdrop:
+        input.droppath = (const char*)wparam;
+        pointerevent(message);
         break;
     default:
         break;
@@ -161,33 +191,30 @@ intptr_t windowproc(PlatformWindow* window, uint16_t message, MessageParam wpara
 
 int16_t pollinput(uint8_t* ch, int16_t* mods, int16_t nowait) {
     *ch = 0;
+    input.event = msgnone;
+    // Messages are taken one at a time, so that each event is reported before the next one
+    // changes the state it is read from.
+    bool wait = true, keyseen = false;
     for (;;) {
-        pump(nowait);
-        // An inactive program waits, still repainting, until it is active again.
-        if (nowait == 0 && !input.appactive) continue;
-        if (input.pointerevent) {
-            *mods = modifierbits();
-            input.pointerevent = 0;
-            return -1;
-        }
-        if (!input.keypending) break;
-        int16_t bits = modifierbits();
-        int32_t character = lowestpending(input.charpending, false);
-        int32_t scan = character < 0 ? lowestpending(input.keydown, true) : -1;
-        if (character < 0 && scan < 0) {
-            input.keypending = 0;
+        int16_t result = reportevent(ch, mods, nowait);
+        if (result != -2) return result;
+        Message next;
+        bool queued = platformpeekmessage(&next, display.window, 0);
+        if (nowait != 0) {
+            if (!queued) return -1;
+            dispatchone(1);
             continue;
         }
-        *mods = bits;
-        // A character message with code 0 comes out as the scan code 0.
-        if (character > 0) {
-            *ch = (uint8_t)character;
-            return 0;
+        // A waiting poll takes at least one message; an inactive one waits on, repainting, and
+        // so does one that got only the press of Shift or Ctrl.
+        if (!wait && !queued && input.appactive) {
+            if (!keyseen) break;
+            keyseen = false;
         }
-        *ch = (uint8_t)(scan > 0 ? scan : 0);
-        return 1;
+        wait = false;
+        keyseen |= dispatchone(0) == msgkeydown;
     }
-    if (nowait == 0) platformsleep(idlemilliseconds);
+    platformsleep(idlemilliseconds);
     return -1;
 }
 

@@ -34,6 +34,7 @@ void blitfullscreen(int32_t left, int32_t top, int32_t width, int32_t height) {
                        (size_t)left * (size_t)bytes,
                    width, bytes, display.redshift, display.greenshift, display.blueshift);
     surface_unlock();
+    platformsurfacepresent(display.surface, left, top, width, height);
 }
 
 } // namespace
@@ -53,9 +54,13 @@ void cleardirty() {
 void updatescreen() {
     if (!framebuffer.displayready || framebuffer.boxdepth > 0 || framebuffer.bufferedraw > 0)
         return;
-    if (framebuffer.fullscreen) hidepointer();
+    // Full screen at run time the pointer is drawn once it has moved there.
+    const bool pointer = framebuffer.fullscreen || (platformfullscreen() && display.pointerdrawn);
+    if (pointer) hidepointer();
     blitdirty();
-    if (framebuffer.fullscreen) showpointer();
+    if (pointer) showpointer();
+    // Everything this presentation composed reaches the display in one upload.
+    platformflush();
 }
 
 void blitdirty() {

@@ -51,6 +51,58 @@ TEST(CommandLine, SwitchesAndTheStartPath) {
     }
 }
 
+// "scale" takes the next word as its value, never as the start path.
+TEST(CommandLine, TheScaleSwitchTakesTheNextWord) {
+    struct Case {
+        const char* line;
+        int32_t scale;
+        const char* path;
+        const char* bad;
+    };
+    const Case cases[] = {
+        {"-scale 2 data", 2, "data", ""}, {"data /SCALE 3", 3, "data", ""},
+        {"-scale data", -1, "", "data"},  {"-scale 0 data", -1, "data", "0"},
+        {"-scale x", -1, "", "x"},        {"-scale", -1, "", ""},
+        {"-scale 99 d", 99, "d", ""},     {"-scale 99999999999999 d", 1000, "d", ""},
+        {"-scale -2 d", -1, "d", "-2"},   {"-scale 1 -scale 4", 4, "", ""},
+        {"--scale 2", 0, "--scale", ""},
+    };
+    for (const Case& c : cases) {
+        StartOptions o;
+        parsecommandline(c.line, &o);
+        EXPECT_EQ(o.scale, c.scale) << '"' << c.line << '"';
+        EXPECT_STREQ(o.startpath, c.path) << '"' << c.line << '"';
+        EXPECT_STREQ(o.badscale, c.bad) << '"' << c.line << '"';
+    }
+}
+
+// What the scale words give on a 1920 x 1080 desktop, where 2 is the largest that fits.
+TEST(CommandLine, TheScaleIsCutToTheDesktopWithOneLine) {
+    struct Case {
+        const char* line;
+        int16_t scale;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", 2, ""},
+        {"-scale 1", 1, ""},
+        {"-scale 2", 2, ""},
+        {"-scale 3", 2, "pixscope: scale 3 does not fit the desktop; using 2\n"},
+        {"-scale 99", 2, "pixscope: scale 99 does not fit the desktop; using 2\n"},
+        {"-scale 0", 2, "pixscope: -scale takes a whole number from 1 to 8, not '0'\n"},
+        {"-scale x", 2, "pixscope: -scale takes a whole number from 1 to 8, not 'x'\n"},
+    };
+    for (const Case& c : cases) {
+        HeadlessSetup setup = desktopof(1920, 1080);
+        resetscreen(&setup);
+        StartOptions o;
+        parsecommandline(c.line, &o);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(choosescale(o), c.scale) << c.line;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message) << c.line;
+    }
+}
+
 TEST(CommandLine, WordsBeyondTheLimitsAreCutOff) {
     StartOptions o;
     std::string many;

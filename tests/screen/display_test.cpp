@@ -104,7 +104,7 @@ TEST(Display, ChannelMaskShifts) {
 
 // The pointer's block on the surface, as 0xRRGGBB of what is shown.
 int32_t shownat(int32_t x, int32_t y) {
-    return headlesspixel(x, y);
+    return headlesspicturepixel(x, y);
 }
 
 void movepointer(int16_t x, int16_t y) {
@@ -169,21 +169,23 @@ TEST_F(WindowedScreen, PaintPresentsTheWholeScreen) {
     EXPECT_EQ(c->presentheight, 480);
 }
 
-TEST_F(FullScreen, AnInactiveFullScreenIsNotRepainted) {
-    input.appactive = 0;
-    int32_t unlocks = headlesscounts()->unlocks;
-    windowproc(display.window, msgpaint, 0, 0);
-    EXPECT_EQ(headlesscounts()->unlocks, unlocks);
-    input.appactive = 1;
-    windowproc(display.window, msgpaint, 0, 0);
-    EXPECT_GT(headlesscounts()->unlocks, unlocks);
+// A full screen that was covered comes back at once, whether the program is active or not.
+TEST_F(FullScreen, ACoveredFullScreenIsRepaintedActiveOrNot) {
+    for (int16_t active : {0, 1}) {
+        input.appactive = active;
+        int32_t unlocks = headlesscounts()->unlocks;
+        int32_t uploads = headlesscounts()->uploads;
+        windowproc(display.window, msgpaint, 0, 0);
+        EXPECT_GT(headlesscounts()->unlocks, unlocks) << active;
+        EXPECT_EQ(headlesscounts()->uploads, uploads + 1) << active << ": one upload";
+    }
 }
 
-TEST_F(WindowedScreen, TheLargestSizeIsTheCreatedOne) {
+TEST_F(WindowedScreen, TheWindowHasNoLargestSize) {
     MinMaxInfo limits = {0, 0};
-    EXPECT_EQ(windowproc(display.window, msggetminmax, 0, (MessageParam)&limits), 0);
-    EXPECT_EQ(limits.maxtrackwidth, 640);
-    EXPECT_EQ(limits.maxtrackheight, 480);
+    windowproc(display.window, msggetminmax, 0, (MessageParam)&limits);
+    EXPECT_EQ(limits.maxtrackwidth, 0);
+    EXPECT_EQ(limits.maxtrackheight, 0);
 }
 
 } // namespace

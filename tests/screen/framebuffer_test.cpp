@@ -89,8 +89,8 @@ TEST(Geometry, WindowHeightFollowsTheDesktopAndFullScreenIsCentred) {
             headlessmaxsize(&mw, &mh);
             EXPECT_EQ(w, 640);
             EXPECT_EQ(h, c.height);
-            EXPECT_EQ(mw, 640) << "the user may shrink the window, never grow it";
-            EXPECT_EQ(mh, c.height);
+            EXPECT_EQ(mw, 0) << "no largest size: the window may grow as well as shrink";
+            EXPECT_EQ(mh, 0);
         }
         closetestdisplay();
     }

@@ -59,32 +59,41 @@ Result poll(int16_t nowait) {
     return r;
 }
 
-// What the poll hands out for input that is queued before it runs, until it reports nothing.
-TEST_F(WindowedScreen, PendingInputComesOutLowestCodeFirst) {
+// What the poll hands out for input that is queued before it runs, until it reports nothing:
+// everything, in the order it came.
+TEST_F(WindowedScreen, PendingInputComesOutInOrderAndWhole) {
     struct Case {
         const char* name;
         std::vector<Posted> messages;
         std::vector<Result> results;
     };
     const Case cases[] = {
-        {"b then a", {typed('b'), typed('a')}, {{0, 'a', 0}, {0, 'b', 0}}},
-        {"a twice", {typed('a'), typed('a')}, {{0, 'a', 0}}},
+        {"b then a", {typed('b'), typed('a')}, {{0, 'b', 0}, {0, 'a', 0}}},
+        {"a twice", {typed('a'), typed('a')}, {{0, 'a', 0}, {0, 'a', 0}}},
+        {"a burst of hello",
+         {keydown(35, 'h'), keyup(35), keydown(18, 'e'), keyup(18), keydown(38, 'l'), keyup(38),
+          keydown(38, 'l'), keyup(38), keydown(24, 'o'), keyup(24)},
+         {{0, 'h', 0}, {0, 'e', 0}, {0, 'l', 0}, {0, 'l', 0}, {0, 'o', 0}}},
         {"shift right", {keydown(42), keydown(77)}, {{1, 77, 1}}},
         {"ctrl up", {keydown(29), keydown(72)}, {{1, 72, 2}}},
         {"right shift and ctrl home", {keydown(54), keydown(29), keydown(71)}, {{1, 71, 3}}},
-        {"F11 is F10", {keydown(87)}, {{1, 68, 0}}},
+        {"shift for one key only",
+         {keydown(42), keydown(77), keyup(77), keyup(42), keydown(77)},
+         {{1, 77, 1}, {1, 77, 0}}},
         {"character 0", {typed(0)}, {{1, 0, 0}}},
         {"key with its character", {keydown(30, 'a')}, {{0, 'a', 0}}},
         {"characters before keys", {typed('z'), keydown(80)}, {{0, 'z', 0}, {1, 80, 0}}},
         {"a character clears its key", {keydown(80), typed('z')}, {{0, 'z', 0}}},
-        {"keys by scan code", {keydown(81), keydown(73)}, {{1, 73, 0}, {1, 81, 0}}},
+        {"keys as they came", {keydown(81), keydown(73)}, {{1, 81, 0}, {1, 73, 0}}},
         {"released key still pending", {keydown(72), keyup(72)}, {{1, 72, 0}}},
         {"modifier released", {keydown(42), keyup(42), keydown(75)}, {{1, 75, 0}}},
-        {"pointer before keys", {typed('a'), moved(5, 6)}, {{-1, 0, 0}, {0, 'a', 0}}},
+        {"pointer after a key", {typed('a'), moved(5, 6)}, {{0, 'a', 0}, {-1, 0, 0}}},
         {"pointer with ctrl", {keydown(29), moved(5, 6)}, {{-1, 0, 2}}},
-        {"move then right release", {moved(5, 6), {msgrightup, 0, 0}}, {}},
+        {"move then right release", {moved(5, 6), {msgrightup, 0, 0}}, {{-1, 0, 0}}},
         {"right press", {{msgrightdown, 0, 0}}, {{-1, 0, 0}}},
         {"shift alone", {keydown(42), keyup(42)}, {}},
+        {"F11 belongs to the window layer", {keydown(87), keyup(87), typed('q')}, {{0, 'q', 0}}},
+        {"so does Alt+Enter", {{msgfullscreen, 0, 0}, typed('q')}, {{0, 'q', 0}}},
     };
     for (const Case& c : cases) {
         opentestdisplay(0);
@@ -95,24 +104,58 @@ TEST_F(WindowedScreen, PendingInputComesOutLowestCodeFirst) {
         EXPECT_EQ(none.result, -1) << c.name;
         EXPECT_EQ(none.mods, 99) << c.name << ": nothing reported leaves mods alone";
         EXPECT_EQ(none.ch, 0) << c.name;
+        EXPECT_EQ(input.event, msgnone) << c.name;
     }
 }
 
-TEST_F(WindowedScreen, ButtonsAndThePointerPosition) {
-    post({moved(123, 45), {msgleftdown, 0, 0}});
+// Each pointer message is its own event, so a press and its release that arrive together
+// (a tap on a touchpad) both reach the program, and so does every wheel notch.
+TEST_F(WindowedScreen, EveryPointerMessageIsReportedWithItsButtons) {
+    struct Seen {
+        uint16_t event;
+        int16_t x, y, left, right, wheel;
+        bool operator==(const Seen& o) const {
+            return event == o.event && x == o.x && y == o.y && left == o.left && right == o.right &&
+                   wheel == o.wheel;
+        }
+    };
+    post({moved(123, 45),
+          {msgleftdown, 0, 0},
+          {msgleftup, 0, 0},
+          {msgleftdouble, 0, 0},
+          {msgleftup, 0, 0},
+          {msgrightdown, 0, 0},
+          {msgrightup, 0, 0},
+          {msgwheel, (uint16_t)-3, pointparam(7, 8)},
+          moved(-4, 500)});
+    const Seen want[] = {
+        {msgpointermove, 123, 45, 0, 0, 0}, {msgleftdown, 123, 45, 1, 0, 0},
+        {msgleftup, 123, 45, -1, 0, 0},     {msgleftdouble, 123, 45, 1, 0, 0},
+        {msgleftup, 123, 45, -1, 0, 0},     {msgrightdown, 123, 45, -1, 1, 0},
+        {msgwheel, 123, 45, -1, -1, -3},    {msgpointermove, -4, 500, -1, -1, -3},
+    };
+    for (const Seen& w : want) {
+        ASSERT_EQ(poll(1).result, -1);
+        Seen got = {input.event,      input.pointerx,    input.pointery,
+                    input.leftbutton, input.rightbutton, input.wheel};
+        EXPECT_EQ(got, w) << "event " << w.event;
+    }
     EXPECT_EQ(poll(1).result, -1);
-    EXPECT_EQ(input.pointerx, 123);
-    EXPECT_EQ(input.pointery, 45);
-    EXPECT_EQ(input.leftbutton, 1);
-    post({{msgleftup, 0, 0}});
-    poll(1);
-    EXPECT_EQ(input.leftbutton, -1);
-    post({{msgleftdouble, 0, 0}});
-    EXPECT_EQ(poll(1).result, -1);
-    EXPECT_EQ(input.leftbutton, 1) << "the second press of a double click";
-    post({{msgrightdown, 0, 0}, {msgrightup, 0, 0}});
-    poll(1);
-    EXPECT_EQ(input.rightbutton, -1);
+    EXPECT_EQ(input.event, msgnone) << "the right release is no event of its own";
+}
+
+TEST_F(WindowedScreen, WheelNotchesAtOnePlaceAddUpWithoutOverflow) {
+    for (int32_t i = 0; i < 10000; i++)
+        headlesspost(msgwheel, 1, pointparam(300, 200));
+    headlesspost(msgwheel, (uint16_t)-2, pointparam(300, 201));
+    ASSERT_EQ(poll(1).result, -1);
+    EXPECT_EQ(input.wheel, 10000);
+    ASSERT_EQ(poll(1).result, -1);
+    EXPECT_EQ(input.wheel, -2) << "elsewhere: a wheel event of its own";
+    for (int32_t i = 0; i < 40; i++)
+        headlesspost(msgwheel, 1000, pointparam(1, 1));
+    ASSERT_EQ(poll(1).result, -1);
+    EXPECT_EQ(input.wheel, 32767);
 }
 
 TEST_F(WindowedScreen, AnEmptyQueueWithoutWaitingReturnsAtOnce) {

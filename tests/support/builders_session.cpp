@@ -111,7 +111,7 @@ void Script::attach() {
 }
 
 int32_t shown(int32_t x, int32_t y) {
-    return headlesspixel(x, y);
+    return headlesspicturepixel(x, y);
 }
 
 std::string textdiff(const PixelSource& pixel, int32_t x, int32_t y, const std::string& text,

@@ -52,7 +52,7 @@ struct Script {
     bool finished() const { return next == steps.size(); }
 };
 
-// One shown pixel as 0xRRGGBB.
+// One shown pixel of the picture as 0xRRGGBB, wherever the scale and the centring put it.
 int32_t shown(int32_t x, int32_t y);
 inline int32_t rgb(int32_t r, int32_t g, int32_t b) {
     return r << 16 | g << 8 | b;

@@ -55,9 +55,13 @@ TEST(Play, FullScreenShotsShowTheCentredLayout) {
     EXPECT_EQ(r.status, 0) << r.err;
     fixture::PngFile png = fixture::readpng(dir.path + "/f.png");
     ASSERT_TRUE(png.ok);
-    EXPECT_EQ(pixelof(png, 25, 470), 0x643200);
-    EXPECT_EQ(pixelof(png, 34, 34), 0x555555);
-    EXPECT_EQ(pixelof(png, 5, 470), 0) << "left of the 600-pixel layout";
+    // The whole 1024 x 768 desktop, the 640 x 480 picture in its middle at (192, 144).
+    EXPECT_EQ(png.width, 1024u);
+    EXPECT_EQ(png.height, 768u);
+    EXPECT_EQ(pixelof(png, 192 + 25, 144 + 470), 0x643200);
+    EXPECT_EQ(pixelof(png, 192 + 34, 144 + 34), 0x555555);
+    EXPECT_EQ(pixelof(png, 192 + 5, 144 + 470), 0) << "left of the 600-pixel layout";
+    EXPECT_EQ(pixelof(png, 100, 300), 0) << "the border";
 }
 
 TEST(Play, TheEndOfTheScriptOrCloseEndsTheViewer) {

@@ -120,7 +120,7 @@ class Dialog : public ::testing::Test {
 
 // 0xRRGGBB of the shown pixel at UI coordinates.
 inline int32_t shownat(int32_t x, int32_t y) {
-    return headlesspixel(x + framebuffer.xorigin, y);
+    return headlesspicturepixel(x + framebuffer.xorigin, y);
 }
 
 // What the display shows, whole.

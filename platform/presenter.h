@@ -1,0 +1,37 @@
+// What the client area shows: the picture (the off-screen bitmap, or the full-screen surface)
+// at the largest whole scale that fits, centred on black, with the drawn pointer over it at the
+// same scale. Both back-ends keep their client area as these 32-bit words (0x00RRGGBB) and
+// upload what changed once a presentation. Only the files of this folder include it.
+//
+// Public names: presenterreset, presenterresize, presenterbitmap, presentersurface,
+// presenterbitmaprect, presentersurfacerect, presentermap, presenterwords, presenterscale,
+// presenteroffset, presentertakedamage, presenterdamageall.
+#pragma once
+#include <cstdint>
+
+#include "platform/window.h"
+
+struct PlatformBitmap;
+struct PlatformSurface;
+
+void presenterreset();
+// The client area is now width x height device pixels: the scale is chosen again and the
+// whole area composed.
+void presenterresize(int32_t width, int32_t height);
+// Sources: the windowed bitmap, or the full-screen surface, which takes precedence while it
+// exists (null: none).
+void presenterbitmap(const PlatformBitmap* bitmap);
+void presentersurface(const PlatformSurface* surface);
+// A rectangle of the source, in picture pixels, changed: it is composed onto the client area.
+void presenterbitmaprect(int32_t x, int32_t y, int32_t width, int32_t height);
+void presentersurfacerect(int32_t x, int32_t y, int32_t width, int32_t height);
+// A client position in device pixels as a picture position.
+MessageParam presentermap(int32_t x, int32_t y);
+const uint32_t* presenterwords(int32_t* width, int32_t* height);
+// The picture's own size: the source's, 0 x 0 without one.
+void presentersourcesize(int32_t* width, int32_t* height);
+int32_t presenterscale();
+void presenteroffset(int32_t* x, int32_t* y);
+// The client rectangle changed since the last call; false when nothing did.
+bool presentertakedamage(int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+void presenterdamageall();
