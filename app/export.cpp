@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "app/batchrules.h"
 #include "app/layout.h"
 #include "app/pcxwriter.h"
 #include "app/pngwriter.h"
@@ -14,6 +17,7 @@
 #include "formats/image.h"
 #include "formats/source.h"
 #include "screen/input.h"
+#include "support/dirs.h"
 #include "support/files.h"
 #include "support/memory.h"
 #include "widgets/inputbox.h"
@@ -31,13 +35,26 @@ constexpr char separator = '/';
 const char writeerror[] = "Write error";
 const char openerror[] = "Couldn't open file";
 const char onlypng[] = "Only PNG supports 24 bit images";
+const char worklimit[] = "export stopped: work limit";
 
-void report(const char* filename, const char* message) {
+// What one whole-container export carries from item to item and into nested containers.
+struct ExportBatch {
+    int16_t raw;
+    NameClaims names;  // every file name the batch has given
+    WorkBudget budget; // unpacked bytes it may still handle
+    bool stopped;      // Esc on a message box, or the work limit: no further item
+};
+
+// A message for one file (or for the whole batch, without a file name). Esc on the box stops
+// the batch, if there is one; Enter or OK goes on.
+void report(ExportBatch* batch, const char* filename, const char* message) {
     ++exportreport.failed;
-    if (exportreport.lines)
+    if (exportreport.lines && filename)
         fprintf(stderr, "%s: %s\n", filename, message);
-    else
-        messagebox(message, okbutton);
+    else if (exportreport.lines)
+        fprintf(stderr, "%s\n", message);
+    else if (messagebox(message, okbutton) == messageboxesc && batch)
+        batch->stopped = true;
 }
 
 void reportwritten(const char* filename) {
@@ -71,10 +88,11 @@ void showitem(Entry* entry) {
 }
 
 // Writes the decoded image in the chosen format. An image whose decode failed has no pixels
-// and writes nothing.
-void writeimage(const Entry* entry, const char* filename) {
-    if (!decoded.pixels) return report(filename, writeerror);
-    if (!exportpng && decoded.depth > 1) return report(filename, onlypng);
+// and writes nothing. The file it was read from is held open meanwhile, so the write cannot
+// replace it.
+void writeimage(ExportBatch* batch, const Entry* entry, const char* filename) {
+    if (!decoded.pixels) return report(batch, filename, writeerror);
+    if (!exportpng && decoded.depth > 1) return report(batch, filename, onlypng);
     FileHandle* root = openroot(entry);
     const int16_t ok = exportpng
                            ? writepng(filename, decoded.pixels, decoded.imgwidth, decoded.imgheight,
@@ -85,36 +103,34 @@ void writeimage(const Entry* entry, const char* filename) {
     if (ok)
         reportwritten(filename);
     else
-        report(filename, writeerror);
+        report(batch, filename, writeerror);
 }
 
 // The entry's whole unpacked bytes as a file. A failed write or close (a full disk) counts as
 // a write error, so a cut copy is never taken for a complete one; a target the program reads
-// is refused like a file that cannot be created.
-void writeraw(Entry* entry, const char* filename) {
+// is refused like a file that cannot be created. Returns the bytes handled.
+int64_t writeraw(ExportBatch* batch, Entry* entry, const char* filename) {
     FileHandle* root = openroot(entry);
     FileHandle* file = basefileopen(filename, 1);
     if (!file) {
         fileclose(root);
-        return report(filename, openerror);
+        report(batch, filename, openerror);
+        return 0;
     }
     int32_t size = 0;
     uint8_t* bytes = readwhole(entry, &size);
     bool ok = bytes != nullptr;
     if (ok && size > 0) ok = filewrite(file, bytes, (uint32_t)size) == (uint32_t)size;
     freeblock(bytes);
-    if (!ok) {
-        filediscard(file);
-        fileclose(root);
-        return report(filename, writeerror);
-    }
-    const int16_t committed = fileclose(file);
+    const int16_t committed = ok ? fileclose(file) : 0;
+    if (!ok) filediscard(file);
     const int why = errno;
     fileclose(root);
     if (committed)
         reportwritten(filename);
     else
-        report(filename, why == EBUSY ? openerror : writeerror);
+        report(batch, filename, ok && why == EBUSY ? openerror : writeerror);
+    return size;
 }
 
 // Everything typed since the last look is read, so an Esc behind other keys still counts.
@@ -134,45 +150,126 @@ bool isdirectory(const Entry* entry) {
     return entry->size == -1 && !entry->parent;
 }
 
-void exportimageitem(Entry* entry, const char* prefix) {
-    showitem(entry);
-    char filename[exportdirsize];
-    const bool fits = joinname(prefix, entry->name, filename, sizeof filename) &&
-                      appendtext(filename, sizeof filename, imageextension());
-    if (!fits) return report(filename, writeerror);
-    writeimage(entry, filename);
+// What the batch does with an entry of a list.
+enum class ItemWork { skip, raw, image, nested };
+
+ItemWork workof(const ExportBatch& batch, const Entry* entry) {
+    if (isdirectory(entry)) return ItemWork::skip;
+    if (batch.raw) return ItemWork::raw;
+    return entry->kind != 0 ? ItemWork::image : ItemWork::nested;
 }
 
-void exportrawitem(Entry* entry, const char* prefix) {
-    char filename[exportdirsize];
-    if (!joinname(prefix, entry->name, filename, sizeof filename))
-        return report(filename, writeerror);
-    writeraw(entry, filename);
+// The file names of a level's items, given in list order before any is written; empty where
+// an item writes no file of its own or its name does not fit.
+std::vector<std::string> levelnames(ExportBatch& batch, Entry* first, const char* prefix) {
+    std::vector<std::string> names;
+    for (Entry* e = first; e->name[0]; ++e) {
+        names.emplace_back();
+        const ItemWork work = workof(batch, e);
+        if (work != ItemWork::raw && work != ItemWork::image) continue;
+        char stem[exportdirsize], name[exportdirsize];
+        if (!joinname(prefix, e->name, stem, sizeof stem)) continue;
+        const char* extension = work == ItemWork::image ? imageextension() : "";
+        if (claimname(batch.names, stem, extension, name, sizeof name)) names.back() = name;
+    }
+    return names;
 }
 
-// The images of a nested container, named after it. 0 when Esc ended the export inside.
-int16_t exportnested(Entry* entry, const char* prefix) {
+// The name an item is reported under when it has none that fits: as much of it as fits.
+std::string cutname(const char* prefix, const Entry* entry) {
+    char name[exportdirsize];
+    joinname(prefix, entry->name, name, sizeof name);
+    return name;
+}
+
+void exportlevel(ExportBatch& batch, Entry* first, char* prefix);
+
+// Charges the batch for work done; the first charge past its budget stops it, with one message.
+void charge(ExportBatch& batch, int64_t bytes) {
+    if (spendwork(batch.budget, bytes) || batch.stopped) return;
+    batch.stopped = true;
+    report(nullptr, nullptr, worklimit);
+}
+
+// The images of a nested container, named after it. False when Esc ended the export inside.
+// A container that repeats one around it is not entered: it would list the same items again.
+bool exportnested(ExportBatch& batch, Entry* entry, const char* prefix) {
+    if (repeatsenclosing(entry)) return true;
     EntryList* list = makelist(entry->path, entry);
-    if (!list) return 1;
+    if (!list) return true;
+    const int64_t size = entry->source ? entry->source->size : entry->size;
+    charge(batch, std::max<int64_t>(size, workfloor));
+    if (batch.stopped) {
+        freelist(list);
+        return true;
+    }
     // A name that does not fit is kept cut at full length, so every item in it fails alone.
     char name[exportdirsize];
     joinname(prefix, entry->name, name, sizeof name);
-    exportall(listentry(list, 1), 0, name);
+    exportlevel(batch, listentry(list, 1), name);
     freelist(list);
     return name[0] != 0;
+}
+
+void exportfileitem(ExportBatch& batch, Entry* entry, ItemWork work, const std::string& name,
+                    const char* prefix) {
+    int64_t handled = 0;
+    if (work == ItemWork::image) {
+        showitem(entry);
+        handled = (int64_t)decoded.imgwidth * decoded.imgheight * decoded.depth;
+        if (name.empty())
+            report(&batch, cutname(prefix, entry).c_str(), writeerror);
+        else
+            writeimage(&batch, entry, name.c_str());
+    } else if (name.empty()) {
+        report(&batch, cutname(prefix, entry).c_str(), writeerror);
+    } else {
+        handled = writeraw(&batch, entry, name.c_str());
+    }
+    charge(batch, std::max<int64_t>(handled, entry->size));
+}
+
+void exportlevel(ExportBatch& batch, Entry* first, char* prefix) {
+    const std::vector<std::string> names = levelnames(batch, first, prefix);
+    for (size_t i = 0; first[i].name[0]; ++i) {
+        Entry* e = &first[i];
+        if (escpressed()) {
+            prefix[0] = 0;
+            return;
+        }
+        if (batch.stopped) return;
+        const ItemWork work = workof(batch, e);
+        if (work == ItemWork::raw || work == ItemWork::image)
+            exportfileitem(batch, e, work, names[i], prefix);
+        else if (work == ItemWork::nested && !exportnested(batch, e, prefix))
+            return;
+    }
+}
+
+// The export folder as the "Directory" dialog left it, made with its parents when missing: a
+// failure is one message rather than one per item.
+bool makeexportfolder(const char* folder) {
+    if (makedirectories(folder)) return true;
+    report(nullptr, exportreport.lines ? folder : nullptr, writeerror);
+    return false;
 }
 
 void exportwhole(Entry* entry, int16_t raw) {
     if (isdirectory(entry)) return;
     EntryList* list = makelist(entry->path, entry);
     if (!list) return;
+    // A container without items has nothing to export: no dialog.
+    if (listcount(list) == 0) {
+        freelist(list);
+        return;
+    }
     if (inputbox("Directory", exportdir, typedlength) && exportdir[0]) {
         const size_t n = strlen(exportdir);
         if (exportdir[n - 1] != separator) {
             const char end[2] = {separator, 0};
             appendtext(exportdir, sizeof exportdir, end);
         }
-        exportall(listentry(list, 1), raw, exportdir);
+        if (makeexportfolder(exportdir)) exportall(listentry(list, 1), raw, exportdir);
     }
     freelist(list);
     drawview(viewclear);
@@ -181,62 +278,30 @@ void exportwhole(Entry* entry, int16_t raw) {
 void exportsingle(Entry* entry, int16_t raw) {
     // A directory has no bytes of its own to write.
     if (!entry->name[0] || isdirectory(entry)) return;
-    safename(entry->name, exportname, sizeof exportname);
+    cleanname(entry->name, exportname, sizeof exportname);
     if (!inputbox("Filename", exportname, typedlength)) return;
-    if (raw || entry->kind == 0) return writeraw(entry, exportname);
+    if (raw || entry->kind == 0) {
+        writeraw(nullptr, entry, exportname);
+        return;
+    }
     // A name shorter than an extension is taken as typed.
     const char* extension = imageextension();
     if (strlen(exportname) >= 4 && !endswithignoringcase(exportname, extension))
         appendtext(exportname, sizeof exportname, extension);
-    writeimage(entry, exportname);
+    writeimage(nullptr, entry, exportname);
 }
 
 } // namespace
 
-int16_t safename(const char* name, char* out, size_t outsize) {
-    if (outsize == 0) return 0;
-    size_t n = 0;
-    for (; name[n] && n + 1 < outsize; ++n) {
-        const char c = name[n];
-        const bool dotrun = c == '.' && ((n > 0 && name[n - 1] == '.') || name[n + 1] == '.');
-        out[n] = (c == '/' || c == '\\' || dotrun) ? '_' : c;
-    }
-    out[n] = 0;
-    return name[n] == 0;
-}
-
-int16_t joinname(const char* prefix, const char* name, char* out, size_t outsize) {
-    if (outsize == 0) return 0;
-    // What is cut is cut at full length, so that anything appended to it fails as well.
-    const size_t have = strnlen(prefix, outsize - 1);
-    memmove(out, prefix, have);
-    out[have] = 0;
-    if (prefix[have]) return 0;
-    const char last = have ? prefix[have - 1] : 0;
-    if (have && last != '_' && last != separator && !appendtext(out, outsize, "_")) return 0;
-    const size_t used = strlen(out);
-    return safename(name, out + used, outsize - used);
-}
-
 void exportall(Entry* first, int16_t raw, char* prefix) {
     if (!first) return;
-    for (Entry* e = first; e->name[0]; ++e) {
-        if (escpressed()) {
-            prefix[0] = 0;
-            return;
-        }
-        if (isdirectory(e)) continue;
-        if (raw)
-            exportrawitem(e, prefix);
-        else if (e->kind != 0)
-            exportimageitem(e, prefix);
-        else if (!exportnested(e, prefix))
-            return;
-    }
+    ExportBatch batch = {raw, {}, budgetfor(first), false};
+    exportlevel(batch, first, prefix);
 }
 
 void exportentry(Entry* entry, int16_t raw, int16_t whole) {
-    if (!entry) return;
+    // The end slot of an empty list is no entry: it has no bytes and no items.
+    if (!entry || !entry->name[0]) return;
     if (whole)
         exportwhole(entry, raw);
     else

@@ -1,10 +1,11 @@
 // Export of the shown image, of an entry's raw bytes, or of every image of a container.
 // Public names: exportentry, exportall, exportdir, exportname, exportdirsize, exportnamesize,
-// joinname, safename, ExportReport, exportreport.
+// ExportReport, exportreport.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "app/batchrules.h"
 #include "formats/entry.h"
 
 constexpr int32_t exportdirsize = 512;
@@ -33,11 +34,7 @@ void exportentry(Entry* entry, int16_t raw, int16_t whole);
 // Exports the items of a list from first to its end marker, nested containers included;
 // prefix (exportdirsize bytes) goes in front of every file name and is emptied when the user
 // cancels. With raw set every item's unpacked bytes are written, nested containers as they
-// are.
+// are. The batch follows app/batchrules.h: clean names, a "~N" suffix for a name given
+// before, no descent into a container that repeats one around it, and a work budget, which
+// stops it with one message ("export stopped: work limit"). Esc on a message box stops it too.
 void exportall(Entry* first, int16_t raw, char* prefix);
-// prefix, then "_" unless prefix is empty or ends in "_" or "/", then the safe form of name,
-// into out. 0 when the whole did not fit (out then holds as much as fits).
-int16_t joinname(const char* prefix, const char* name, char* out, size_t outsize);
-// A name from the data made safe to use inside a directory: every "/" and "\" becomes "_", and
-// so does every "." of a run of two or more, so no ".." is left. 0 when it was cut to fit.
-int16_t safename(const char* name, char* out, size_t outsize);

@@ -4,6 +4,7 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -76,4 +77,23 @@ int16_t findfile(const char* pattern, char* nameout) {
 
 int16_t scanfile(const char* pattern, char* nameout) {
     return step(scansearch, pattern, nameout);
+}
+
+int16_t makedirectories(const char* path) {
+    if (!path || !path[0]) return 0;
+    std::string partial;
+    for (const char* p = path;; ++p) {
+        // Each prefix that ends before a separator (or at the end) is one folder to make.
+        if ((*p == '/' || !*p) && !partial.empty() && partial != "/") {
+            struct stat info;
+            if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return 0;
+            if (stat(partial.c_str(), &info) != 0) return 0;
+            if (!S_ISDIR(info.st_mode)) {
+                errno = ENOTDIR;
+                return 0;
+            }
+        }
+        if (!*p) return 1;
+        partial += *p;
+    }
 }

@@ -6,3 +6,7 @@
 
 int16_t findfile(const char* pattern, char* nameout);
 int16_t scanfile(const char* pattern, char* nameout);
+
+// Makes the folder path and every missing folder above it, as "mkdir -p" does. 1 when it
+// exists as a folder afterwards; 0 with errno set otherwise.
+int16_t makedirectories(const char* path);

@@ -1,10 +1,12 @@
 // pixtool export: the viewer's whole-container export without a screen.
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "app/export.h"
 #include "app/layout.h"
 #include "formats/image.h"
+#include "support/dirs.h"
 #include "tools/commands.h"
 #include "tools/walk.h"
 
@@ -61,6 +63,12 @@ int exportcommand(int argc, char** argv) {
     Walk walk;
     if (!walkto(walk, o.words[0], (int)o.words.size() - 1, o.words.data() + 1, true)) {
         toolerror("%s", walk.error.c_str());
+        endwalk(walk);
+        return 1;
+    }
+    // The folder is made as archive tools make theirs; if it cannot be, nothing is tried.
+    if (!makedirectories(o.directory)) {
+        toolerror("%s: %s", o.directory, strerror(errno));
         endwalk(walk);
         return 1;
     }

@@ -69,14 +69,14 @@ void drawlines(const Lines& lines, int16_t ix, int16_t iy, int16_t inner) {
     }
 }
 
-// Runs the box until a button is chosen; returns the chosen index.
-int16_t runbox(ButtonGroup* group, int16_t count) {
+// Runs the box until a button is chosen; returns the chosen index, or -1 for Esc.
+int16_t runbox(ButtonGroup* group) {
     for (;;) {
         const int16_t key = dialogkey();
         const int16_t code = key < 0 ? pollbuttons(group) : keybuttons(group, key);
         updatescreen();
         if (code >= 0 && code < 10000) return code;
-        if (key == keyesc) return (int16_t)(count - 1);
+        if (key == keyesc) return -1;
     }
 }
 
@@ -105,7 +105,8 @@ int16_t messagebox(const char* text, const char* labels) {
     keybuttons(group, 0); // keyboard mode from the start, the first button highlighted
     updatescreen();
 
-    const int16_t chosen = runbox(group, row.count);
+    const int16_t chosen = runbox(group);
     closeframe(group);
+    if (chosen < 0) return messageboxesc;
     return chosen == row.count - 1 ? 0 : (int16_t)(chosen + 1);
 }

@@ -17,6 +17,7 @@
 #include "formats/image.h"
 #include "support/files.h"
 #include "tests/support/builders_containers.h"
+#include "tests/support/builders_images.h"
 #include "tests/support/builders_session.h"
 #include "tests/widgets/dialogfixture.h"
 
@@ -44,6 +45,10 @@ Bytes image8(uint8_t start) {
 }
 Bytes image32() {
     return shprecord(0x7D, 2, 2, ramp(16, 9));
+}
+// The pixel bytes of a record: everything after its 16-byte header.
+Bytes pixelsof(const Bytes& record) {
+    return Bytes(record.begin() + 16, record.end());
 }
 Bytes broken() {
     return shprecord(0x30, 4, 3, ramp(12, 1));
@@ -81,34 +86,6 @@ struct Listed {
     ~Listed() { freelist(list); }
     Entry* first() { return listentry(list, 1); }
 };
-
-TEST(ExportNames, JoinNameAndSafeForms) {
-    struct Case {
-        std::string prefix, name, joined;
-        int16_t fits;
-    };
-    const Case cases[] = {
-        {"", "A0", "A0", 1},
-        {"out/", "A0", "out/A0", 1},
-        {"out/C.SHP", "A0", "out/C.SHP_A0", 1},
-        {"out/C_", "A0", "out/C_A0", 1},
-        {"out/", "../../x", "out/______x", 1},
-        {"out/", "a\\b/c", "out/a_b_c", 1},
-        {"out/", "a.b.c", "out/a.b.c", 1},
-        {"out/", "...", "out/___", 1},
-        {"out/", "..", "out/__", 1},
-        {std::string(504, 'p') + "/", "ABCDEF", std::string(504, 'p') + "/ABCDEF", 1},
-        {std::string(504, 'p') + "/", "ABCDEFG", std::string(504, 'p') + "/ABCDEF", 0},
-        {std::string(511, 'p'), "A", std::string(511, 'p'), 0},
-        {std::string(600, 'p'), "A", std::string(511, 'p'), 0},
-    };
-    for (const Case& c : cases) {
-        char out[exportdirsize];
-        memset(out, 'z', sizeof out);
-        EXPECT_EQ(joinname(c.prefix.c_str(), c.name.c_str(), out, sizeof out), c.fits) << c.name;
-        EXPECT_EQ(std::string(out), c.joined) << c.name;
-    }
-}
 
 // pixtool's form of the export: no screen, messages and written files as lines.
 class ExportLines : public ::testing::Test {
@@ -303,6 +280,90 @@ TEST_F(ExportLines, TheFileBeingReadIsNeverReplaced) {
     }
 }
 
+// Two items of one name, names equal but for case, and names that cleaning makes equal: each
+// file gets a name of its own, "~N" before the added extension (or at the end of a raw name),
+// given in list order; the report names the files written.
+TEST_F(ExportLines, ClashingNamesNeverOverwriteEachOther) {
+    ContainerFile file(
+        "top.big",
+        fixture::bigf(
+            {{"P.SHP", shp("GIMX", {{"A0", image8(1)}, {"A0", image8(2)}, {"a0", image8(3)}})},
+             {"p.shp", shp("GIMX", {{"A0", image8(4)}})},
+             {"T\x01", {'1'}},
+             {"T\x02", {'2'}}}));
+    Listed items(&file.entry);
+    auto [printed, errors] = exportlist(items.first(), 0, prefix);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(printed, prefix + "P.SHP_A0.png\n" + prefix + "P.SHP_A0~2.png\n" + prefix +
+                           "P.SHP_a0~3.png\n" + prefix + "p.shp_A0~4.png\n");
+    const std::pair<const char*, uint8_t> images[] = {
+        {"P.SHP_A0.png", 1}, {"P.SHP_A0~2.png", 2}, {"P.SHP_a0~3.png", 3}, {"p.shp_A0~4.png", 4}};
+    for (const auto& [name, start] : images)
+        EXPECT_EQ(fixture::readpng(prefix + name).samples, pixelsof(image8(start))) << name;
+
+    std::filesystem::remove_all(out.path);
+    std::filesystem::create_directory(out.path);
+    std::tie(printed, errors) = exportlist(items.first(), 1, prefix);
+    EXPECT_EQ(printed,
+              prefix + "P.SHP\n" + prefix + "p.shp~2\n" + prefix + "T_\n" + prefix + "T_~2\n");
+    EXPECT_EQ(readfile(prefix + "T_"), Bytes{'1'});
+    EXPECT_EQ(readfile(prefix + "T_~2"), Bytes{'2'});
+}
+
+// A 36-byte BIGF whose two items each cover the whole file, and a C0 FB list built the same
+// way, would be entered again and again down the whole chain of 32 levels: neither item is
+// entered, and the export ends at once with nothing to write. Items that only share their
+// bytes with a sibling are still exported, each under its own name.
+TEST_F(ExportLines, ContainersThatRepeatThemselvesAreNotEntered) {
+    for (const bool wide : {true, false}) {
+        const uint32_t total = wide ? 36 : 22;
+        ContainerFile file("self.big",
+                           fixture::archiveplaces(wide, {{"A", 0, total}, {"B", 0, total}}, total));
+        ASSERT_EQ(file.entry.size, (int32_t)total);
+        Listed items(&file.entry);
+        const auto [printed, errors] = exportlist(items.first(), 0, prefix);
+        EXPECT_EQ(printed + errors, "") << wide;
+    }
+    const Bytes pics = shp("GIMX", {{"A0", image8(1)}});
+    const uint32_t start = 16 + 2 * 8 + 4 + 4;
+    Bytes shared = fixture::archiveplaces(
+        true, {{"P1", start, (uint32_t)pics.size()}, {"P2", start, (uint32_t)pics.size()}}, start);
+    shared.insert(shared.end(), pics.begin(), pics.end());
+    ContainerFile file("shared.big", shared);
+    Listed items(&file.entry);
+    const auto [printed, errors] = exportlist(items.first(), 0, prefix);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(printed, prefix + "P1_A0.png\n" + prefix + "P2_A0.png\n");
+}
+
+// Eight items that all name one packed stream of 16 MB of zeros: a raw export handles 16 MB
+// for each, and the budget of 64 times the file plus 64 MB runs out part way. The batch stops
+// with one message, counts as failed, and keeps the files it wrote.
+TEST_F(ExportLines, AWorkLimitStopsTheBatchAndKeepsWhatItWrote) {
+    const int64_t unpacked = 0xFFFFFF;
+    const Bytes stream = fixture::pack10fb(Bytes((size_t)unpacked, 0));
+    std::vector<fixture::ArchivePlace> places;
+    for (int i = 0; i < 8; ++i)
+        places.push_back({"Z" + std::to_string(i), 0, (uint32_t)stream.size()});
+    Bytes archive = fixture::archiveplaces(true, places, 0);
+    const uint32_t at = (uint32_t)archive.size();
+    for (auto& place : places)
+        place.offset = at;
+    archive = fixture::archiveplaces(true, places, 0);
+    archive.insert(archive.end(), stream.begin(), stream.end());
+    ContainerFile file("zeros.big", archive);
+    Listed items(&file.entry);
+    const auto [printed, errors] = exportlist(items.first(), 1, prefix);
+    const int64_t budget = 64 * (int64_t)archive.size() + (64 << 20);
+    const size_t expected = (size_t)(budget / unpacked + 1);
+    ASSERT_LT(expected, 8u);
+    EXPECT_EQ(errors, "export stopped: work limit\n");
+    EXPECT_EQ(listing(out.path).size(), expected);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), (long)expected);
+    EXPECT_EQ(exportreport.failed, 1);
+    EXPECT_EQ(std::filesystem::file_size(prefix + "Z0"), (uintmax_t)unpacked);
+}
+
 TEST_F(ExportLines, RawWholeWritesEveryItemsUnpackedBytes) {
     const Bytes text = {'s', 'o', 'm', 'e', ' ', 't', 'e', 'x', 't', ' ', 't', 'e', 'x', 't'};
     const Bytes pics = shp("GIMX", {{"A0", image8(1)}});
@@ -483,6 +544,37 @@ TEST_F(ExportScreen, EscStopsABatchAndEmptiesTheDirectory) {
     EXPECT_EQ(listing(dir).size(), 99u);
     EXPECT_EQ(exportdir[0], 0) << "Esc at the first level empties the directory";
     EXPECT_EQ(exportreport.failed, 1);
+}
+
+// Every write fails (the failure hook): Esc on the first "Write error" box stops the batch,
+// where Enter goes on to the next item and its box.
+TEST_F(ExportScreen, EscOnAMessageBoxStopsTheBatch) {
+    ContainerFile file("pics.shp",
+                       shp("GIMX", {{"A0", image8(1)}, {"B0", image8(2)}, {"C0", image8(3)}}));
+    const std::string dir = out.folder("o");
+    setwritefailure(0);
+    run(typed(dir + "\r") + std::vector<dialogtest::Step>{dialogtest::character(27)});
+    exportentry(&file.entry, 0, 1);
+    EXPECT_EQ(exportreport.failed, 1);
+    EXPECT_TRUE(feed.usedup());
+    exportreport = {};
+    exportdir[0] = 0;
+    run(typed(dir + "\r") + std::vector<dialogtest::Step>{dialogtest::character(13),
+                                                          dialogtest::character(13),
+                                                          dialogtest::character(13)});
+    exportentry(&file.entry, 0, 1);
+    setwritefailure(-1);
+    EXPECT_EQ(exportreport.failed, 3);
+    EXPECT_TRUE(listing(dir).empty());
+}
+
+// "S" into a folder that does not exist makes it, and its parents, first.
+TEST_F(ExportScreen, WholeExportMakesAMissingFolder) {
+    ContainerFile file("pics.shp", shp("GIMX", {{"A0", image8(1)}}));
+    const std::string dir = out.path + "/new/deeper";
+    run(typed(dir + "\r"));
+    exportentry(&file.entry, 0, 1);
+    EXPECT_EQ(listing(dir), std::vector<std::string>{"A0.png"});
 }
 
 TEST_F(ExportScreen, PendingEscStopsBeforeTheFirstItem) {

@@ -131,4 +131,23 @@ void expectentrynames(const std::string& filename, std::span<const NamesCase> ca
     }
 }
 
+Bytes archiveplaces(bool wide, const std::vector<ArchivePlace>& places, uint32_t total) {
+    const int width = wide ? 4 : 3;
+    Bytes out = wide ? Bytes{'B', 'I', 'G', 'F', 0, 0, 0, 0} : Bytes{0xC0, 0xFB, 0, 0};
+    const auto put = [&out](uint32_t value, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            out.push_back((uint8_t)(value >> (8 * i)));
+    };
+    put((uint32_t)places.size(), wide ? 4 : 2);
+    if (wide) put(0, 4);
+    for (const ArchivePlace& place : places) {
+        put(place.offset, width);
+        put(place.size, width);
+        out.insert(out.end(), place.name.begin(), place.name.end());
+        out.push_back(0);
+    }
+    if (out.size() < total) out.resize(total, 0);
+    return out;
+}
+
 } // namespace fixture

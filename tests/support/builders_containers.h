@@ -48,6 +48,14 @@ Bytes pack10fb(const Bytes& data);
 // stream (held unpacked in memory when opened): the two ways a parser meets its data.
 std::vector<Bytes> storedways(const Bytes& container);
 
+// A BIGF (wide: 32-bit fields) or C0 FB (24-bit fields) directory with the places given as
+// they are, padded with zeros to total bytes: items that overlap, repeat or cover the whole.
+struct ArchivePlace {
+    std::string name;
+    uint32_t offset, size;
+};
+Bytes archiveplaces(bool wide, const std::vector<ArchivePlace>& places, uint32_t total);
+
 // Where the first item's data starts in bigf(items) (wide fields) or c0fb(items).
 uint32_t archivedatastart(const std::vector<Item>& items, bool wide);
 // The type tagging an archive item is expected to get from its stored bytes.

@@ -68,17 +68,27 @@ TEST(PixtoolExport, RawWritesEveryItemsUnpackedBytes) {
     EXPECT_EQ(readfile(out + "/SKY.SHP"), shp("GIMX", {{"SKY", image32()}}));
 }
 
+// A missing export folder is made, with its parents, before anything is written.
+TEST(PixtoolExport, MakesAMissingFolderWithItsParents) {
+    TempDir dir;
+    const std::string path = archive(dir), out = dir.path + "/new/deeper";
+    auto r = pixtool("export " + path + " CARS.SHP -d " + out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, out + "/CAR0.png\n" + out + "/CAR1.png\n");
+}
+
 TEST(PixtoolExport, FailuresAreLinesOnStandardError) {
     TempDir dir;
     const std::string path = archive(dir);
+    const std::string blocked = dir.file("plain", Bytes{1}) + "/missing";
     struct Case {
         std::string words;
         std::string err;
     };
     const Case cases[] = {
-        {"export " + path + " CARS.SHP -d " + dir.path + "/missing",
-         dir.path + "/missing/CAR0.png: Write error\n" + dir.path +
-             "/missing/CAR1.png: Write error\n"},
+        // A folder that cannot be made is one message, not one per item.
+        {"export " + path + " CARS.SHP -d " + blocked,
+         "pixtool: " + blocked + ": Not a directory\n"},
         {"export " + path + " NONE -d " + dir.path, "pixtool: no such item 'NONE'\n"},
         {"export " + path + " README -d " + dir.path, "pixtool: 'README' is no container\n"},
         {"export " + path + " -d " + std::string(600, 'd'),

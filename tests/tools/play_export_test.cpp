@@ -161,7 +161,7 @@ TEST(PlayExport, PcxModeRefusesA32BitImageWithTheMessageBox) {
     EXPECT_EQ(readfile(dir.path + "/before.png"), readfile(dir.path + "/after.png"));
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/SKY"));
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/SKY.pcx"));
-    EXPECT_FALSE(std::filesystem::exists(dir.path + "/out"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path + "/out")) << "made, but nothing in it";
 }
 
 // Every file under a folder (hidden ones too) with its bytes, by path inside it; the play
@@ -173,6 +173,27 @@ std::map<std::string, Bytes> treeof(const std::string& root) {
         if (e.is_regular_file() && name != "session.txt") files[name] = readfile(e.path());
     }
     return files;
+}
+
+// Inside a BIGF with the count 0, and inside a 4-byte file "BIGF", "S" and "F" do nothing and
+// open no dialog (the viewer used to end with the fatal banner "couldn't open ''").
+TEST(PlayExport, EmptyContainersExportNothing) {
+    TempDir dir;
+    dir.file("count0.big", fixture::archiveplaces(true, {}, 16));
+    dir.file("four.big", Bytes{'B', 'I', 'G', 'F'});
+    std::string script = "move 320 240\n";
+    for (const char* level : {"a", "b"})
+        script += std::string(level[0] == 'b' ? "char esc\nkey down\n" : "") +
+                  "char enter\nshot in" + level + ".png\nchar S\nchar F\nshot after" + level +
+                  ".png\n";
+    const auto r = play(dir, script, ".");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    for (const char* level : {"a", "b"}) {
+        const Bytes in = readfile(dir.path + "/in" + level + ".png");
+        EXPECT_FALSE(in.empty());
+        EXPECT_EQ(readfile(dir.path + "/after" + level + ".png"), in) << level;
+    }
 }
 
 // A copy of the sample tree as the working folder of a default session (no start path): "f"

@@ -47,7 +47,7 @@ TEST_F(Dialog, MessageBoxResults) {
     const char three[] = "A\0B\0C\0";
     const Case cases[] = {
         {"OK by Enter", "Write error", okbutton, {character(13)}, 0},
-        {"OK by Esc", "Write error", okbutton, {character(27)}, 0},
+        {"Esc is told apart from OK", "Write error", okbutton, {character(27)}, messageboxesc},
         {"OK by a click where the pointer is",
          "Write error",
          okbutton,
@@ -60,7 +60,11 @@ TEST_F(Dialog, MessageBoxResults) {
          0},
         {"first highlighted: Enter chooses it", "Save?", yesno, {character(13)}, 1},
         {"Tab then Enter chooses the last", "Save?", yesno, {character(9), character(13)}, 0},
-        {"Esc chooses the last", "Save?", yesno, {character(9), character(27)}, 0},
+        {"Esc is told apart from the last",
+         "Save?",
+         yesno,
+         {character(9), character(27)},
+         messageboxesc},
         {"click on the first", "Save?", yesno, {press(290, 244), release(290, 244)}, 1},
         {"click without moving: the last", "Save?", yesno, {press(320, 240), release(320, 240)}, 0},
         {"press on one, drag to the other and release: the other",
@@ -72,7 +76,7 @@ TEST_F(Dialog, MessageBoxResults) {
          "Save?",
          yesno,
          {press(290, 244), move(100, 100), release(100, 100), character(27)},
-         0},
+         messageboxesc},
         {"Left from the first wraps to the last", "Save?", yesno, {key(75), character(13)}, 0},
         {"three buttons: Tab, Enter", "?", three, {character(9), character(13)}, 2},
         {"three buttons: Up wraps to the last", "?", three, {key(72), character(13)}, 0},
@@ -165,7 +169,7 @@ TEST_F(Dialog, MessageBoxFullScreenStaysInsideTheFramebuffer) {
              EXPECT_EQ(bufferat(framebuffer.screenpixels, 639, 20), rgbof(3));
          }),
          character(27)});
-    EXPECT_EQ(messagebox("Only PNG supports 24 bit images", okbutton), 0);
+    EXPECT_EQ(messagebox("Only PNG supports 24 bit images", okbutton), messageboxesc);
     EXPECT_EQ(copyof(framebuffer.screenpixels), screen);
 }
 
