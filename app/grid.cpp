@@ -15,10 +15,8 @@
 
 namespace {
 
-// uipalette indices, as the list panel uses them.
+// uipalette index of the view area around the cells.
 constexpr int32_t gridbackground = 0;
-constexpr int32_t gridtext = 7;
-constexpr int32_t gridframe = 12;
 
 bool hasname(EntryList* list, int32_t slot) {
     return slot >= 1 && slot < listslots && list->slots[slot].name[0];
@@ -43,14 +41,6 @@ GridCell* cachedcell(Grid* grid, Entry* entry, int32_t slot) {
     chosen->slot = slot;
     chosen->used = ++grid->clock;
     return chosen;
-}
-
-CellColours screencolours() {
-    CellColours c;
-    colourtopixel(gridbackground, c.paper);
-    colourtopixel(gridtext, c.ink);
-    colourtopixel(gridframe, c.frame);
-    return c;
 }
 
 // The selected entry into decoded for the header lines, without drawing it.
@@ -175,7 +165,7 @@ void drawgrid(Grid* grid, EntryList* list) {
     const int32_t selected = selectedslot(list);
     const int32_t first = (selected - 1) / page * page + 1;
     const Backdrop backdrop = viewbackdrop();
-    const CellColours colours = screencolours();
+    const CellColours colours = cellcolours(orderbgr);
     const size_t stride = (size_t)viewercell.width * 3;
     uint8_t* pixels = (uint8_t*)getmem(viewercell.width * viewercell.height * 3);
     startfullredraw();

@@ -174,3 +174,74 @@ int16_t writepng(const char* filename, const uint8_t* pixels, int16_t width, int
     }
     return fileclose(file);
 }
+
+struct PngRowWriter {
+    png_structp png;
+    png_infop info;
+    int32_t width;
+    int32_t height;
+    int32_t written; // rows so far
+    bool failed;
+};
+
+namespace {
+
+// Each call into libpng has its own jump point, as its errors jump back to the latest one.
+bool beginrows(PngRowWriter* w, FileHandle* file) {
+    if (setjmp(png_jmpbuf(w->png))) return false;
+    png_set_write_fn(w->png, file, writetofile, flushnothing);
+    setcolourheader(w->png, w->info, (int16_t)w->width, (int16_t)w->height, false);
+    png_write_info(w->png, w->info);
+    return true;
+}
+
+bool putrows(PngRowWriter* w, const uint8_t* rows, int32_t count) {
+    if (setjmp(png_jmpbuf(w->png))) return false;
+    for (int32_t y = 0; y < count; ++y)
+        png_write_row(w->png, (png_const_bytep)(rows + (size_t)y * (size_t)w->width * 3));
+    return true;
+}
+
+bool finishrows(PngRowWriter* w) {
+    if (setjmp(png_jmpbuf(w->png))) return false;
+    png_write_end(w->png, w->info);
+    return true;
+}
+
+} // namespace
+
+PngRowWriter* startpngrows(FileHandle* file, int16_t width, int16_t height) {
+    if (!file || width <= 0 || height <= 0) return nullptr;
+    PngRowWriter* w = (PngRowWriter*)getmem((int32_t)sizeof(PngRowWriter));
+    w->width = width;
+    w->height = height;
+    w->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumponerror, ignorewarning);
+    w->info = w->png ? png_create_info_struct(w->png) : nullptr;
+    if (!w->info || !beginrows(w, file)) {
+        w->failed = true;
+        endpngrows(w);
+        return nullptr;
+    }
+    return w;
+}
+
+int16_t writepngrows(PngRowWriter* w, const uint8_t* rows, int32_t count) {
+    if (!w || w->failed || count < 0 || count > w->height - w->written) {
+        if (w) w->failed = true;
+        return 0;
+    }
+    if (!putrows(w, rows, count)) {
+        w->failed = true;
+        return 0;
+    }
+    w->written += count;
+    return 1;
+}
+
+int16_t endpngrows(PngRowWriter* w) {
+    if (!w) return 0;
+    const bool complete = !w->failed && w->written == w->height && finishrows(w);
+    png_destroy_write_struct(&w->png, &w->info);
+    freemem(w);
+    return complete ? 1 : 0;
+}

@@ -1,5 +1,5 @@
 // The PNG writer of the export.
-// Public names: writepng, writepngto.
+// Public names: writepng, writepngto, PngRowWriter, startpngrows, writepngrows, endpngrows.
 #pragma once
 #include <cstdint>
 
@@ -16,3 +16,14 @@ int16_t writepngto(FileHandle* file, const uint8_t* pixels, int16_t width, int16
                    int16_t depth, const PaletteEntry* palette, const uint8_t* alpha);
 int16_t writepng(const char* filename, const uint8_t* pixels, int16_t width, int16_t height,
                  int16_t depth, const PaletteEntry* palette, const uint8_t* alpha);
+
+// A 24-bit PNG (red, green, blue) written a band of rows at a time, for pictures too large to
+// hold whole. Null when the arguments are no picture or the header could not be written.
+struct PngRowWriter;
+PngRowWriter* startpngrows(FileHandle* file, int16_t width, int16_t height);
+// Writes count rows of width * 3 bytes each. 0 when a write failed or the rows would run past
+// the picture's height; every later call then fails too.
+int16_t writepngrows(PngRowWriter* writer, const uint8_t* rows, int32_t count);
+// Finishes the file and frees the writer (null is accepted). 1 only when every row was
+// written and the file is complete; the caller then closes (commits) the file, else discards it.
+int16_t endpngrows(PngRowWriter* writer);

@@ -4,7 +4,7 @@
 //
 // Public names: CellSize, viewercell, cellmargin, cellnameband, picturewidth, pictureheight,
 // cellnamechars, Thumbnail, thumbnone, thumbfailed, thumbpicture, thumbnailfactor,
-// makethumbnail, freethumbnail, drawcell.
+// makethumbnail, freethumbnail, CellColours, cellcolours, drawcell.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +58,10 @@ struct CellColours {
     uint8_t ink[3];
     uint8_t frame[3];
 };
+
+// The screen's colours of a cell (uipalette: black paper, white text, the list's selection
+// blue for the frame) in the given byte order.
+CellColours cellcolours(int16_t order);
 
 // Draws the cell of entry into out (cell.width x cell.height pixels, rows stride bytes apart,
 // 3 bytes a pixel in order): the picture centred on the backdrop in the picture area, the

@@ -14,6 +14,7 @@ int pngcommand(int argc, char** argv);
 int exportcommand(int argc, char** argv);
 int playcommand(int argc, char** argv);
 int samplescommand(int argc, char** argv);
+int sheetcommand(int argc, char** argv);
 
 int infocommand(int argc, char** argv);
 

@@ -51,6 +51,17 @@ const Command commands[] = {
      "  -d, --dir DIR   the folder to write into\n"
      "  --pcx           write PCX instead of PNG\n"
      "  --raw           write every item's unpacked bytes instead\n"},
+    {"sheet", sheetcommand,
+     "sheet -o OUT.png [--columns N] [--cell WxH] [--background C] PATH [ITEM ...]",
+     "Write the contact sheet of the last level named as one PNG: a cell per entry, in list\n"
+     "order, each with the entry's picture sampled to fit (every k-th pixel, as the viewer's\n"
+     "grid shows it) and its name. One file name is printed a line; a sheet taller than\n"
+     "32767 pixels is written as pages OUT-1.png, OUT-2.png and so on.\n"
+     "  -o, --out OUT.png      the file to write; - for standard output (never a terminal)\n"
+     "  --columns N            cells a row (8)\n"
+     "  --cell WxH             cell size in pixels, name line included (107x120)\n"
+     "  --background C         black, grey, red, green or blue (black)\n"
+     "  --name NAME            the name standard input (PATH -) is known by\n"},
     {"play", playcommand, "play SCRIPT [VIEWER WORDS ...]",
      "Run the viewer on a headless display with input from SCRIPT, one event a line:\n"
      "key NAME [shift] [ctrl], char C, text STRING, move|click|down|up X Y, shot FILE.png,\n"
