@@ -1,11 +1,15 @@
 #include "app/startup.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/browse.h"
 #include "app/layout.h"
 #include "app/palettefiles.h"
+#include "platform/errorbox.h"
 #include "screen/display.h"
 #include "screen/draw.h"
 #include "screen/font.h"
@@ -91,7 +95,15 @@ int32_t scalevalue(const char* word) {
     return value >= 1 ? value : -1;
 }
 
-void takescale(const Words& words, int32_t* i, StartOptions* options) {
+// Both kinds of command line as a list of words; a word cut by the buffer's limits is never
+// taken for a switch it only begins like.
+struct WordList {
+    int32_t count;
+    const char* const* word;
+    const bool* cut; // null: no word was cut
+};
+
+void takescale(const WordList& words, int32_t* i, StartOptions* options) {
     const char* value = *i + 1 < words.count ? words.word[++*i] : "";
     options->scale = scalevalue(value);
     if (options->scale < 0) snprintf(options->badscale, sizeof options->badscale, "%s", value);
@@ -104,19 +116,16 @@ void shutdown(int16_t displayopen) {
     closeconsole(0);
 }
 
-} // namespace
-
-void parsecommandline(const char* commandline, StartOptions* options) {
-    Words words;
-    splitwords(commandline, &words);
+void readwords(const WordList& words, StartOptions* options) {
     options->fullscreen = 0;
     options->exportpng = 1;
     options->scale = 0;
     options->startpath[0] = 0;
     options->badscale[0] = 0;
+    options->pathtoolong = 0;
     bool havepath = false;
     for (int32_t i = 0; i < words.count; i++) {
-        int32_t which = words.cut[i] ? 0 : switchof(words.word[i]);
+        int32_t which = words.cut && words.cut[i] ? 0 : switchof(words.word[i]);
         if (which == 1) {
             options->fullscreen = 1;
         } else if (which == 2) {
@@ -125,10 +134,28 @@ void parsecommandline(const char* commandline, StartOptions* options) {
             takescale(words, &i, options);
         } else if (!havepath) {
             havepath = true;
+            options->pathtoolong = strlen(words.word[i]) >= sizeof options->startpath;
             strncpy(options->startpath, words.word[i], sizeof options->startpath - 1);
             options->startpath[sizeof options->startpath - 1] = 0;
         }
     }
+}
+
+} // namespace
+
+void parsecommandline(const char* commandline, StartOptions* options) {
+    Words words;
+    splitwords(commandline, &words);
+    readwords({words.count, words.word, words.cut}, options);
+    // The command line's own limits cut the path already, as they always have.
+    options->pathtoolong = 0;
+}
+
+void parsewords(int count, const char* const* words, StartOptions* options) {
+    std::vector<const char*> list;
+    for (int i = 0; i < count; i++)
+        list.push_back(words[i] ? words[i] : "");
+    readwords({(int32_t)list.size(), list.data(), nullptr}, options);
 }
 
 int16_t choosescale(const StartOptions& options) {
@@ -163,10 +190,10 @@ void drawlayout() {
     updatescreen();
 }
 
-int pixscopemain(const char* commandline) {
+namespace {
+
+int runviewer(const StartOptions& options) {
     registerwindowclass();
-    StartOptions options;
-    parsecommandline(commandline, &options);
     exportpng = options.exportpng;
     strncpy(curpath, options.startpath, curpathsize - 1);
     curpath[curpathsize - 1] = 0;
@@ -185,4 +212,33 @@ int pixscopemain(const char* commandline) {
     browse(curpath, nullptr);
     shutdown(1);
     return 0;
+}
+
+// Shown where the person who started the program can see it: a desktop launch has no terminal
+// to read standard error on.
+int startuperror(const char* message) {
+    consoleprint("pixscope: %s\n", message);
+    if (!isatty(STDERR_FILENO)) showerrorbox(message);
+    closeconsole(0);
+    return 1;
+}
+
+} // namespace
+
+int pixscopemain(const char* commandline) {
+    StartOptions options;
+    parsecommandline(commandline, &options);
+    return runviewer(options);
+}
+
+int pixscopewords(int count, const char* const* words) {
+    StartOptions options;
+    parsewords(count, words, &options);
+    if (options.pathtoolong) {
+        char message[200];
+        snprintf(message, sizeof message, "the start folder's path is longer than %d bytes",
+                 (int)sizeof options.startpath - 1);
+        return startuperror(message);
+    }
+    return runviewer(options);
 }

@@ -1,6 +1,7 @@
 // Program entry: command-line parsing, start-up, the top browse level and shutdown.
 //
-// Public names: StartOptions, parsecommandline, choosescale, drawlayout, pixscopemain.
+// Public names: StartOptions, parsecommandline, parsewords, choosescale, drawlayout,
+// pixscopemain, pixscopewords.
 #pragma once
 #include <cstdint>
 
@@ -12,12 +13,18 @@ struct StartOptions {
     int16_t exportpng;  // 0 when the "pcx" switch was given
     int32_t scale;      // the "scale" switch's value; 0: none, -1: not a whole number from 1
     char startpath[128];
-    char badscale[16]; // the word a "scale" switch could not take, cut
+    char badscale[16];   // the word a "scale" switch could not take, cut
+    int16_t pathtoolong; // the start path given does not fit startpath (argument words only)
 };
 
 // Splits the command line (the words after the program name) and reads the switches and the
 // start path; words and bytes beyond the limits are dropped.
 void parsecommandline(const char* commandline, StartOptions* options);
+
+// Reads the switches and the start path from argument words as the system passes them: a word
+// may hold blanks and there is no limit on their number or length. A start path longer than
+// startpath holds sets pathtoolong.
+void parsewords(int count, const char* const* words, StartOptions* options);
 
 // The window's scale: the one asked for, cut to what fits the desktop (saying so on standard
 // error), or the largest that fits; a value that is no scale is reported and ignored.
@@ -28,3 +35,7 @@ void drawlayout();
 
 // The whole run on the selected platform back-end; returns the exit code.
 int pixscopemain(const char* commandline);
+// The same run for argument words (see parsewords). A start path too long to browse is a
+// start-up error: a message on standard error, also in a message box when standard error is
+// no terminal (the program was started from a desktop), and exit code 1.
+int pixscopewords(int count, const char* const* words);

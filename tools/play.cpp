@@ -374,16 +374,12 @@ int playcommand(int argc, char** argv) {
     static Player player;
     player = Player{script, {}, 0, 0};
     if (!loadscript(script, &player.items)) return 1;
-    std::string line;
-    for (size_t i = 1; i < args.operands.size(); i++) {
-        if (i > 1) line += ' ';
-        line += args.operands[i];
-    }
+    const std::vector<const char*> words(args.operands.begin() + 1, args.operands.end());
     platformselect(platformheadless);
     headlessreset(nullptr);
     headlessfeed(feed, &player);
     headlessbusyfeed(busyfeed, &player);
-    status = pixscopemain(line.c_str());
+    status = pixscopewords((int)words.size(), words.data());
     // The rest of a line whose event was delivered (a key's release) may go unused.
     size_t left = player.next;
     while (left < player.items.size() && left > 0 &&

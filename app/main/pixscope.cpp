@@ -1,7 +1,6 @@
-// The viewer: its words after the program name, joined by blanks, on an SDL window.
+// The viewer on an SDL window, with its argument words as the system passes them.
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "app/startup.h"
 #include "platform/sdl.h"
@@ -12,11 +11,6 @@ int main(int argc, char** argv) {
         printf("%s\n", versiontext());
         return 0;
     }
-    std::string line;
-    for (int i = 1; i < argc; i++) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
     platformselectsdl();
-    return pixscopemain(line.c_str());
+    return pixscopewords(argc - 1, argv + 1);
 }

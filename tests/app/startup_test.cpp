@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/layout.h"
 #include "app/startup.h"
@@ -136,6 +137,39 @@ TEST(CommandLine, WordsBeyondTheLimitsAreCutOff) {
     EXPECT_EQ(std::string(o.startpath), longpath.substr(0, 94));
     parsecommandline(nullptr, &o);
     EXPECT_STREQ(o.startpath, "");
+}
+
+TEST(ArgumentWords, BlanksStayInsideAWordAndThereIsNoLimitOnWords) {
+    const std::string spaced = "/home/user/My Games/art";
+    const std::string fits(127, 'f');
+    std::vector<std::string> many(40, "x");
+    many.push_back("-pcx");
+    struct Case {
+        std::vector<std::string> words;
+        int16_t fullscreen, exportpng;
+        std::string path;
+        int16_t toolong;
+    } cases[] = {
+        {{}, 0, 1, "", 0},
+        {{spaced, "-fullscreen"}, 1, 1, spaced, 0},
+        {{"-pcx data"}, 0, 1, "-pcx data", 0}, // one word with a blank is no switch
+        {{"", "-PCX"}, 0, 0, "", 0},
+        {many, 0, 0, "x", 0}, // the 41st word still counts
+        {{std::string(200, 'a') + " b", "/pcx"}, 0, 0, std::string(127, 'a'), 1},
+        {{fits}, 0, 1, fits, 0},
+        {{fits + "g"}, 0, 1, fits, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> words;
+        for (const std::string& w : c.words)
+            words.push_back(w.c_str());
+        StartOptions o;
+        parsewords((int)words.size(), words.data(), &o);
+        EXPECT_EQ(o.fullscreen, c.fullscreen) << c.path;
+        EXPECT_EQ(o.exportpng, c.exportpng) << c.path;
+        EXPECT_EQ(std::string(o.startpath), c.path);
+        EXPECT_EQ(o.pathtoolong, c.toolong) << c.path;
+    }
 }
 
 void freshdisplay(int32_t desktopheight) {

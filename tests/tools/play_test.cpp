@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/builders.h"
@@ -109,6 +110,31 @@ TEST(Play, AViewerThatEndsEarlySaysSo) {
     auto r = play(dir, "char esc\nkey down\n", "tree");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("the viewer ended before line 2"), std::string::npos) << r.err;
+}
+
+// A start folder too long to browse is a start-up error; with no terminal it is also shown in
+// a message box (a line on standard error on the headless display).
+TEST(Play, AStartPathTooLongToBrowseIsAStartUpError) {
+    TempDir dir;
+    auto r = play(dir, "close\n", "-pcx " + std::string(130, 'd'));
+    EXPECT_EQ(r.status, 1);
+    const std::string message = "the start folder's path is longer than 127 bytes";
+    EXPECT_NE(r.err.find("pixscope: " + message + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("message box (no owner): " + message), std::string::npos) << r.err;
+}
+
+// Each word after SCRIPT reaches the viewer as one word, blanks and all.
+TEST(Play, ViewerWordsArriveUntouched) {
+    TempDir dir;
+    dir.folder("My Games");
+    fixture::writefile(dir.path + "/My Games/x.10fb", Bytes{0x10, 0xFB, 0, 0, 1, 0xFC, 'x'});
+    auto r = play(dir, "shot shot.png\nclose\n", "'My Games' --bogus");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Split at the blank, "My" would be no folder and the viewer would end before the shot.
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/shot.png"));
+    auto split = play(dir, "shot split.png\nclose\n", "My Games");
+    EXPECT_NE(split.err.find("the viewer ended before line 1"), std::string::npos) << split.err;
 }
 
 } // namespace
