@@ -33,7 +33,9 @@ commands=$("$prefix/bin/pixtool" help | sed -n 's/^  \([a-z0-9]*\) .*/\1/p; s/^ 
 for c in $commands help; do
     grep -qE "^ {7}([a-z0-9]+, )*$c( |,|$)" "$work/pixtool.txt" || fail "pixtool.1 does not describe '$c'"
 done
-for o in --help --version --name --json --out --dir --palette --pcx --raw --tree --jobs; do
+for o in $(sed -n 's/^ *\(-[a-z]\), \(--[a-z]*\).*/\1 \2/p; s/^  \(--[a-z]*\) .*/\1/p' \
+    <("$prefix/bin/pixtool" help list; for c in $commands; do "$prefix/bin/pixtool" help "$c"; done) |
+    sort -u) --help --version; do
     grep -q -- "$o" "$work/pixtool.txt" || fail "pixtool.1 does not name $o"
 done
 for page in pixscope pixtool; do
@@ -46,10 +48,10 @@ for s in 0 1; do
     grep -qE "^ +$s( |$)" "$work/pixscope.exit" || fail "pixscope.1 lacks exit status $s"
 done
 for k in Up Down Home End "Page Up" "Page Down" Enter Right Backspace Left Ctrl Shift Esc \
-    -fullscreen -pcx --version "+, -" "t, T" "p, P"; do
+    -fullscreen -pcx -scale --version "+, -" "t, T" "p, P" F11 Alt+Enter; do
     grep -qF -- "$k" "$work/pixscope.txt" || fail "pixscope.1 does not name '$k'"
 done
-for k in s f S F; do
+for k in s f S F g; do
     grep -qE "^ {7}$k( |$)" "$work/pixscope.txt" || fail "pixscope.1 does not describe key $k"
 done
 
