@@ -120,6 +120,8 @@ Outcome showgridnow(Level& level) {
 // The single view comes back with the entry the grid selected, at the view's zoom and pan.
 Outcome leavegrid(Level& level) {
     level.grid->active = 0;
+    // An entry without a picture leaves the view as it is, so the cells go first.
+    hidegrid();
     movesel(level.list, 0);
     drawlist(level.list, listfull);
     return keepgoing;

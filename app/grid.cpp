@@ -190,6 +190,10 @@ void showgrid(Grid* grid, EntryList* list) {
     drawgrid(grid, list);
 }
 
+void hidegrid() {
+    fillrect(viewx, 0, viewwidth(), framebuffer.screenheight, gridbackground, -2);
+}
+
 GridAction gridinput(Grid* grid, EntryList* list, int16_t got, uint8_t ch, int16_t mods) {
     if (got == 1) return cursorkey(grid, list, ch, mods);
     if (got == 0) return character(grid, list, ch);

@@ -3,8 +3,8 @@
 // the selection as it does in the single view.
 //
 // Public names: Grid, GridCell, gridcachecells, GridLayout, gridlayout, gridpagecells,
-// newgrid, freegrid, dropthumbnails, drawgrid, showgrid, gridinput, GridAction, gridhandled,
-// gridenter, gridsingle, gridback, gridescape, gridlistkey.
+// newgrid, freegrid, dropthumbnails, drawgrid, showgrid, hidegrid, gridinput, GridAction,
+// gridhandled, gridenter, gridsingle, gridback, gridescape, gridlistkey.
 #pragma once
 #include <cstdint>
 
@@ -47,6 +47,9 @@ void drawgrid(Grid* grid, EntryList* list);
 // Redraws all of the grid's screen: the selected entry is decoded for the header lines (as
 // the single view does, but not drawn), the list panel in full and the page of cells.
 void showgrid(Grid* grid, EntryList* list);
+
+// Clears the view area, where the grid was, to black.
+void hidegrid();
 
 // What the browse loop must do after a key in the grid.
 enum GridAction : int16_t {

@@ -208,4 +208,88 @@ TEST(PlayGrid, FrameFollowsTheKeysAndPagesThroughALevelOf2998) {
     EXPECT_EQ(shotpixel(end, cellx(6) + 20, celly(6) + 2 + areah + 5), black);
 }
 
+bool samepicture(const PngFile& a, const PngFile& b) {
+    return a.ok && b.ok && a.width == b.width && a.height == b.height && a.samples == b.samples;
+}
+
+TEST(PlayGrid, GTwiceGivesTheViewBackAndEscInAnInnerGridComesBackToTheOuter) {
+    TempDir dir;
+    Bytes wide = fixture::gradient(600, 40);
+    dir.file("top/a.shp", shp("GIMX", {{"big", shprecord(0x7B, 600, 40, wide)},
+                                       {"tiny", shprecord(0x7B, 3, 2, Bytes(6, 90))}}));
+    dir.file("top/b.shp", shp("GIMX", {{"one", shprecord(0x7B, 5, 5, Bytes(25, 60))}}));
+    auto r = play(dir,
+                  // The wide image zoomed and panned, then the grid and back.
+                  "char enter\nchar +\nkey left ctrl\nshot view.png\n"
+                  "char g\nshot grid.png\nchar g\nshot viewagain.png\n"
+                  // Enter on an image leaves the grid for the single view of that image.
+                  "char g\nkey right\nchar enter\nshot tiny.png\n"
+                  // Back at the top: the grid on b.shp, into it and out with Esc.
+                  "char esc\nkey down\nchar g\nshot outer.png\n"
+                  "char enter\nshot inner.png\nchar esc\nshot outeragain.png\n"
+                  "char enter\nchar backspace\nshot outerbybackspace.png\n"
+                  // Esc at the top leaves the grid without quitting; g shows it again.
+                  "char esc\nshot single.png\nchar g\nshot gridagain.png\n",
+                  "top");
+    ASSERT_EQ(r.status, 0) << r.err;
+    PngFile view = shot(dir, "view");
+    EXPECT_NE(shotpixel(view, 212, 239), black) << "the pan shows the image's left part";
+    EXPECT_TRUE(samepicture(view, shot(dir, "viewagain")));
+    EXPECT_FALSE(samepicture(view, shot(dir, "grid")));
+    EXPECT_EQ(framedcell(shot(dir, "grid")), 0);
+    // The tiny image at zoom 2, in the middle of the view.
+    PngFile tiny = shot(dir, "tiny");
+    EXPECT_EQ(framedcell(tiny), -1);
+    EXPECT_EQ(shotpixel(tiny, 212 + (428 - 6) / 2, (480 - 4) / 2), rgb(90, 90, 90));
+    PngFile outer = shot(dir, "outer");
+    EXPECT_EQ(framedcell(outer), 1);
+    EXPECT_EQ(cellname(outer, 1, "b.shp"), "");
+    PngFile inner = shot(dir, "inner");
+    EXPECT_EQ(framedcell(inner), 0);
+    EXPECT_EQ(cellname(inner, 0, "one"), "");
+    EXPECT_TRUE(samepicture(outer, shot(dir, "outeragain")));
+    EXPECT_TRUE(samepicture(outer, shot(dir, "outerbybackspace")));
+    PngFile single = shot(dir, "single");
+    EXPECT_EQ(framedcell(single), -1);
+    EXPECT_EQ(shotpixel(single, 300, 300), black);
+    EXPECT_TRUE(samepicture(outer, shot(dir, "gridagain")));
+}
+
+// Records the single view copes with: a 1 x 1 image, a header that claims 32767 x 32767
+// (a failed decode), names of 63 bytes with control bytes, and a level without images.
+TEST(PlayGrid, CopesWithEveryRecordTheSingleViewCopesWith) {
+    TempDir dir;
+    std::string longname(63, 'n');
+    longname[5] = 1;
+    longname[20] = 27;
+    longname[40] = '\x7f';
+    Bytes huge = shprecord(0x7B, 1, 1, {1});
+    huge[4] = huge[6] = 0xFF;
+    huge[5] = huge[7] = 0x7F;
+    Bytes inner = shp("GIMX", {{"dot", shprecord(0x7B, 1, 1, {200})}, {"huge", huge}});
+    dir.file("bad/a.big", fixture::bigf({{longname, inner}, {"plain", Bytes(30, 'x')}}));
+    auto r = play(dir,
+                  "char g\nchar enter\nshot archive.png\n"
+                  "char enter\nshot images.png\nkey right\nshot huge.png\n"
+                  "char enter\nchar t\nchar p\nkey end\nkey home\nchar esc\n"
+                  "key right\nshot plain.png\n",
+                  "bad");
+    ASSERT_EQ(r.status, 0) << r.err;
+    PngFile archive = shot(dir, "archive");
+    EXPECT_EQ(framedcell(archive), 0);
+    // The name's 17 characters as the font draws them, control bytes and all.
+    EXPECT_EQ(cellname(archive, 0, longname), "");
+    EXPECT_EQ(cellname(archive, 1, "plain"), "");
+    PngFile images = shot(dir, "images");
+    EXPECT_EQ(shotpixel(images, cellx(0) + 2 + 51, celly(0) + 2 + 52), rgb(200, 200, 200));
+    EXPECT_EQ(shotpixel(images, cellx(0) + 2 + 50, celly(0) + 2 + 52), black);
+    PngFile failed = shot(dir, "huge");
+    EXPECT_EQ(framedcell(failed), 1);
+    EXPECT_EQ(cellname(failed, 1, "huge"), "");
+    for (int32_t y = 2; y < 2 + areah; ++y)
+        for (int32_t x = 2; x < 2 + areaw; ++x)
+            ASSERT_EQ(shotpixel(failed, cellx(1) + x, celly(1) + y), black) << x << "," << y;
+    EXPECT_EQ(framedcell(shot(dir, "plain")), 1);
+}
+
 } // namespace
