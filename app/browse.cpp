@@ -9,6 +9,7 @@
 #include "app/grid.h"
 #include "app/layout.h"
 #include "app/listpanel.h"
+#include "app/mouse.h"
 #include "app/palettefiles.h"
 #include "app/scan.h"
 #include "app/view.h"
@@ -31,6 +32,11 @@ struct Level {
     Entry* container;
     EntryList* list;
     Grid* grid; // made when the level first shows the grid
+    // the mouse
+    Entry* clicked;   // the entry the last click on a row selected, for a double click
+    int16_t dragging; // the left button went down in the view and is held
+    int16_t dragx;    // where the drag was last seen, UI coordinates
+    int16_t dragy;
 };
 
 // What the loop does after an action.
@@ -275,6 +281,93 @@ Outcome gridkey(Level& level, int16_t got, uint8_t ch, int16_t mods, int16_t ste
     return keepgoing;
 }
 
+// The mouse. Each action gets the pointer event; the table says which event over which part
+// of the screen calls it.
+Outcome clickrow(Level& level, int32_t, int16_t) {
+    Entry* entry = listrowentry(level.list, listrowat(input.pointery));
+    level.clicked = entry;
+    if (!entry) return keepgoing;
+    return move(level, selectiondistance(level.list, entry));
+}
+
+// The second click of a double click enters what the first one selected, wherever the list
+// has scrolled to since.
+Outcome doubleclick(Level& level, int32_t, int16_t step) {
+    Entry* entry = level.clicked;
+    level.clicked = nullptr;
+    if (entry && entry == findsel(level.list)) return enter(level, 0, step);
+    return keepgoing;
+}
+
+Outcome wheellist(Level& level, int32_t, int16_t) {
+    return move(level, -(int32_t)input.wheel);
+}
+
+Outcome wheelzoom(Level&, int32_t, int16_t) {
+    zoom = zoomafter(zoom, input.wheel);
+    drawview(viewkeep);
+    presentview();
+    return keepgoing;
+}
+
+Outcome startdrag(Level& level, int32_t, int16_t) {
+    level.clicked = nullptr;
+    level.dragging = 1;
+    level.dragx = input.pointerx;
+    level.dragy = input.pointery;
+    return keepgoing;
+}
+
+// The picture follows the pointer pixel for pixel while the left button is held.
+Outcome drag(Level& level, int32_t, int16_t) {
+    if (!level.dragging) return keepgoing;
+    if (input.leftbutton <= 0) {
+        level.dragging = 0;
+        return keepgoing;
+    }
+    const int32_t dx = input.pointerx - level.dragx, dy = input.pointery - level.dragy;
+    level.dragx = input.pointerx;
+    level.dragy = input.pointery;
+    if (dx == 0 && dy == 0) return keepgoing;
+    panx = (int16_t)std::clamp<int32_t>(panx + dx, INT16_MIN, INT16_MAX);
+    panby(&pany, dy);
+    return keepgoing;
+}
+
+Outcome enddrag(Level& level, int32_t, int16_t) {
+    level.dragging = 0;
+    return keepgoing;
+}
+
+// The right button backs out of an entered level; at the top level it does nothing.
+Outcome rightclick(Level&, int32_t, int16_t) {
+    return nesting > 0 ? leave : keepgoing;
+}
+
+constexpr int16_t areaany = -1;
+
+struct PointerBinding {
+    uint16_t event;
+    int16_t area; // a PointerArea, or areaany
+    Action action;
+};
+
+const PointerBinding pointers[] = {
+    {msgleftdown, arealist, clickrow},   {msgleftdouble, arealist, doubleclick},
+    {msgleftdown, areaview, startdrag},  {msgleftdouble, areaview, startdrag},
+    {msgpointermove, areaany, drag},     {msgleftup, areaany, enddrag},
+    {msgwheel, arealist, wheellist},     {msgwheel, areaview, wheelzoom},
+    {msgrightdown, areaany, rightclick},
+};
+
+Outcome pointer(Level& level, int16_t step) {
+    const PointerArea area = pointerarea(input.pointerx, input.pointery);
+    for (const PointerBinding& p : pointers)
+        if (p.event == input.event && (p.area == areaany || p.area == area))
+            return p.action(level, 0, step);
+    return keepgoing;
+}
+
 // Waits for keys and acts on them until the level ends or restarts.
 Outcome run(Level& level) {
     for (;;) {
@@ -289,6 +382,8 @@ Outcome run(Level& level) {
             outcome = character(level, ch, step);
         else if (got == 1)
             outcome = key(level, ch, step, (mods & modctrl) != 0);
+        else
+            outcome = pointer(level, step);
         if (outcome != keepgoing) return outcome;
     }
 }
@@ -310,6 +405,8 @@ int16_t browse(const char* path, Entry* container) {
         level.list = makelist(level.path, level.container);
         if (!level.list) break;
         shown = 1;
+        level.clicked = nullptr;
+        level.dragging = 0;
         Entry* first = listentry(level.list, 1);
         first->selected = 1;
         first->firstshown = 1;

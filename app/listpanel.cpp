@@ -102,6 +102,18 @@ void drawheader(const Panel& panel) {
 
 } // namespace
 
+Entry* listrowentry(EntryList* list, int32_t row) {
+    if (row < 0 || row >= listdrawnrows()) return nullptr;
+    int32_t i = findmarks(list).firstshown;
+    for (int32_t k = 0; k < row && hasname(list, i); ++k)
+        ++i;
+    return hasname(list, i) ? &list->slots[i] : nullptr;
+}
+
+int32_t selectiondistance(EntryList* list, const Entry* entry) {
+    return (int32_t)(entry - list->slots) - findmarks(list).selected;
+}
+
 int16_t listdrawnrows() {
     return charheight > 0 ? (int16_t)(listheight / charheight) : 0;
 }

@@ -1,7 +1,8 @@
 // The list panel: one text row per entry with a selection bar, and three header lines above
 // it. Which entry is selected and which is drawn first are marks inside the entries.
 //
-// Public names: drawlist, movesel, movemarks, viewableentry, findsel, formatrow, listdrawnrows,
+// Public names: drawlist, movesel, movemarks, viewableentry, findsel, formatrow, listrowentry,
+// selectiondistance, listdrawnrows,
 // listrowtop, listtexts, listfull, headerline1y, headerline2y, headerline3y, headerx, rowtextsize.
 #pragma once
 #include <cstddef>
@@ -29,6 +30,11 @@ Entry* findsel(EntryList* list);
 
 // The row text of an entry (30 characters).
 void formatrow(const Entry* entry, char* out, size_t outsize);
+
+// The entry drawn in row n (from 0) of the panel; null for a row with no entry.
+Entry* listrowentry(EntryList* list, int32_t row);
+// How many entries the selection moves to reach entry (negative: towards the start).
+int32_t selectiondistance(EntryList* list, const Entry* entry);
 
 // Rows the panel draws: more than listrows, which paging counts with.
 int16_t listdrawnrows();

@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
+#include "support/files.h"
 #include "tools/commands.h"
 
 namespace {
@@ -19,18 +20,30 @@ constexpr long maxscriptbytes = 16L << 20;
 constexpr uint8_t scanctrl = 29;
 constexpr uint8_t scanshift = 42;
 
+// How a step's message reaches the viewer.
+enum Delivery : int16_t {
+    asposted, // as it stands
+    atclient, // lparam is a position of the client area, which the window layer maps
+    asresize, // the user makes the client area wparam x lparam
+    asdrop,   // the item's text is dropped on the window
+};
+
 struct Posted {
     uint16_t kind;
     MessageParam wparam;
     MessageParam lparam;
+    Delivery how = asposted;
 };
 
-// One script line's effect: a list of steps (each delivered at one wait), or a shot.
+// One script line's effect: a list of steps (each delivered at one wait), or a file written
+// when the viewer next waits.
 struct Item {
     int32_t line;
     std::vector<Posted> messages; // one step
     std::string shot;             // non-empty: write the display to this file
     int32_t busypolls = 0;        // > 0: delivered while the program works, after this many polls
+    std::string title = {};       // non-empty: write the window title to this file
+    std::string text = {};        // what a drop drops
 };
 
 struct Player {
@@ -51,6 +64,9 @@ constexpr NamedKey keynames[] = {
     {"f3", 61},   {"f4", 62},   {"f5", 63},     {"f6", 64},     {"f7", 65},   {"f8", 66},
     {"f9", 67},   {"f10", 68},  {"f11", 87},    {"f12", 88},
 };
+
+// The largest client area a script may ask for; the display cuts anything larger anyway.
+constexpr long largestclient = 8192;
 
 struct NamedChar {
     const char* name;
@@ -212,24 +228,88 @@ bool parsetext(const Parse& p, const std::string& text) {
     return true;
 }
 
+bool parseline(const Parse& p, const std::string& text);
+
+Posted atpoint(uint16_t kind, int16_t x, int16_t y, MessageParam wparam = 0) {
+    return {kind, wparam, pointparam(x, y), atclient};
+}
+
+// Pointer events at a position of the client area as shown (its pixels, at its scale).
 bool parsepointer(const Parse& p, const std::vector<std::string>& words) {
     int16_t x, y;
-    if (words.size() != 3 || !coordinate(words[1], &x) || !coordinate(words[2], &y))
-        return fail(p, "needs two coordinates X Y:", words[0]);
-    Posted move = {msgpointermove, 0, pointparam(x, y)};
-    Posted press = {msgleftdown, 0, pointparam(x, y)};
-    Posted release = {msgleftup, 0, pointparam(x, y)};
-    if (words[0] == "move") addstep(p.items, p.line, {move});
-    if (words[0] == "down") addstep(p.items, p.line, {move, press});
-    if (words[0] == "up") addstep(p.items, p.line, {move, release});
-    if (words[0] == "click") {
-        addstep(p.items, p.line, {move, press});
-        addstep(p.items, p.line, {release});
+    const bool wheel = words[0] == "wheel";
+    if (words.size() != (wheel ? 4u : 3u) || !coordinate(words[1], &x) || !coordinate(words[2], &y))
+        return fail(p, wheel ? "needs X Y N:" : "needs two coordinates X Y:", words[0]);
+    Posted move = atpoint(msgpointermove, x, y);
+    const std::string& w = words[0];
+    if (w == "move") addstep(p.items, p.line, {move});
+    if (w == "down") addstep(p.items, p.line, {move, atpoint(msgleftdown, x, y)});
+    if (w == "up") addstep(p.items, p.line, {move, atpoint(msgleftup, x, y)});
+    if (w == "rdown") addstep(p.items, p.line, {move, atpoint(msgrightdown, x, y)});
+    if (w == "rup") addstep(p.items, p.line, {move, atpoint(msgrightup, x, y)});
+    if (w == "click" || w == "dblclick") {
+        addstep(p.items, p.line, {move, atpoint(msgleftdown, x, y)});
+        addstep(p.items, p.line, {atpoint(msgleftup, x, y)});
+    }
+    if (w == "dblclick") {
+        addstep(p.items, p.line, {atpoint(msgleftdouble, x, y)});
+        addstep(p.items, p.line, {atpoint(msgleftup, x, y)});
+    }
+    if (wheel) {
+        int16_t notches;
+        if (!coordinate(words[3], &notches))
+            return fail(p, "wheel notches from -32768 to 32767:", words[3]);
+        addstep(p.items, p.line, {move, atpoint(msgwheel, x, y, (MessageParam)(uint16_t)notches)});
     }
     return true;
 }
 
-bool parseline(const Parse& p, const std::string& text);
+bool parseresize(const Parse& p, const std::vector<std::string>& words) {
+    char* end = nullptr;
+    long w = words.size() == 3 ? strtol(words[1].c_str(), &end, 10) : 0;
+    bool wordok = end && !*end;
+    long h = wordok ? strtol(words[2].c_str(), &end, 10) : 0;
+    if (!wordok || !end || *end || w < 1 || h < 1 || w > largestclient || h > largestclient)
+        return fail(p, "resize needs a width and a height from 1 to 8192", "");
+    addstep(p.items, p.line, {{0, (MessageParam)w, (MessageParam)h, asresize}});
+    return true;
+}
+
+bool parsedrop(const Parse& p, const std::string& text) {
+    std::string path = restof(text, "drop");
+    if (path.empty()) return fail(p, "drop needs a path", "");
+    addstep(p.items, p.line, {{msgdrop, 0, 0, asdrop}});
+    p.items->back().text = path;
+    return true;
+}
+
+// "burst EVENT; EVENT; ...": every step of every event at one wait, as a fast hand or a paste
+// gives them.
+bool parseburst(const Parse& p, const std::string& text) {
+    std::string rest = restof(text, "burst");
+    std::vector<Item> parts;
+    Parse inner = {p.script, p.line, &parts};
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find(';', start);
+        if (end == std::string::npos) end = rest.size();
+        std::string part = rest.substr(start, end - start);
+        std::vector<std::string> words = wordsof(part);
+        if (!words.empty()) {
+            const std::string& w = words[0];
+            if (w == "shot" || w == "title" || w == "busy" || w == "burst" || w == "drop")
+                return fail(p, "burst cannot take", w);
+            if (!parseline(inner, part)) return false;
+        }
+        start = end + 1;
+    }
+    if (parts.empty()) return fail(p, "burst needs events", "");
+    Item all = {p.line, {}, ""};
+    for (const Item& item : parts)
+        all.messages.insert(all.messages.end(), item.messages.begin(), item.messages.end());
+    p.items->push_back(all);
+    return true;
+}
 
 // "busy N EVENT": the event comes while the program is working rather than waiting, at its
 // Nth look for input without waiting (a batch checking for Esc between items). Every step of
@@ -239,7 +319,8 @@ bool parsebusy(const Parse& p, const std::vector<std::string>& words, const std:
     long polls = words.size() > 1 ? strtol(words[1].c_str(), &end, 10) : 0;
     if (words.size() < 3 || !end || *end || polls < 1 || polls > 1000000)
         return fail(p, "busy needs a count of polls from 1 to 1000000 and an event", "");
-    if (words[2] == "shot" || words[2] == "busy") return fail(p, "busy cannot take", words[2]);
+    if (words[2] == "shot" || words[2] == "busy" || words[2] == "title")
+        return fail(p, "busy cannot take", words[2]);
     size_t first = p.items->size();
     size_t at = text.find(words[2], text.find(words[1]) + words[1].size());
     if (!parseline(p, text.substr(at))) return false;
@@ -256,8 +337,19 @@ bool parseline(const Parse& p, const std::string& text) {
     if (command == "key") return parsekey(p, words);
     if (command == "char") return parsechar(p, words);
     if (command == "text") return parsetext(p, text);
-    if (command == "move" || command == "click" || command == "down" || command == "up")
+    if (command == "move" || command == "click" || command == "down" || command == "up" ||
+        command == "dblclick" || command == "rdown" || command == "rup" || command == "wheel")
         return parsepointer(p, words);
+    if (command == "resize") return parseresize(p, words);
+    if (command == "drop") return parsedrop(p, text);
+    if (command == "burst") return parseburst(p, text);
+    if (command == "title") {
+        std::string path = restof(text, "title");
+        if (wordsof(path).empty()) return fail(p, "title needs a file name", "");
+        p.items->push_back({p.line, {}, ""});
+        p.items->back().title = path;
+        return true;
+    }
     if (command == "shot") {
         std::string path = restof(text, "shot");
         if (wordsof(path).empty()) return fail(p, "shot needs a file name", "");
@@ -305,23 +397,59 @@ bool loadscript(const char* name, std::vector<Item>* items) {
     return true;
 }
 
-// Called whenever the viewer waits with nothing queued: shots first, then the next step.
+void deliver(const Item& item) {
+    for (const Posted& m : item.messages) {
+        switch (m.how) {
+        case asposted:
+            headlesspost(m.kind, m.wparam, m.lparam);
+            break;
+        case atclient:
+            headlessclient(m.kind, m.wparam, (int16_t)(uint16_t)(m.lparam & 0xFFFF),
+                           (int16_t)(uint16_t)((m.lparam >> 16) & 0xFFFF));
+            break;
+        case asresize:
+            headlessresize((int32_t)m.wparam, (int32_t)m.lparam);
+            break;
+        case asdrop:
+            headlessdrop(item.text.c_str());
+            break;
+        }
+    }
+}
+
+[[noreturn]] void cannotwrite(const Player& player, const Item& item, const char* what,
+                              const std::string& name) {
+    toolerror("%s:%d: cannot write %s '%s'", player.script, (int)item.line, what, name.c_str());
+    exit(1);
+}
+
+// What a shot or a title line writes, when the viewer waits.
+void writefiles(const Player& player, const Item& item) {
+    if (!item.shot.empty() && !headlessshot(item.shot.c_str()))
+        cannotwrite(player, item, "shot", item.shot);
+    if (!item.title.empty()) {
+        std::string text = std::string(headlesswindowtitle()) + "\n";
+        if (!writewholefile(item.title.c_str(), text.data(), text.size()))
+            cannotwrite(player, item, "title", item.title);
+    }
+}
+
+bool writesonly(const Item& item) {
+    return !item.shot.empty() || !item.title.empty();
+}
+
+// Called whenever the viewer waits with nothing queued: files first, then the next step.
 // With the script done, posting nothing lets the display close the window.
 void feed(void* context) {
     auto* player = (Player*)context;
     while (player->next < player->items.size()) {
         const Item& item = player->items[player->next++];
-        if (item.shot.empty()) {
-            for (const Posted& m : item.messages)
-                headlesspost(m.kind, m.wparam, m.lparam);
+        if (!writesonly(item)) {
+            deliver(item);
             player->polls = 0;
             return;
         }
-        if (!headlessshot(item.shot.c_str())) {
-            toolerror("%s:%d: cannot write shot '%s'", player->script, (int)item.line,
-                      item.shot.c_str());
-            exit(1);
-        }
+        writefiles(*player, item);
     }
 }
 
@@ -330,7 +458,7 @@ void feed(void* context) {
 // A key's release is not held back by a program at work: releases that stand before a busy
 // step come at the next look.
 bool releaseonly(const Item& item) {
-    if (!item.shot.empty() || item.messages.empty()) return false;
+    if (writesonly(item) || item.messages.empty()) return false;
     for (const Posted& m : item.messages)
         if (m.kind != msgkeyup) return false;
     return true;
@@ -351,18 +479,36 @@ void busyfeed(void* context) {
     if (item.busypolls == 0) {
         if (!releasebeforebusy(*player)) return;
         player->next++;
-        for (const Posted& m : item.messages)
-            headlesspost(m.kind, m.wparam, m.lparam);
+        deliver(item);
         return;
     }
     if (++player->polls < item.busypolls) return;
     player->next++;
     player->polls = 0;
-    for (const Posted& m : item.messages)
-        headlesspost(m.kind, m.wparam, m.lparam);
+    deliver(item);
 }
 
 } // namespace
+
+bool sameword(const char* word, const char* name) {
+    if (word[0] != '-' && word[0] != '/') return false;
+    for (word++; *word && *name; word++, name++)
+        if ((*word | 0x20) != *name) return false;
+    return !*word && !*name;
+}
+
+// "WxH" with both from 1 to 16384.
+bool desktopsize(const char* word, HeadlessSetup* setup) {
+    char* end = nullptr;
+    long w = strtol(word, &end, 10);
+    if (end == word || (*end != 'x' && *end != 'X')) return false;
+    const char* rest = end + 1;
+    long h = strtol(rest, &end, 10);
+    if (end == rest || *end || w < 1 || h < 1 || w > 16384 || h > 16384) return false;
+    setup->desktopwidth = (int32_t)w;
+    setup->desktopheight = (int32_t)h;
+    return true;
+}
 
 int playcommand(int argc, char** argv) {
     // Options come before SCRIPT only: every word after it belongs to the viewer.
@@ -374,9 +520,20 @@ int playcommand(int argc, char** argv) {
     static Player player;
     player = Player{script, {}, 0, 0};
     if (!loadscript(script, &player.items)) return 1;
-    const std::vector<const char*> words(args.operands.begin() + 1, args.operands.end());
+    // The headless desktop's size is the session's; every other word is the viewer's.
+    HeadlessSetup setup = {1024, 768, 0, 1, {0xFF0000, 0xFF00, 0xFF}};
+    std::vector<const char*> words;
+    for (size_t i = 1; i < args.operands.size(); i++) {
+        if (sameword(args.operands[i], "desktop")) {
+            const char* size = i + 1 < args.operands.size() ? args.operands[++i] : "";
+            if (!desktopsize(size, &setup))
+                return usageerror(argv[0], "-desktop needs WxH, each from 1 to 16384");
+            continue;
+        }
+        words.push_back(args.operands[i]);
+    }
     platformselect(platformheadless);
-    headlessreset(nullptr);
+    headlessreset(&setup);
     headlessfeed(feed, &player);
     headlessbusyfeed(busyfeed, &player);
     status = pixscopewords((int)words.size(), words.data());

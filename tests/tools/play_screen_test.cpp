@@ -1,0 +1,157 @@
+// Sessions of the viewer on today's screens under `pixtool play`: the scale, resizing, full
+// screen, the mouse in the browser, bursts of input and what bad input does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/builders.h"
+#include "tests/support/builders_containers.h"
+#include "tests/support/builders_images.h"
+#include "tests/support/builders_session.h"
+#include "tests/tools/toolfixture.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::PngFile;
+using fixture::readfile;
+using fixture::shotpixel;
+using fixture::shp;
+using fixture::shprecord;
+using fixture::TempDir;
+using toolfixture::play;
+
+// The bytes of a shot that must exist.
+Bytes shotbytes(const TempDir& dir, const std::string& name) {
+    Bytes bytes = readfile(dir.path + "/" + name + ".png");
+    EXPECT_FALSE(bytes.empty()) << name;
+    return bytes;
+}
+
+PngFile shot(const TempDir& dir, const std::string& name) {
+    PngFile png = fixture::readpng(dir.path + "/" + name + ".png");
+    EXPECT_TRUE(png.ok) << name;
+    return png;
+}
+
+// True when big shows small at scale n with its top-left corner at (x, y): every pixel an
+// n x n block of the same colour.
+bool showsscaled(const PngFile& big, const PngFile& small, int32_t n, int32_t x, int32_t y) {
+    for (uint32_t sy = 0; sy < small.height; sy++)
+        for (uint32_t sx = 0; sx < small.width; sx++)
+            for (int32_t k = 0; k < n * n; k++)
+                if (shotpixel(big, x + (int32_t)sx * n + k % n, y + (int32_t)sy * n + k / n) !=
+                    shotpixel(small, (int32_t)sx, (int32_t)sy))
+                    return false;
+    return true;
+}
+
+void folders(TempDir& dir, const char* top, int32_t count) {
+    for (int32_t i = 1; i <= count; i++)
+        dir.folder(std::string(top) + "/d" + std::to_string(i) + "/inner" + std::to_string(i));
+}
+
+// An 8-bit image of width x height whose columns differ, wider than the view.
+Bytes wideimage(int32_t width, int32_t height) {
+    Bytes pixels;
+    for (int32_t y = 0; y < height; y++)
+        for (int32_t x = 0; x < width; x++)
+            pixels.push_back((uint8_t)(x / 4));
+    return shprecord(0x7B, (int16_t)width, (int16_t)height, pixels);
+}
+
+// On a 1920 x 1080 desktop the window is 1280 x 960: the scale-1 picture doubled pixel for
+// pixel. Resized it takes the largest scale that fits, centred; F11 covers the desktop and
+// F11 again gives the window back.
+TEST(PlayScreen, ScaleResizeAndFullScreen) {
+    TempDir dir;
+    folders(dir, "tree", 3);
+    auto one = play(dir, "key down\nshot one.png\n", "-desktop 1920x1080 -scale 1 tree");
+    ASSERT_EQ(one.status, 0) << one.err;
+    auto r = play(dir,
+                  "key down\nshot two.png\n"
+                  "resize 1000 700\nshot small.png\n"
+                  "resize 2600 1900\nshot three.png\n"
+                  "resize 1280 960\nkey f11\nshot full.png\n"
+                  "key f11\nshot back.png\n"
+                  "resize 1 1\nshot tiny.png\n",
+                  "-desktop 1920x1080 tree");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    PngFile small = shot(dir, "one"), two = shot(dir, "two");
+    ASSERT_EQ(small.width, 640u);
+    ASSERT_EQ(two.width, 1280u);
+    ASSERT_EQ(two.height, 960u);
+    EXPECT_TRUE(showsscaled(two, small, 2, 0, 0));
+    PngFile resized = shot(dir, "small");
+    EXPECT_EQ(resized.width, 1000u);
+    EXPECT_TRUE(showsscaled(resized, small, 1, 180, 110));
+    EXPECT_EQ(shotpixel(resized, 179, 300), 0) << "black beside the picture";
+    EXPECT_TRUE(showsscaled(shot(dir, "three"), small, 3, 340, 230));
+    PngFile full = shot(dir, "full");
+    EXPECT_EQ(full.width, 1920u);
+    EXPECT_EQ(full.height, 1080u);
+    EXPECT_TRUE(showsscaled(full, small, 2, 320, 60));
+    EXPECT_EQ(shotbytes(dir, "back"), shotbytes(dir, "two"));
+    PngFile tiny = shot(dir, "tiny");
+    EXPECT_EQ(tiny.width, 1u);
+    EXPECT_EQ(shotpixel(tiny, 0, 0), shotpixel(small, 0, 0));
+}
+
+// Clicks, double clicks, the wheel and the right button in the list, at scale 2: each does
+// what the keys it stands for do.
+TEST(PlayScreen, TheMouseInTheList) {
+    TempDir dir;
+    folders(dir, "tree", 5);
+    const std::string words = "-desktop 1920x1080 tree";
+    // Row n of the list is 9 pixels high from y = 36, its text from x = 16: at scale 2 the
+    // third row's middle is at (100, 2 * (36 + 18 + 4)).
+    auto keys = play(dir,
+                     "key down\nkey down\nshot third.png\n"
+                     "char enter\nshot inside.png\n"
+                     "char backspace\nkey down\nshot fourth.png\n",
+                     words);
+    ASSERT_EQ(keys.status, 0) << keys.err;
+    auto mouse = play(dir,
+                      "click 100 116\nshot clicked.png\n"
+                      "dblclick 100 116\nshot entered.png\n"
+                      "rdown 100 116\nrup 100 116\nwheel 100 116 -1\nshot wheeled.png\n"
+                      "rdown 100 116\nrup 100 116\nshot top.png\n",
+                      words);
+    ASSERT_EQ(mouse.status, 0) << mouse.err;
+    EXPECT_EQ(shotbytes(dir, "clicked"), shotbytes(dir, "third"));
+    EXPECT_EQ(shotbytes(dir, "entered"), shotbytes(dir, "inside"));
+    EXPECT_EQ(shotbytes(dir, "wheeled"), shotbytes(dir, "fourth"));
+    EXPECT_EQ(shotbytes(dir, "top"), shotbytes(dir, "fourth"))
+        << "the right button does nothing at the top level";
+}
+
+// The wheel over the view zooms along the zoom sequence; dragging pans the picture by the
+// pointer's travel in framebuffer pixels.
+TEST(PlayScreen, TheMouseInTheView) {
+    TempDir dir;
+    dir.file("pics.shp", shp("GIMX", {{"WIDE", wideimage(1000, 40)}}));
+    auto keys = play(dir,
+                     "char enter\nchar +\nshot kzoomed.png\nchar -\n"
+                     "key left ctrl\nshot kpanned.png\n"
+                     "char -\nchar -\nchar -\nchar -\nchar +\nshot kstorm.png\n",
+                     ".");
+    ASSERT_EQ(keys.status, 0) << keys.err;
+    auto mouse =
+        play(dir,
+             "char enter\nwheel 400 240 1\nshot mzoomed.png\nwheel 400 240 -1\n"
+             "down 400 240\nmove 430 240\nmove 464 240\nup 464 240\nshot mpanned.png\n"
+             "wheel 400 240 10000\nwheel 400 240 -10000\nwheel 400 240 1\nshot mstorm.png\n"
+             "wheel 100 100 10000\nwheel 100 100 -10000\n",
+             ".");
+    ASSERT_EQ(mouse.status, 0) << mouse.err;
+    for (const char* name : {"zoomed", "panned", "storm"})
+        EXPECT_EQ(readfile(dir.path + "/m" + name + ".png"),
+                  readfile(dir.path + "/k" + name + ".png"))
+            << name;
+    EXPECT_NE(shotbytes(dir, "mzoomed"), shotbytes(dir, "mpanned"));
+}
+
+} // namespace
