@@ -38,6 +38,7 @@ void indexcolours(Composer* composer, const Backdrop& backdrop) {
 
 // The background's share of a blended channel depends only on alpha.
 void alphashares(Composer* composer, const Backdrop& backdrop) {
+    memcpy(composer->background, backdrop.rgb, 3);
     for (uint32_t a = 0; a < 256; ++a)
         for (int32_t c = 0; c < 3; ++c)
             composer->backshare[a][c] = (uint16_t)(backdrop.rgb[c] * (255 - a));
@@ -73,12 +74,66 @@ void eachcolumn(const ComposeRegion& region, uint8_t* out, int16_t order, Pixel 
     }
 }
 
+// ---- Zoom 1 rows of 32-bit images: one output pixel per image pixel, in a row, written by
+// loops the compiler vectorises. `first` is the image channel that goes to output byte 0: 0 for
+// red first, 2 for blue first.
+
+// Each channel mixed with the background by alpha, as blend() does: v * a + g * (255 - a) is
+// at most 255 * 255, so 16-bit lanes hold it, and a table lookup a pixel is not needed.
+template <int first>
+inline void blendpixels(const uint8_t* __restrict in, const uint8_t* __restrict alpha,
+                        const uint8_t* background, uint8_t* __restrict out, size_t count) {
+    const uint32_t g0 = background[first], g1 = background[1], g2 = background[2 - first];
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t a = alpha[i], rest = 255 - a;
+        out[3 * i] = (uint8_t)((in[3 * i + first] * a + g0 * rest) >> 8);
+        out[3 * i + 1] = (uint8_t)((in[3 * i + 1] * a + g1 * rest) >> 8);
+        out[3 * i + 2] = (uint8_t)((in[3 * i + 2 - first] * a + g2 * rest) >> 8);
+    }
+}
+
+template <int first>
+inline void copypixels(const uint8_t* __restrict in, uint8_t* __restrict out, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        out[3 * i] = in[3 * i + first];
+        out[3 * i + 1] = in[3 * i + 1];
+        out[3 * i + 2] = in[3 * i + 2 - first];
+    }
+}
+
+// The byte shuffles these loops need come with SSSE3 and AVX2; the processor's best one is
+// chosen when the program starts, and the plain x86-64 build is the scalar fallback.
+__attribute__((target_clones("avx2", "ssse3", "default"))) void
+blendrow(const uint8_t* in, const uint8_t* alpha, const uint8_t* background, uint8_t* out,
+         size_t count, int16_t order) {
+    if (order == orderbgr)
+        blendpixels<2>(in, alpha, background, out, count);
+    else
+        blendpixels<0>(in, alpha, background, out, count);
+}
+
+__attribute__((target_clones("avx2", "ssse3", "default"))) void
+copyrow(const uint8_t* in, uint8_t* out, size_t count, int16_t order) {
+    if (order == orderbgr)
+        copypixels<2>(in, out, count);
+    else
+        copypixels<0>(in, out, count);
+}
+
 void composerow(const Composer& composer, const ComposeRegion& region, int32_t sourcerow,
                 uint8_t* out, int16_t order) {
     const DecodedImage& image = *composer.image;
     const size_t base = (size_t)sourcerow * (size_t)image.imgwidth;
     if (!image.pixels || (image.depth != 1 && image.depth != 3)) {
         memset(out, 0, (size_t)region.width * 3);
+    } else if (image.depth == 3 && region.zoom == 1) {
+        const size_t x = (size_t)region.left;
+        const uint8_t* in = image.pixels + 3 * (base + x);
+        if (image.alpha)
+            blendrow(in, image.alpha + base + x, composer.background, out, (size_t)region.width,
+                     order);
+        else
+            copyrow(in, out, (size_t)region.width, order);
     } else if (image.depth == 1) {
         const uint8_t* in = image.pixels + base;
         eachcolumn(region, out, order,

@@ -32,6 +32,7 @@ struct Composer {
     const DecodedImage* image;
     uint8_t colours[256][3];    // 8-bit images: the colour each index shows
     uint16_t backshare[256][3]; // 32-bit images: the background's share for each alpha
+    uint8_t background[3];      // red, green, blue of the backdrop
 };
 
 constexpr int16_t orderrgb = 0; // red, green, blue: the writers' order

@@ -8,8 +8,11 @@
 
 #include "app/listpanel.h"
 #include "app/scan.h"
+#include "app/layout.h"
 #include "app/view.h"
 #include "formats/image.h"
+#include "screen/framebuffer.h"
+#include "screen/present.h"
 #include "tests/support/builders_containers.h"
 #include "tests/support/builders_session.h"
 
@@ -95,6 +98,30 @@ void BM_Parts1024x1024Rgba(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Parts1024x1024Rgba)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// A pan step (Ctrl+arrow: 64 scaled pixels) or a zoom step (+/-) on the 1024 x 1024 32-bit
+// image, as the browse keys do it: the view redrawn and presented. Range 0 pans left and right,
+// range 1 zooms between 1 and 2.
+void BM_StepOn1024x1024Rgba(benchmark::State& state) {
+    fixture::AppScreen screen;
+    Bytes record = fixture::shprecord(0x7D, 1024, 1024, rgba(1024, 1024));
+    Chain chain(record, record);
+    movesel(chain.images, 0);
+    int16_t direction = 1;
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            panx = (int16_t)(panx + 64 * direction);
+        else
+            zoom = (int16_t)(direction > 0 ? 2 : 1);
+        drawview(viewkeep);
+        markdirty(viewx + framebuffer.xorigin, 0, viewwidth(), framebuffer.screenheight);
+        updatescreen();
+        direction = (int16_t)-direction;
+    }
+    zoom = 1;
+    panx = 0;
+}
+BENCHMARK(BM_StepOn1024x1024Rgba)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 // Zoom 4 of a 2048 x 2048 image: only the visible part is ever scaled.
 void BM_RedrawAtZoom4(benchmark::State& state) {

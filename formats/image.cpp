@@ -83,13 +83,15 @@ Coding codingof(uint8_t kind, const Header& h) {
     return Coding::indices;
 }
 
-PixelSource pixelsource(uint8_t* record, int32_t size, const Header& h) {
+PixelSource pixelsource(const uint8_t* record, int32_t size, const Header& h) {
     // A record shorter than its header has no pixel bytes at all.
     PixelSource src = {record, 0, nullptr};
     if (size > headersize) src = {record + headersize, size - headersize, nullptr};
     int32_t unpackedsize;
     if (h.code == packedcode && src.size >= 5 && ispacked(src.bytes, &unpackedsize)) {
-        src.unpacked = unpackdata(record + headersize, (int32_t)src.size, &unpackedsize, 0);
+        // Not freed (the last argument 0), so the record is only read.
+        src.unpacked =
+            unpackdata((uint8_t*)(record + headersize), (int32_t)src.size, &unpackedsize, 0);
         if (src.unpacked) {
             src.bytes = src.unpacked;
             src.size = unpackedsize;
@@ -138,22 +140,27 @@ void decodepairs(const PixelSource& src, uint8_t* out, int64_t count) {
         out[i] = src.bytes[2 * i + 1];
 }
 
+// Red, green and blue of each whole pixel to out, its fourth byte to alpha. The byte shuffles
+// of the vector loop come with SSSE3 and AVX2, chosen when the program starts; plain x86-64
+// runs the scalar loop.
+__attribute__((target_clones("avx2", "ssse3", "default"))) void
+splitcolour(const uint8_t* __restrict in, uint8_t* __restrict out, uint8_t* __restrict alpha,
+            size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        out[3 * i] = in[4 * i];
+        out[3 * i + 1] = in[4 * i + 1];
+        out[3 * i + 2] = in[4 * i + 2];
+        alpha[i] = in[4 * i + 3];
+    }
+}
+
 // Red, green and blue go to the pixels, the fourth byte of each pixel to alpha; of a pixel
 // cut by the end of the data, the bytes that are there.
 void decodecolour(const PixelSource& src, uint8_t* out, uint8_t* alpha, int64_t count) {
     const int64_t whole = std::min(count, src.size / 4);
-    const uint8_t* in = src.bytes;
-    // Each pixel but the last is stored as four bytes at once, its fourth overwritten by the
-    // next pixel's red: one wide store instead of three narrow ones.
-    int64_t i = 0;
-    for (; i + 1 < whole; ++i, in += 4, out += 3) {
-        memcpy(out, in, 4);
-        alpha[i] = in[3];
-    }
-    for (; i < whole; ++i, in += 4, out += 3) {
-        memcpy(out, in, 3);
-        alpha[i] = in[3];
-    }
+    splitcolour(src.bytes, out, alpha, (size_t)whole);
+    out += 3 * whole;
+    const uint8_t* in = src.bytes + 4 * whole;
     // Pixels the data does not reach stay 0; their blocks come without a zero fill, as every
     // byte of a complete picture is written above.
     const int64_t cut = whole < count ? src.size % 4 : 0;
@@ -192,7 +199,7 @@ void findimagepalette(Entry* entry, const uint8_t* record, int32_t size, const H
     findpalette(entry, decoded.palette);
 }
 
-int16_t decoderecord(Entry* entry, uint8_t* record, int32_t size, const Header& h) {
+int16_t decoderecord(Entry* entry, const uint8_t* record, int32_t size, const Header& h) {
     const Coding coding = codingof(entry->kind, h);
     // Run-length data always decodes to one palette index a pixel, whatever the code says.
     const int16_t depth = h.code == colourcode && coding != Coding::runlength ? 3 : 1;
@@ -233,12 +240,13 @@ int16_t decodeimage(Entry* entry) {
     // A whole-file entry stands for a list, never for one record.
     if (entry->wholefile) return 0;
     int32_t size;
-    uint8_t* record = readwhole(entry, &size);
+    uint8_t* owned;
+    const uint8_t* record = borrowwhole(entry, &size, &owned);
     if (!record) return 0;
     Header h;
     const int16_t ok =
         readheader(record, size, entry->kind, &h) ? decoderecord(entry, record, size, h) : 0;
-    freeblock(record);
+    freeblock(owned);
     return ok;
 }
 

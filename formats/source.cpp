@@ -207,6 +207,30 @@ uint8_t* readwhole(Entry* entry, int32_t* sizeout) {
     return block;
 }
 
+const uint8_t* borrowwhole(Entry* entry, int32_t* sizeout, uint8_t** owned) {
+    *owned = nullptr;
+    *sizeout = 0;
+    int32_t depth = 0;
+    for (const Entry* level = entry; level && depth <= maxchain; level = level->parent)
+        ++depth;
+    if (!entry->source && entry->parent && depth <= maxchain && openlist(entry->parent)) {
+        const EntrySource* up = entry->parent->source;
+        if (up->data) {
+            const int32_t count = availablebytes(entry, up->size);
+            const uint8_t* bytes = up->data + (count > 0 ? entry->offset : 0);
+            uint8_t header[8];
+            headerbytes(bytes, count, header);
+            int32_t unpacked;
+            if (count < 5 || !ispacked(header, &unpacked)) {
+                *sizeout = count;
+                return bytes;
+            }
+        }
+    }
+    *owned = readwhole(entry, sizeout);
+    return *owned;
+}
+
 void closeentry(Entry* entry) {
     EntrySource* src = entry->source;
     if (!src) return;

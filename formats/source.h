@@ -38,6 +38,11 @@ int16_t seekentry(Entry* entry, int32_t pos, int16_t mode);
 // The entry's whole data in a new block (the caller frees it with freeblock); null when the
 // chain cannot be opened.
 uint8_t* readwhole(Entry* entry, int32_t* sizeout);
+// The entry's whole data without a copy where it can be had so: for an entry that is not open
+// whose bytes lie unpacked in its open parent's memory, a pointer to them, valid while the
+// parent stays open (*owned is null then). Otherwise readwhole's block, also given in *owned
+// for the caller to free. Null when the chain cannot be opened.
+const uint8_t* borrowwhole(Entry* entry, int32_t* sizeout, uint8_t** owned);
 void closeentry(Entry* entry);
 // Opens the file at the root of the entry's chain of containers for reading. A writer holds it
 // while it writes what it read from the entry: a write never replaces a file open for reading,
