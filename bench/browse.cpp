@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
 #include "app/listpanel.h"
 #include "app/scan.h"
-#include "app/layout.h"
 #include "app/view.h"
 #include "formats/image.h"
 #include "screen/framebuffer.h"

@@ -154,19 +154,23 @@ splitcolour(const uint8_t* __restrict in, uint8_t* __restrict out, uint8_t* __re
     }
 }
 
+// After the first `whole` pixels: of a pixel cut by the end of the data, the `cut` bytes that
+// are there (in). Pixels the data does not reach stay 0; their blocks come without a zero
+// fill, as every byte of a complete picture is written by the split.
+void finishcolour(const uint8_t* in, int64_t cut, uint8_t* out, uint8_t* alpha, int64_t whole,
+                  int64_t count) {
+    out += 3 * whole;
+    memcpy(out, in, (size_t)cut);
+    memset(out + cut, 0, (size_t)((count - whole) * 3 - cut));
+    memset(alpha + whole, 0, (size_t)(count - whole));
+}
+
 // Red, green and blue go to the pixels, the fourth byte of each pixel to alpha; of a pixel
 // cut by the end of the data, the bytes that are there.
 void decodecolour(const PixelSource& src, uint8_t* out, uint8_t* alpha, int64_t count) {
     const int64_t whole = std::min(count, src.size / 4);
     splitcolour(src.bytes, out, alpha, (size_t)whole);
-    out += 3 * whole;
-    const uint8_t* in = src.bytes + 4 * whole;
-    // Pixels the data does not reach stay 0; their blocks come without a zero fill, as every
-    // byte of a complete picture is written above.
-    const int64_t cut = whole < count ? src.size % 4 : 0;
-    memcpy(out, in, (size_t)cut);
-    memset(out + cut, 0, (size_t)((count - whole) * 3 - cut));
-    memset(alpha + whole, 0, (size_t)(count - whole));
+    finishcolour(src.bytes + 4 * whole, whole < count ? src.size % 4 : 0, out, alpha, whole, count);
 }
 
 void fillpixels(const PixelSource& src, Coding coding, int64_t count) {
@@ -199,6 +203,46 @@ void findimagepalette(Entry* entry, const uint8_t* record, int32_t size, const H
     findpalette(entry, decoded.palette);
 }
 
+// The blocks of a decoded picture of count pixels at depth; the caller fills the pixels.
+void startpicture(const Header& h, int16_t depth, int64_t count, bool written) {
+    decoded.imgwidth = (int16_t)h.width;
+    decoded.imgheight = (int16_t)h.height;
+    decoded.depth = depth;
+    decoded.display = (uint8_t*)allocblock((int32_t)(count * 3));
+    decoded.pixels = (uint8_t*)(written ? allocraw((int32_t)(count * depth))
+                                        : allocblock((int32_t)(count * depth)));
+}
+
+// Pixel bytes of a 32-bit record read from a file at a time: 1 MB, a whole number of pixels.
+constexpr int32_t colourpiece = 1 << 20;
+
+// A 32-bit record whose bytes would be read from a file: its pixels are split piece by piece as
+// they are read, so that the record is never held whole beside them. The same result as
+// decoderecord.
+int16_t decodecolourfromfile(Entry* entry, int32_t size, const Header& h) {
+    const int64_t count = (int64_t)h.width * h.height;
+    const int64_t bytes = size > headersize ? size - headersize : 0;
+    if (count > mostpixels(bytes, Coding::colour) || count * 3 > INT32_MAX) return 0;
+    startpicture(h, 3, count, true);
+    decoded.alpha = (uint8_t*)allocraw((int32_t)count);
+    SETTEXT(decoded.palettelabel, "32b RGBA");
+    const int64_t whole = std::min(count, bytes / 4);
+    uint8_t* piece = (uint8_t*)allocraw(colourpiece);
+    for (int64_t done = 0; done < whole;) {
+        const int64_t n = std::min<int64_t>(whole - done, colourpiece / 4);
+        readfilebacked(entry, (int32_t)(headersize + 4 * done), piece, (int32_t)(4 * n));
+        splitcolour(piece, decoded.pixels + 3 * done, decoded.alpha + done, (size_t)n);
+        done += n;
+    }
+    const int64_t cut = whole < count ? bytes % 4 : 0;
+    readfilebacked(entry, (int32_t)(headersize + 4 * whole), piece, (int32_t)cut);
+    finishcolour(piece, cut, decoded.pixels, decoded.alpha, whole, count);
+    freeblock(piece);
+    greyramp(decoded.palette);
+    memcpy(decoded.ownpalette, decoded.palette, sizeof decoded.ownpalette);
+    return 1;
+}
+
 int16_t decoderecord(Entry* entry, const uint8_t* record, int32_t size, const Header& h) {
     const Coding coding = codingof(entry->kind, h);
     // Run-length data always decodes to one palette index a pixel, whatever the code says.
@@ -210,12 +254,7 @@ int16_t decoderecord(Entry* entry, const uint8_t* record, int32_t size, const He
         freeblock(src.unpacked);
         return 0;
     }
-    decoded.imgwidth = (int16_t)h.width;
-    decoded.imgheight = (int16_t)h.height;
-    decoded.depth = depth;
-    decoded.display = (uint8_t*)allocblock((int32_t)(count * 3));
-    decoded.pixels = (uint8_t*)(coding == Coding::colour ? allocraw((int32_t)(count * depth))
-                                                         : allocblock((int32_t)(count * depth)));
+    startpicture(h, depth, count, coding == Coding::colour);
     fillpixels(src, coding, count);
     greyramp(decoded.palette);
     if (depth == 1) findimagepalette(entry, record, size, h);
@@ -239,7 +278,14 @@ int16_t decodeimage(Entry* entry) {
     clearimage();
     // A whole-file entry stands for a list, never for one record.
     if (entry->wholefile) return 0;
-    int32_t size;
+    int32_t size = filebackedsize(entry);
+    if (size >= 0) {
+        uint8_t first[headersize] = {0};
+        readfilebacked(entry, 0, first, std::min(size, headersize));
+        Header h;
+        if (readheader(first, size, entry->kind, &h) && codingof(entry->kind, h) == Coding::colour)
+            return decodecolourfromfile(entry, size, h);
+    }
     uint8_t* owned;
     const uint8_t* record = borrowwhole(entry, &size, &owned);
     if (!record) return 0;

@@ -207,13 +207,42 @@ uint8_t* readwhole(Entry* entry, int32_t* sizeout) {
     return block;
 }
 
-const uint8_t* borrowwhole(Entry* entry, int32_t* sizeout, uint8_t** owned) {
-    *owned = nullptr;
-    *sizeout = 0;
+namespace {
+
+// An entry that is not open, inside a chain short enough to open, with its parent open.
+bool parentopened(Entry* entry) {
     int32_t depth = 0;
     for (const Entry* level = entry; level && depth <= maxchain; level = level->parent)
         ++depth;
-    if (!entry->source && entry->parent && depth <= maxchain && openlist(entry->parent)) {
+    return !entry->source && entry->parent && depth <= maxchain && openlist(entry->parent);
+}
+
+} // namespace
+
+int32_t filebackedsize(Entry* entry) {
+    if (!parentopened(entry) || !entry->parent->source->handle) return -1;
+    const int32_t count = availablebytes(entry, entry->parent->source->size);
+    uint8_t header[8] = {0};
+    readfilebacked(entry, 0, header, std::min<int32_t>(count, 8));
+    int32_t unpacked;
+    return count >= 5 && ispacked(header, &unpacked) ? -1 : count;
+}
+
+int16_t readfilebacked(Entry* entry, int32_t offset, void* buffer, int32_t count) {
+    EntrySource* up = entry->parent->source;
+    const int64_t at = (int64_t)entry->offset + offset;
+    const int32_t inside =
+        (int32_t)std::clamp<int64_t>(availablebytes(entry, up->size) - (int64_t)offset, 0, count);
+    up->position = (int32_t)std::min<int64_t>(at, INT32_MAX);
+    const int16_t whole = readentry(entry->parent, buffer, inside);
+    memset((uint8_t*)buffer + inside, 0, (size_t)(count - inside));
+    return whole && inside == count;
+}
+
+const uint8_t* borrowwhole(Entry* entry, int32_t* sizeout, uint8_t** owned) {
+    *owned = nullptr;
+    *sizeout = 0;
+    if (parentopened(entry)) {
         const EntrySource* up = entry->parent->source;
         if (up->data) {
             const int32_t count = availablebytes(entry, up->size);

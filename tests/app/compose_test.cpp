@@ -90,6 +90,36 @@ TEST(Compose, SampledRegionsKeepEveryKthPixelOfTheWholePicture) {
         }
 }
 
+TEST(Compose, WideRowsAtZoomOneBlendEveryPixelByItsAlpha) {
+    // 67 pixels: the vector loops' whole steps and a tail; every alpha from 0 to 255 occurs.
+    const int32_t width = 67, height = 4;
+    Bytes rgba;
+    for (int32_t i = 0; i < width * height; ++i)
+        for (int32_t c = 0; c < 4; ++c)
+            rgba.push_back((uint8_t)(c == 3 ? i * 5 % 256 : i * 3 + c * 80));
+    rgba[3] = 0;
+    rgba[7] = 255;
+    Own own(fixture::shprecord(0x7D, width, height, rgba));
+    ASSERT_NE(own.image.alpha, nullptr);
+    const Backdrop backdrop = {4, {30, 140, 255}};
+    for (int16_t order : {orderrgb, orderbgr}) {
+        // From column 1 on: a row that starts inside the picture.
+        const std::vector<uint8_t> out =
+            composed(own.image, backdrop, {1, 1, 0, width - 1, height}, order);
+        for (int32_t j = 0; j < height; ++j)
+            for (int32_t i = 0; i < width - 1; ++i)
+                for (int32_t c = 0; c < 3; ++c) {
+                    const size_t p = (size_t)j * width + i + 1;
+                    const uint32_t a = rgba[4 * p + 3];
+                    const int32_t channel = order == orderbgr ? 2 - c : c;
+                    const uint32_t expect =
+                        (rgba[4 * p + channel] * a + backdrop.rgb[channel] * (255 - a)) >> 8;
+                    ASSERT_EQ(out[((size_t)j * (width - 1) + i) * 3 + c], expect)
+                        << "order " << order << " at " << i << "," << j << " channel " << c;
+                }
+    }
+}
+
 TEST(Compose, TransparentIndexShowsTheBackgroundWithoutChangingThePalette) {
     Own own(indexed(4, 1));
     own.image.palette[0].alpha = 255;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "formats/source.h"
 #include "tests/support/builders_containers.h"
 #include "tests/support/builders_images.h"
 
@@ -183,6 +184,47 @@ TEST(DecodeImage, ColourRecordKeepsAlphaAndLooksForNoPalette) {
     EXPECT_EQ(decoded.alpha[1], 4);
     EXPECT_STREQ(decoded.palettelabel, "32b RGBA");
     EXPECT_EQ(decoded.palettecode, 0x55); // no palette record was converted
+}
+
+// What a decode left in decoded: its result, sizes, pixels and alpha.
+struct Picture {
+    int16_t ok, width, height;
+    Bytes pixels, alpha;
+    bool operator==(const Picture&) const = default;
+};
+
+Picture picture(int16_t ok) {
+    const size_t n = (size_t)decoded.imgwidth * decoded.imgheight;
+    return {ok, decoded.imgwidth, decoded.imgheight, pixelsof(),
+            decoded.alpha ? Bytes(decoded.alpha, decoded.alpha + n) : Bytes()};
+}
+
+TEST(DecodeImage, ColourRecordsReadFromAFileDecodeAsFromMemory) {
+    // Larger than one piece of the file path, a whole number of pixels or not.
+    Bytes many(4 * 600 * 500 + 2);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = (uint8_t)(i * 31 + i / 4096);
+    struct Case {
+        const char* what;
+        Bytes record;
+    };
+    const Case cases[] = {
+        {"600 x 500 complete", shprecord(0x7D, 600, 500, Bytes(many.begin(), many.end() - 2))},
+        {"600 x 501 cut two bytes into a pixel", shprecord(0x7D, 600, 501, many)},
+        {"3 x 1 with no pixel bytes", shprecord(0x7D, 3, 1, {})},
+        {"colour 32767 x 32767 from 8 bytes", shprecord(0x7D, 32767, 32767, Bytes(8, 1))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Picture inmemory = picture(decodeitem({{"img", c.record}}));
+        fixture::ContainerFile file("pics.shp", fixture::shp("GIMX", {{"img", c.record}}));
+        EntryList* list = file.enter();
+        ASSERT_NE(list, nullptr);
+        Entry* item = fixture::findentry(list, "img");
+        ASSERT_GE(filebackedsize(item), 0) << "the item is read from the file";
+        EXPECT_EQ(picture(decodeimage(item)), inmemory);
+        EXPECT_EQ(item->source, nullptr) << "the item was never opened whole";
+    }
 }
 
 struct FailCase {

@@ -8,6 +8,7 @@
 
 #include "support/memory.h"
 #include "tests/support/builders.h"
+#include "tests/support/builders_containers.h"
 
 namespace {
 
@@ -176,6 +177,62 @@ TEST(Source, ReadWholeGivesTheUnpackedBytes) {
     EXPECT_EQ(inner.source, nullptr);
     seekentry(&file, 0, 0);
     EXPECT_EQ(readtext(&file, 6), "abcabc");
+    closeentry(&file);
+}
+
+TEST(Source, BorrowedBytesComeFromTheParentsMemoryWithoutACopy) {
+    TempDir dir;
+    // The file is packed, so its unpacked data is in memory: "0123456789" with a packed item
+    // "abcabc" at 10.
+    Bytes data = ByteWriter().text("0123456789").bytes;
+    data.insert(data.end(), abcabc.begin(), abcabc.end());
+    Entry file = fixture::fileentry(dir.file("p.10fb", fixture::pack10fb(data)));
+    ASSERT_TRUE(openlist(&file));
+    Entry plain = item(&file, 2, 5);
+    int32_t size = 0;
+    uint8_t* owned = nullptr;
+    const uint8_t* bytes = borrowwhole(&plain, &size, &owned);
+    EXPECT_EQ(bytes, file.source->data + 2);
+    EXPECT_EQ(owned, nullptr);
+    EXPECT_EQ(size, 5);
+    EXPECT_EQ(plain.source, nullptr);
+    // Cut by the parent's end: only what is there.
+    Entry cut = item(&file, 14, 100);
+    EXPECT_EQ(borrowwhole(&cut, &size, &owned), file.source->data + 14);
+    EXPECT_EQ(size, (int32_t)data.size() - 14);
+    // A packed item is unpacked into a block of its own.
+    Entry packed = item(&file, 10, (int32_t)abcabc.size());
+    bytes = borrowwhole(&packed, &size, &owned);
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(bytes, owned);
+    EXPECT_EQ(std::string((const char*)bytes, (size_t)size), "abcabc");
+    freeblock(owned);
+    // In memory, so nothing is read through the file.
+    EXPECT_EQ(filebackedsize(&plain), -1);
+    closeentry(&file);
+}
+
+TEST(Source, FileBackedItemsAreReadInPartsWithoutOpeningThem) {
+    TempDir dir;
+    Bytes data = ByteWriter().text("0123456789").bytes;
+    data.insert(data.end(), abcabc.begin(), abcabc.end());
+    Entry file = fixture::fileentry(dir.file("plain.big", data));
+    Entry inner = item(&file, 3, 5);
+    ASSERT_EQ(filebackedsize(&inner), 5);
+    char part[6] = {};
+    EXPECT_EQ(readfilebacked(&inner, 1, part, 3), 1);
+    EXPECT_STREQ(part, "456");
+    // Past the item's end: zeros, and the read counts as cut.
+    memset(part, 'x', 5);
+    EXPECT_EQ(readfilebacked(&inner, 3, part, 5), 0);
+    EXPECT_EQ(std::string(part, 5), std::string("67\0\0\0", 5));
+    EXPECT_EQ(inner.source, nullptr);
+    // A packed item must be unpacked whole; an open one is read as it is.
+    Entry packed = item(&file, 10, (int32_t)abcabc.size());
+    EXPECT_EQ(filebackedsize(&packed), -1);
+    ASSERT_TRUE(openlist(&inner));
+    EXPECT_EQ(filebackedsize(&inner), -1);
+    closeentry(&inner);
     closeentry(&file);
 }
 
