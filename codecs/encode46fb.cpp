@@ -73,16 +73,19 @@ int choosecode(const State& s, uint8_t a, uint8_t b, uint32_t gain) {
     return best;
 }
 
-// Turns every token of a value into an escaped literal, taking its pairs out of the counts.
-void freevalue(State& s, uint8_t v) {
+// Turns every token of the marked values into an escaped literal, taking their pairs out of
+// the counts, in one pass for all of them. The counts come out as freeing the values one after
+// another would leave them: each pair of plain tokens that holds a freed value is counted out
+// once, when the pass meets its first freed token.
+void freevalues(State& s, const bool freed[256]) {
     std::vector<uint16_t>& t = s.tokens;
     for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i] != v) continue;
+        const uint16_t v = t[i];
+        if (!pairable(v) || !freed[v]) continue;
         if (i > 0 && pairable(t[i - 1])) --s.paircount[pairindex(t[i - 1], v)];
         if (i + 1 < t.size() && pairable(t[i + 1])) --s.paircount[pairindex(v, t[i + 1])];
         t[i] = escaped + v;
     }
-    s.uses[v] = 0;
 }
 
 // Replaces the pairs of one round left to right, keeping the counts of the neighbouring
@@ -151,6 +154,9 @@ std::vector<uint32_t> toppairs(const State& s, size_t most) {
 // Pairs that share no value with each other cannot overlap in the sequence, so a round takes
 // several of them and replaces them in one pass; each still sees the count that the
 // one-pair-at-a-time order would have seen. Rounds go on while pairs gain and codes remain.
+// The values a round frees for its codes are escaped in one pass before the replacement:
+// freeing a value changes only the counts of pairs that hold it, and those pairs cannot be
+// chosen later in the round, as the value is then a code of the round.
 constexpr size_t roundsize = 32;
 
 void substitute(State& s) {
@@ -158,6 +164,8 @@ void substitute(State& s) {
     while (s.pairs.size() < maxpairs) {
         bool inround[256] = {};
         bool isfirst[256] = {};
+        bool freed[256] = {};
+        bool anyfreed = false;
         std::vector<uint32_t> chosen;
         for (uint32_t best : toppairs(s, roundsize)) {
             if (s.pairs.size() == maxpairs) break;
@@ -166,7 +174,10 @@ void substitute(State& s) {
             if (inround[a] || inround[b] || count <= definitioncost) continue;
             int code = choosecode(s, a, b, count - definitioncost);
             if (code < 0) break;
-            if (s.uses[code] != 0) freevalue(s, (uint8_t)code);
+            if (s.uses[code] != 0) {
+                freed[code] = anyfreed = true;
+                s.uses[code] = 0;
+            }
             inround[a] = inround[b] = inround[code] = true;
             isfirst[a] = true;
             s.referenced[a] = s.referenced[b] = true;
@@ -175,6 +186,7 @@ void substitute(State& s) {
             codes[best] = (uint16_t)(0x100 | code); // never 0, also for code 0
             chosen.push_back(best);
         }
+        if (anyfreed) freevalues(s, freed);
         if (chosen.empty()) break;
         replacepairs(s, codes, isfirst);
         for (uint32_t pair : chosen)
