@@ -191,7 +191,7 @@ bool fail(std::string* error, const std::string& message) {
 }
 
 // Lays the items' data out after the directory in placement order.
-Written placeitems(const ContainerLayout& layout, uint64_t dirend) {
+Written placeitems(const ContainerLayout& layout, uint64_t dirend, bool withbytes = true) {
     Written w{{}, std::vector<uint64_t>(layout.items.size(), 0), dirend};
     std::vector<uint32_t> order = layout.placement;
     if (order.size() != layout.items.size() || layout.kind == LayoutKind::qpp) {
@@ -205,6 +205,7 @@ Written placeitems(const ContainerLayout& layout, uint64_t dirend) {
         w.offsets[i] = w.end;
         w.end += item.data.size();
     }
+    if (!withbytes) return w;
     for (uint32_t i : order) {
         if (i >= layout.items.size()) continue;
         w.bytes.insert(w.bytes.end(), layout.items[i].before.begin(), layout.items[i].before.end());
@@ -356,6 +357,28 @@ std::vector<uint8_t> writelayout(const ContainerLayout& layout, std::string* err
     }
     fail(error, "no container layout");
     return {};
+}
+
+std::vector<uint64_t> layoutoffsets(const ContainerLayout& layout) {
+    uint64_t dirend = 0;
+    const uint64_t count = layout.items.size();
+    switch (layout.kind) {
+    case LayoutKind::bigf:
+    case LayoutKind::c0fb:
+        dirend = layout.kind == LayoutKind::bigf ? bigfheadersize : c0fbheadersize;
+        for (const LayoutItem& item : layout.items)
+            dirend += (layout.kind == LayoutKind::bigf ? 8 : 6) + item.name.size() + 1;
+        break;
+    case LayoutKind::shp:
+        dirend = shpheadersize + shpplacesize * count;
+        break;
+    case LayoutKind::qpp:
+        dirend = qppheadersize + 8 * count;
+        break;
+    case LayoutKind::none:
+        return std::vector<uint64_t>(count, 0);
+    }
+    return placeitems(layout, dirend, false).offsets;
 }
 
 const char* layoutname(LayoutKind kind) {

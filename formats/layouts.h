@@ -10,7 +10,7 @@
 // bytes.
 //
 // Public names: LayoutKind, LayoutItem, ContainerLayout, detectlayout, readlayout, writelayout,
-// layoutname, layoutbyname, shownname, OripLayout, readoriplayout, writeoriplayout.
+// layoutoffsets, layoutname, layoutbyname, shownname, OripLayout, readoriplayout, writeoriplayout.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +61,10 @@ ContainerLayout readlayout(LayoutKind kind, const uint8_t* data, size_t size);
 // field, or a name does not fit the layout (a zero byte inside a BIGF or C0 FB name, or an
 // SHP or .qpp/.ppv name that is not four bytes).
 std::vector<uint8_t> writelayout(const ContainerLayout& layout, std::string* error);
+
+// Where writelayout puts each item's bytes, in directory order: for an exact layout, where
+// they lay when it was read.
+std::vector<uint64_t> layoutoffsets(const ContainerLayout& layout);
 
 // "bigf", "shp", "c0fb", "qpp"; and back (none for an unknown name).
 const char* layoutname(LayoutKind kind);

@@ -62,6 +62,27 @@ const Command commands[] = {
      "  --cell WxH             cell size in pixels, name line included (107x120)\n"
      "  --background C         black, grey, red, green or blue (black)\n"
      "  --name NAME            the name standard input (PATH -) is known by\n"},
+    {"unpack", unpackcommand, "unpack -d DIR PATH [ITEM ...]",
+     "Write the named container into the new or empty folder DIR: every item as its unpacked\n"
+     "bytes, every image also as NAME.png, every nested container as a subfolder, and in each\n"
+     "folder pixscope-manifest.json and .stored/ (the stored bytes of packed levels), so that\n"
+     "pack can rebuild the container.\n"
+     "  -d, --dir DIR   the folder to write into\n"},
+    {"pack", packcommand, "pack [--palette] [--lossy] DIR OUT",
+     "Rebuild the container unpacked into DIR as the file OUT. Unchanged files keep their\n"
+     "stored bytes; a changed raw file is stored as it is, a changed NAME.png is re-encoded in\n"
+     "its record's own code, and every level that holds a change is written and packed anew.\n"
+     "  --palette   also re-encode an image's attached palette from its PNG's palette\n"
+     "  --lossy     round colours the palette's coding cannot hold exactly\n"},
+    {"replace", replacecommand,
+     "replace --with FILE -o OUT [--palette] [--lossy] PATH ITEM ...",
+     "Write a copy of PATH with the named item replaced by FILE: a PNG for an image item is\n"
+     "re-encoded in the item's own code, any other file is stored as it is. Every level\n"
+     "around the item is rebuilt and repacked in its own kind. OUT must not be PATH.\n"
+     "  --with FILE   the new item\n"
+     "  -o, --out OUT the file to write\n"
+     "  --palette     also re-encode the image's attached palette from the PNG's palette\n"
+     "  --lossy       round colours the palette's coding cannot hold exactly\n"},
     {"play", playcommand, "play SCRIPT [VIEWER WORDS ...]",
      "Run the viewer on a headless display with input from SCRIPT, one event a line:\n"
      "key NAME [shift] [ctrl], char C, text STRING, move|click|down|up X Y, shot FILE.png,\n"

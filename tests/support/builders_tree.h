@@ -10,10 +10,17 @@ namespace fixture {
 // 10 FB stream of a BIGF archive with the items "car.shp" (a 10 FB stream of a GIMX SHP
 // container with the 8-bit image "img1" (4 x 2, code 0x7B, palette entries 0 to 7 distinct,
 // entry 8 repeating entry 3), the 32-bit image "img2" (2 x 2) and the RGB8 palette "!pal"),
-// "list.c0" (a C0 FB list of one text item "t.txt") and "readme" (plain text).
+// "img3" (2 x 1, code 0x7B, with an attached RGB6 palette of 4 entries), "list.c0" (a C0 FB list of
+// one text item "t.txt") and "readme" (plain text).
 Bytes moddedtree();
 // The pixels of img1 and the palette of car.shp's "!pal" (red, green, blue per entry).
 Bytes moddedimage1();
 Bytes moddedpalette();
+
+// A PNG file built chunk by chunk, rows unfiltered: colour type 3 (samples are indices,
+// palette red, green, blue triples, alphas the tRNS entries) or 6 (red, green, blue, alpha).
+// No IDAT chunk when samples is empty, for headers that must be refused before any pixel.
+Bytes pngfile(uint32_t width, uint32_t height, int colourtype, const Bytes& samples,
+              const Bytes& palette = {}, const Bytes& alphas = {});
 
 } // namespace fixture

@@ -1,0 +1,24 @@
+// Reading a PNG file into memory, for putting changed pictures back into their records.
+// Public names: PngImage, largestpngside, largestpngpixels, readpngfile.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/palette.h"
+
+// Image records hold 16-bit signed sides; and a picture is held whole in memory.
+constexpr int32_t largestpngside = 32767;
+constexpr int64_t largestpngpixels = 4096 * 4096;
+
+struct PngImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool indexed = false;              // a palette file: pixels are its indices
+    std::vector<PaletteEntry> palette; // indexed: the PLTE colours, alpha from tRNS (else 255)
+    std::vector<uint8_t> pixels;       // indexed: one index a pixel; else red, green, blue, alpha
+};
+
+// 1 on success; 0 with error set (naming the file) when the file cannot be read, is no PNG, is
+// damaged, or its size is 0 or beyond the limits above.
+int16_t readpngfile(const char* path, PngImage* out, std::string* error);

@@ -1,0 +1,351 @@
+// pixtool unpack, pack and replace: containers taken apart into folders and put back, pictures
+// changed and re-encoded, and every kind of bad folder, manifest and picture refused.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "formats/records.h"
+#include "formats/tree.h"
+#include "tests/support/builders_containers.h"
+#include "tests/support/builders_images.h"
+#include "tests/support/builders_tree.h"
+#include "tests/tools/toolfixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Bytes;
+using fixture::readfile;
+using fixture::TempDir;
+using fixture::writefile;
+using toolfixture::pixtool;
+
+TreeItem readtree(const Bytes& file, const char* name) {
+    TreeItem root;
+    root.name = name;
+    root.stored = file;
+    TreeBudget budget;
+    std::string error;
+    EXPECT_TRUE(expandtree(root, true, budget, &error)) << error;
+    return root;
+}
+
+TreeItem* child(TreeItem* item, const std::string& name) {
+    if (!item || !item->inner) return nullptr;
+    for (TreeItem& c : item->inner->items)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+// The pixels of an image item of a file, as its record holds them.
+Bytes pixelsof(const Bytes& file, const std::vector<std::string>& path) {
+    TreeItem root = readtree(file, "mod.big");
+    TreeItem* at = &root;
+    for (const std::string& name : path)
+        at = child(at, name);
+    ImageRecord r;
+    if (!at || !readimagerecord(at->data.data(), at->data.size(), 1, &r)) return {};
+    return r.pixels;
+}
+
+// The palette of car.shp as PLTE bytes.
+Bytes ownplte() {
+    return fixture::moddedpalette();
+}
+
+struct Unpacked {
+    TempDir dir;
+    std::string file, folder;
+    Unpacked() {
+        file = dir.file("mod.big", fixture::moddedtree());
+        folder = dir.path + "/mod";
+        auto r = pixtool("unpack -d " + folder + " " + file);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    fixture::CommandResult pack(const std::string& options = "") const {
+        return pixtool("pack " + options + " " + folder + " " + dir.path + "/out.big");
+    }
+    Bytes out() const { return readfile(dir.path + "/out.big"); }
+    bool wroteout() const { return fs::exists(dir.path + "/out.big"); }
+};
+
+TEST(Unpack, EveryContainerOfTheSampleTreePacksBackByteForByte) {
+    TempDir dir;
+    ASSERT_EQ(pixtool("samples " + dir.path + "/s").status, 0);
+    int packed = 0;
+    for (const auto& f : fs::recursive_directory_iterator(dir.path + "/s")) {
+        if (!f.is_regular_file() || f.path().extension() == ".PAL") continue;
+        SCOPED_TRACE(f.path().string());
+        const std::string folder = dir.path + "/u" + std::to_string(packed), out = folder + ".out";
+        auto r = pixtool("unpack -d " + folder + " " + f.path().string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = pixtool("pack " + folder + " " + out);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readfile(out), readfile(f.path().string()));
+        ++packed;
+    }
+    EXPECT_GE(packed, 10);
+}
+
+TEST(Unpack, WritesBytesPicturesStoredLevelsAndAManifestPerFolder) {
+    Unpacked u;
+    const std::string shp = u.folder + "/car.shp";
+    EXPECT_TRUE(fs::is_directory(shp));
+    EXPECT_TRUE(fs::is_directory(u.folder + "/list.c0"));
+    EXPECT_EQ(readfile(u.folder + "/readme"),
+              Bytes({'h', 'e', 'l', 'l', 'o', ',', ' ', 'm', 'o', 'd', 'd', 'e', 'r', 's'}));
+    EXPECT_EQ(readfile(shp + "/img1"), fixture::shprecord(0x7B, 4, 2, fixture::moddedimage1()));
+    // Packed levels keep their stored bytes; the folder of the whole file too.
+    EXPECT_EQ(readfile(u.folder + "/.stored/level"), fixture::moddedtree());
+    EXPECT_TRUE(fs::exists(shp + "/.stored/level"));
+    for (const char* name : {"pixscope-manifest.json", "list.c0/pixscope-manifest.json",
+                             "car.shp/pixscope-manifest.json"})
+        EXPECT_TRUE(fs::exists(u.folder + "/" + name)) << name;
+    // An 8-bit image is an indexed PNG in its own palette, its indices as they are.
+    const fixture::PngFile png = fixture::readpng(shp + "/img1.png");
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.colourtype, 3);
+    EXPECT_EQ(png.samples, fixture::moddedimage1());
+    ASSERT_TRUE(png.chunk("PLTE"));
+    EXPECT_EQ(png.chunk("PLTE")->data, ownplte());
+    EXPECT_TRUE(fs::exists(shp + "/img2.png"));
+    EXPECT_FALSE(fs::exists(shp + "/!pal.png"));
+    // An 8-bit image whose palette is RGB6 and whose first pixel is 0 shows index 0 transparent.
+    const fixture::PngFile img3 = fixture::readpng(shp + "/img3.png");
+    ASSERT_TRUE(img3.chunk("tRNS"));
+    EXPECT_EQ(img3.chunk("tRNS")->data[0], 0);
+}
+
+TEST(Unpack, ClashingAndUnsafeNamesGetFilesOfTheirOwn) {
+    TempDir dir;
+    const Bytes a = {'a'}, b = {'b'}, c = {'c'}, d = {'d'}, e = {'e'};
+    const std::string file = dir.file(
+        "n.big", fixture::bigf({{"x", a}, {"X", b}, {"x", c}, {"../up", d}, {"x.png", e}}));
+    ASSERT_EQ(pixtool("unpack -d " + dir.path + "/u " + file).status, 0);
+    EXPECT_EQ(readfile(dir.path + "/u/x"), a);
+    EXPECT_EQ(readfile(dir.path + "/u/X~2"), b);
+    EXPECT_EQ(readfile(dir.path + "/u/x~3"), c);
+    EXPECT_EQ(readfile(dir.path + "/u/___up"), d);
+    EXPECT_EQ(readfile(dir.path + "/u/x.png"), e);
+    ASSERT_EQ(pixtool("pack " + dir.path + "/u " + dir.path + "/out").status, 0);
+    EXPECT_EQ(readfile(dir.path + "/out"), readfile(file));
+}
+
+TEST(Pack, AChangedPictureIsReencodedAndOnlyTheLevelsAroundItPacked) {
+    Unpacked u;
+    const std::string shp = u.folder + "/car.shp";
+    // Index 8 repeats the colour of index 3: a pixel keeps the index it had, a pixel that
+    // takes that colour anew gets the lowest index of it.
+    const Bytes indices = {7, 6, 5, 4, 3, 8, 1, 0};
+    writefile(shp + "/img1.png", fixture::pngfile(4, 2, 3, indices, ownplte()));
+    auto r = u.pack();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pixelsof(u.out(), {"car.shp", "img1"}), indices);
+
+    // The same colours as RGBA, unpacked again from what was packed: each colour is mapped
+    // back to an index. Pixel 5 had index 8 and keeps it; pixel 4 takes the same colour anew
+    // and gets the lowest index of it, 3.
+    const std::string again = u.dir.path + "/again";
+    ASSERT_EQ(pixtool("unpack -d " + again + " " + u.dir.path + "/out.big").status, 0);
+    Bytes rgba;
+    const Bytes plte = ownplte();
+    for (uint8_t i : {7, 6, 5, 4, 8, 8, 1, 0})
+        rgba.insert(rgba.end(), {plte[3 * i], plte[3 * i + 1], plte[3 * i + 2], 255});
+    writefile(again + "/car.shp/img1.png", fixture::pngfile(4, 2, 6, rgba));
+    r = pixtool("pack " + again + " " + u.dir.path + "/out.big");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pixelsof(u.out(), {"car.shp", "img1"}), Bytes({7, 6, 5, 4, 3, 8, 1, 0}));
+
+    TreeItem before = readtree(fixture::moddedtree(), "mod.big");
+    TreeItem after = readtree(u.out(), "mod.big");
+    EXPECT_EQ(child(&after, "list.c0")->stored, child(&before, "list.c0")->stored);
+    EXPECT_EQ(child(&after, "readme")->stored, child(&before, "readme")->stored);
+    EXPECT_EQ(after.streamkind, 0x10);
+    EXPECT_EQ(child(&after, "car.shp")->streamkind, 0x10);
+    EXPECT_EQ(child(child(&after, "car.shp"), "img2")->data,
+              child(child(&before, "car.shp"), "img2")->data);
+}
+
+TEST(Pack, AChangedRawFileIsStoredAsItIsAndBothChangedIsAnError) {
+    Unpacked u;
+    const Bytes text = {'n', 'e', 'w'};
+    writefile(u.folder + "/list.c0/t.txt", text);
+    auto r = u.pack();
+    ASSERT_EQ(r.status, 0) << r.err;
+    TreeItem after = readtree(u.out(), "mod.big");
+    EXPECT_EQ(child(child(&after, "list.c0"), "t.txt")->data, text);
+
+    const std::string shp = u.folder + "/car.shp";
+    writefile(shp + "/img1", fixture::shprecord(0x7B, 4, 2, Bytes(8, 1)));
+    writefile(shp + "/img1.png", fixture::pngfile(4, 2, 3, Bytes(8, 2), ownplte()));
+    fs::remove(u.dir.path + "/out.big");
+    r = u.pack();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(shp + "/img1 and " + shp + "/img1.png"), std::string::npos) << r.err;
+    EXPECT_FALSE(u.wroteout());
+}
+
+TEST(Replace, AnImageInAPackedShpInABigfInAStreamReadsBackAsThePicture) {
+    TempDir dir;
+    const std::string file = dir.file("mod.big", fixture::moddedtree());
+    const Bytes indices = {1, 1, 2, 2, 3, 3, 4, 4};
+    const std::string png = dir.file("new.png", fixture::pngfile(4, 2, 3, indices, ownplte()));
+    auto r =
+        pixtool("replace " + file + " car.shp img1 --with " + png + " -o " + dir.path + "/out.big");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes out = readfile(dir.path + "/out.big");
+    EXPECT_EQ(pixelsof(out, {"car.shp", "img1"}), indices);
+    TreeItem before = readtree(fixture::moddedtree(), "mod.big");
+    TreeItem after = readtree(out, "mod.big");
+    EXPECT_EQ(after.streamkind, 0x10);
+    EXPECT_EQ(child(&after, "car.shp")->streamkind, 0x10);
+    EXPECT_EQ(child(&after, "list.c0")->stored, child(&before, "list.c0")->stored);
+
+    // A 32-bit image takes any picture; any other file is stored as it is.
+    const Bytes rgba = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const std::string png32 = dir.file("rgba.png", fixture::pngfile(3, 1, 6, rgba));
+    r = pixtool("replace " + file + " car.shp img2 --with " + png32 + " -o " + dir.path +
+                "/out2.big");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pixelsof(readfile(dir.path + "/out2.big"), {"car.shp", "img2"}), rgba);
+    const std::string text = dir.file("t.txt", {'x'});
+    r = pixtool("replace " + file + " readme --with " + text + " -o " + dir.path + "/out3.big");
+    ASSERT_EQ(r.status, 0) << r.err;
+    TreeItem third = readtree(readfile(dir.path + "/out3.big"), "mod.big");
+    EXPECT_EQ(child(&third, "readme")->data, Bytes({'x'}));
+}
+
+TEST(Replace, OutMustNotBeThePathItReads) {
+    TempDir dir;
+    const std::string file = dir.file("mod.big", fixture::moddedtree());
+    const std::string text = dir.file("t.txt", {'x'});
+    auto r = pixtool("replace " + file + " readme --with " + text + " -o " + file);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("OUT must not be PATH"), std::string::npos) << r.err;
+    EXPECT_EQ(readfile(file), fixture::moddedtree());
+}
+
+TEST(Replace, PicturesThatDoNotFitAreRefusedNamingTheFile) {
+    TempDir dir;
+    const std::string file = dir.file("mod.big", fixture::moddedtree());
+    Bytes plte300 = ownplte();
+    plte300.resize(300 * 3, 0);
+    Bytes offpalette = ownplte();
+    offpalette[3] = 1; // entry 1's colour is nowhere in the image's palette
+    const struct {
+        const char* what;
+        const char* item;
+        Bytes png;
+        const char* options;
+        const char* message;
+    } cases[] = {
+        {"a colour not in the palette", "img1", fixture::pngfile(4, 2, 3, Bytes(8, 1), offpalette),
+         "", "pixel (0, 0)"},
+        {"a picture of 0 x 0", "img1", fixture::pngfile(0, 0, 6, {}), "", "new.png"},
+        {"a picture of 40,000 x 40,000", "img2", fixture::pngfile(40000, 40000, 6, {}), "",
+         "new.png"},
+        {"a palette of 300 entries", "img1", fixture::pngfile(4, 2, 3, Bytes(8, 1), plte300), "",
+         "new.png"},
+        {"a palette RGB6 cannot hold", "img3",
+         fixture::pngfile(2, 1, 3, {0, 1}, {0, 0, 0, 255, 1, 0}), "--palette ",
+         "palette entry 1 (255, 1, 0) cannot be coded exactly as RGB6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string png = dir.file("new.png", c.png);
+        auto r = pixtool(std::string("replace ") + c.options + file + " car.shp " + c.item +
+                         " --with " + png + " -o " + dir.path + "/out.big");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.path + "/out.big"));
+    }
+    // With --lossy the palette is rounded to what RGB6 holds.
+    const std::string png =
+        dir.file("new.png", fixture::pngfile(2, 1, 3, {0, 1}, {0, 0, 0, 255, 1, 0}));
+    auto r = pixtool("replace --palette --lossy " + file + " car.shp img3 --with " + png + " -o " +
+                     dir.path + "/out.big");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST(Pack, ManifestsThatAreMissingCutOrLyingAreRefused) {
+    const std::string readmehex = "726561646d65"; // "readme"
+    const struct {
+        const char* what;
+        std::string (*change)(const std::string& manifest, const std::string& name);
+    } cases[] = {
+        {"cut", [](const std::string& m, const std::string&) { return m.substr(0, m.size() / 2); }},
+        {"an unknown layout",
+         [](const std::string& m, const std::string&) {
+             return replaced(m, "\"layout\":\"bigf\"", "\"layout\":\"zip\"");
+         }},
+        {"an item that is not there",
+         [](const std::string& m, const std::string&) {
+             return replaced(m, "\"file\":\"readme\"", "\"file\":\"gone\"");
+         }},
+        {"a name of 300 bytes",
+         [](const std::string& m, const std::string& name) {
+             return replaced(m, "\"name\":\"" + name + "\"",
+                             "\"name\":\"" + std::string(600, 'a') + "\"");
+         }},
+        {"a stream kind of 99",
+         [](const std::string& m, const std::string&) {
+             return replaced(m, "\"stream\":16", "\"stream\":99");
+         }},
+        {"100,000 items",
+         [](const std::string& m, const std::string&) {
+             const size_t start = m.find("\"items\":[") + 9;
+             std::string items;
+             for (int i = 0; i < 100000; ++i)
+                 items += std::string(i ? "," : "") + "{\"name\":\"61\",\"file\":\"readme\"}";
+             return m.substr(0, start) + items + "]}";
+         }},
+        {"a hash that is not hex",
+         [](const std::string& m, const std::string&) {
+             const size_t at = m.find("\"hash\":\"") + 8;
+             return m.substr(0, at) + "zzzzzzzzzzzzzzzz" + m.substr(at + 16);
+         }},
+        {"a file outside the folder",
+         [](const std::string& m, const std::string&) {
+             return replaced(m, "\"file\":\"readme\"", "\"file\":\"../mod.big\"");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Unpacked u;
+        const std::string path = u.folder + "/pixscope-manifest.json";
+        const Bytes bytes = readfile(path);
+        const std::string changed = c.change(std::string(bytes.begin(), bytes.end()), readmehex);
+        writefile(path, Bytes(changed.begin(), changed.end()));
+        auto r = u.pack();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(u.folder), std::string::npos) << r.err;
+        EXPECT_FALSE(u.wroteout());
+    }
+    Unpacked missing;
+    fs::remove(missing.folder + "/list.c0/pixscope-manifest.json");
+    auto r = missing.pack();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(missing.folder + "/list.c0/pixscope-manifest.json"), std::string::npos)
+        << r.err;
+}
+
+TEST(Pack, AFolderThatHoldsItselfThroughALinkIsRefused) {
+    Unpacked u;
+    fs::remove_all(u.folder + "/list.c0");
+    fs::create_directory_symlink(u.folder, u.folder + "/list.c0");
+    auto r = u.pack();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("holds itself"), std::string::npos) << r.err;
+    EXPECT_FALSE(u.wroteout());
+}
+
+} // namespace

@@ -1,0 +1,448 @@
+#include "tools/manifest.h"
+
+#include <cstring>
+
+#include "support/json.h"
+
+namespace {
+
+// ---- Writing ----
+
+void hexfield(JsonWriter& w, const char* key, const std::vector<uint8_t>& bytes) {
+    jsonfield(w, key, tohex(bytes.data(), bytes.size()));
+}
+
+void writeitem(JsonWriter& w, const ManifestItem& item) {
+    jsonbeginobject(w);
+    jsonfield(w, "name", tohex((const uint8_t*)item.name.data(), item.name.size()));
+    jsonfield(w, "offset", item.offset);
+    if (!item.before.empty()) hexfield(w, "before", item.before);
+    jsonfield(w, "file", item.file);
+    if (item.folder) jsonflag(w, "folder", true);
+    if (!item.hash.empty()) jsonfield(w, "hash", item.hash);
+    if (item.stream) {
+        jsonfield(w, "stream", item.stream);
+        jsonfield(w, "stored", item.stored);
+        jsonfield(w, "storedhash", item.storedhash);
+    }
+    if (item.kind) {
+        jsonfield(w, "kind", item.kind);
+        jsonfield(w, "code", item.code);
+    }
+    if (!item.png.empty()) {
+        jsonfield(w, "png", item.png);
+        jsonfield(w, "pnghash", item.pnghash);
+        jsonfield(w, "palette", item.palette);
+        jsonflag(w, "attached", item.attached);
+    }
+    jsonendobject(w);
+}
+
+// ---- A small JSON reader: a tree of values, bounded in depth, count and number size ----
+
+constexpr int maxdepth = 6;
+constexpr size_t mostvalues = 4 * 1024 * 1024;
+
+struct Value {
+    enum Type { null, boolean, number, string, array, object } type = null;
+    bool flag = false;
+    int64_t integer = 0;
+    std::string text;
+    std::vector<Value> items;
+    std::vector<std::pair<std::string, Value>> members;
+    const Value* member(const char* key) const {
+        for (const auto& m : members)
+            if (m.first == key) return &m.second;
+        return nullptr;
+    }
+};
+
+struct Parser {
+    const std::string& text;
+    size_t at = 0;
+    size_t values = 0;
+    std::string error;
+};
+
+bool parsefail(Parser& p, const char* what) {
+    if (p.error.empty()) p.error = std::string(what) + " at byte " + std::to_string(p.at);
+    return false;
+}
+
+void skipspace(Parser& p) {
+    while (p.at < p.text.size() && strchr(" \t\r\n", p.text[p.at]) && p.text[p.at])
+        ++p.at;
+}
+
+bool literal(Parser& p, const char* word) {
+    const size_t n = strlen(word);
+    if (p.text.compare(p.at, n, word) != 0) return parsefail(p, "an unknown word");
+    p.at += n;
+    return true;
+}
+
+void appendutf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += (char)c;
+    } else if (c < 0x800) {
+        out += (char)(0xC0 | c >> 6);
+        out += (char)(0x80 | (c & 63));
+    } else if (c < 0x10000) {
+        out += (char)(0xE0 | c >> 12);
+        out += (char)(0x80 | ((c >> 6) & 63));
+        out += (char)(0x80 | (c & 63));
+    } else {
+        out += (char)(0xF0 | c >> 18);
+        out += (char)(0x80 | ((c >> 12) & 63));
+        out += (char)(0x80 | ((c >> 6) & 63));
+        out += (char)(0x80 | (c & 63));
+    }
+}
+
+bool hex4(Parser& p, uint32_t* out) {
+    if (p.at + 4 > p.text.size()) return parsefail(p, "a cut escape");
+    *out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = p.text[p.at++];
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+        if (d < 0) return parsefail(p, "a bad escape");
+        *out = *out << 4 | (uint32_t)d;
+    }
+    return true;
+}
+
+bool parseescape(Parser& p, std::string& out) {
+    if (p.at >= p.text.size()) return parsefail(p, "a cut string");
+    const char c = p.text[p.at++];
+    static const char from[] = "\"\\/bfnrt", to[] = "\"\\/\b\f\n\r\t";
+    if (const char* k = c ? strchr(from, c) : nullptr) {
+        out += to[k - from];
+        return true;
+    }
+    if (c != 'u') return parsefail(p, "a bad escape");
+    uint32_t code;
+    if (!hex4(p, &code)) return false;
+    if (code >= 0xD800 && code < 0xDC00 && p.text.compare(p.at, 2, "\\u") == 0) {
+        p.at += 2;
+        uint32_t low;
+        if (!hex4(p, &low)) return false;
+        if (low < 0xDC00 || low > 0xDFFF) return parsefail(p, "a bad surrogate pair");
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    appendutf8(out, code);
+    return true;
+}
+
+bool parsestring(Parser& p, std::string& out) {
+    ++p.at; // the opening quote
+    while (p.at < p.text.size()) {
+        const char c = p.text[p.at++];
+        if (c == '"') return true;
+        if ((unsigned char)c < 32) return parsefail(p, "a control character in a string");
+        if (c != '\\')
+            out += c;
+        else if (!parseescape(p, out))
+            return false;
+    }
+    return parsefail(p, "a cut string");
+}
+
+bool parsenumber(Parser& p, int64_t* out) {
+    const bool negative = p.text[p.at] == '-';
+    if (negative) ++p.at;
+    size_t digits = 0;
+    int64_t value = 0;
+    while (p.at < p.text.size() && p.text[p.at] >= '0' && p.text[p.at] <= '9') {
+        if (++digits > 15) return parsefail(p, "a number too large");
+        value = value * 10 + (p.text[p.at++] - '0');
+    }
+    if (digits == 0) return parsefail(p, "a bad number");
+    if (p.at < p.text.size() && strchr(".eE", p.text[p.at]) && p.text[p.at])
+        return parsefail(p, "a number that is not whole");
+    *out = negative ? -value : value;
+    return true;
+}
+
+bool parsevalue(Parser& p, Value& v, int depth);
+
+bool parsecontainer(Parser& p, Value& v, int depth, bool object) {
+    if (depth >= maxdepth) return parsefail(p, "nesting too deep");
+    v.type = object ? Value::object : Value::array;
+    const char close = object ? '}' : ']';
+    ++p.at;
+    skipspace(p);
+    if (p.at < p.text.size() && p.text[p.at] == close) {
+        ++p.at;
+        return true;
+    }
+    while (true) {
+        skipspace(p);
+        if (object) {
+            std::string key;
+            if (p.at >= p.text.size() || p.text[p.at] != '"') return parsefail(p, "a missing key");
+            if (!parsestring(p, key)) return false;
+            skipspace(p);
+            if (p.at >= p.text.size() || p.text[p.at] != ':') return parsefail(p, "a missing ':'");
+            ++p.at;
+            v.members.emplace_back(std::move(key), Value{});
+            if (!parsevalue(p, v.members.back().second, depth + 1)) return false;
+        } else {
+            v.items.emplace_back();
+            if (!parsevalue(p, v.items.back(), depth + 1)) return false;
+        }
+        skipspace(p);
+        if (p.at >= p.text.size()) return parsefail(p, "the text ends early");
+        const char c = p.text[p.at++];
+        if (c == close) return true;
+        if (c != ',') return parsefail(p, "a missing ','");
+    }
+}
+
+bool parsevalue(Parser& p, Value& v, int depth) {
+    skipspace(p);
+    if (++p.values > mostvalues) return parsefail(p, "too many values");
+    if (p.at >= p.text.size()) return parsefail(p, "the text ends early");
+    const char c = p.text[p.at];
+    if (c == '{' || c == '[') return parsecontainer(p, v, depth, c == '{');
+    if (c == '"') {
+        v.type = Value::string;
+        return parsestring(p, v.text);
+    }
+    if (c == 't' || c == 'f') {
+        v.type = Value::boolean;
+        v.flag = c == 't';
+        return literal(p, v.flag ? "true" : "false");
+    }
+    if (c == 'n') return literal(p, "null");
+    v.type = Value::number;
+    return parsenumber(p, &v.integer);
+}
+
+// ---- From values to the manifest ----
+
+struct Fields {
+    const Value& object;
+    std::string where;
+    std::string* error;
+};
+
+bool fieldfail(Fields& f, const std::string& key, const char* what) {
+    *f.error = f.where + "\"" + key + "\" " + what;
+    return false;
+}
+
+bool getstring(Fields& f, const char* key, std::string* out, bool required) {
+    const Value* v = f.object.member(key);
+    if (!v) return !required || fieldfail(f, key, "is missing");
+    if (v->type != Value::string) return fieldfail(f, key, "is not a string");
+    *out = v->text;
+    return true;
+}
+
+bool getnumber(Fields& f, const char* key, int64_t low, int64_t high, int64_t* out, bool required) {
+    const Value* v = f.object.member(key);
+    if (!v) return !required || fieldfail(f, key, "is missing");
+    if (v->type != Value::number || v->integer < low || v->integer > high)
+        return fieldfail(f, key, "is not a number in its range");
+    *out = v->integer;
+    return true;
+}
+
+bool getflag(Fields& f, const char* key, bool* out) {
+    const Value* v = f.object.member(key);
+    if (!v) return true;
+    if (v->type != Value::boolean) return fieldfail(f, key, "is not true or false");
+    *out = v->flag;
+    return true;
+}
+
+bool gethex(Fields& f, const char* key, std::vector<uint8_t>* out, bool required) {
+    std::string text;
+    if (!getstring(f, key, &text, required)) return false;
+    if (!fromhex(text, out)) return fieldfail(f, key, "is not hexadecimal");
+    return true;
+}
+
+bool gethash(Fields& f, const char* key, std::string* out, bool required) {
+    std::vector<uint8_t> bytes;
+    if (!getstring(f, key, out, required)) return false;
+    if (out->empty() && !required) return true;
+    if (out->size() != 16 || !fromhex(*out, &bytes)) return fieldfail(f, key, "is not a hash");
+    return true;
+}
+
+// A file the folder holds: one plain name, or .stored/ and one plain name.
+bool plainname(const std::string& name, bool stored) {
+    std::string rest = name;
+    if (stored) {
+        const std::string prefix = std::string(storedfolder) + "/";
+        if (rest.compare(0, prefix.size(), prefix) != 0) return false;
+        rest = rest.substr(prefix.size());
+    }
+    return !rest.empty() && rest != "." && rest != ".." && rest.find('/') == std::string::npos &&
+           rest.find('\0') == std::string::npos && rest.size() <= 1024;
+}
+
+bool getfile(Fields& f, const char* key, std::string* out, bool required, bool stored) {
+    if (!getstring(f, key, out, required)) return false;
+    if ((required || !out->empty()) && !plainname(*out, stored))
+        return fieldfail(f, key, stored ? "is not a file of .stored/" : "is not a plain file name");
+    return true;
+}
+
+bool getstream(Fields& f, int32_t* stream, std::string* stored, std::string* storedhash) {
+    int64_t kind = 0;
+    if (!getnumber(f, "stream", 0, 255, &kind, false)) return false;
+    if (kind != 0 && kind != 0x10 && kind != 0x30 && kind != 0x46)
+        return fieldfail(f, "stream", "is no stream kind (16, 48 or 70)");
+    *stream = (int32_t)kind;
+    if (!kind) return true;
+    return getfile(f, "stored", stored, true, true) && gethash(f, "storedhash", storedhash, true);
+}
+
+bool readitem(const Value& v, size_t index, ManifestItem* item, std::string* error) {
+    const std::string where = "item " + std::to_string(index) + ": ";
+    if (v.type != Value::object) return *error = where + "is not an object", false;
+    Fields f{v, where, error};
+    std::vector<uint8_t> name;
+    int64_t offset = 0, kind = 0, code = -1;
+    if (!gethex(f, "name", &name, true)) return false;
+    if (name.size() > manifestlongestname)
+        return *error = where + "a name of " + std::to_string(name.size()) + " bytes (at most " +
+                        std::to_string(manifestlongestname) + ")",
+               false;
+    item->name.assign(name.begin(), name.end());
+    if (!getnumber(f, "offset", 0, INT32_MAX, &offset, false)) return false;
+    item->offset = offset;
+    if (!gethex(f, "before", &item->before, false)) return false;
+    if (!getfile(f, "file", &item->file, true, false) || !getflag(f, "folder", &item->folder))
+        return false;
+    if (!item->folder && !gethash(f, "hash", &item->hash, true)) return false;
+    if (!getstream(f, &item->stream, &item->stored, &item->storedhash)) return false;
+    if (!getnumber(f, "kind", 0, 15, &kind, false) || !getnumber(f, "code", -1, 255, &code, false))
+        return false;
+    item->kind = (int32_t)kind;
+    item->code = (int32_t)code;
+    if (!getfile(f, "png", &item->png, false, false)) return false;
+    if (!item->png.empty() && !gethash(f, "pnghash", &item->pnghash, true)) return false;
+    return getstring(f, "palette", &item->palette, false) &&
+           getflag(f, "attached", &item->attached);
+}
+
+bool readplacement(const Value* v, Manifest* out, std::string* error) {
+    if (!v) return true;
+    if (v->type != Value::array) return *error = "\"placement\" is not a list", false;
+    for (const Value& i : v->items) {
+        if (i.type != Value::number || i.integer < 0 || (size_t)i.integer >= out->items.size())
+            return *error = "\"placement\" names an item that is not there", false;
+        out->placement.push_back((uint32_t)i.integer);
+    }
+    return true;
+}
+
+bool readtop(const Value& root, Manifest* out, std::string* error) {
+    if (root.type != Value::object) return *error = "the manifest is not an object", false;
+    Fields f{root, "", error};
+    std::string format;
+    if (!getstring(f, "manifest", &format, true)) return false;
+    if (format != "pixscope 1") return *error = "not a manifest of this program", false;
+    std::vector<uint8_t> container;
+    if (!getstring(f, "layout", &out->layout, true) || !gethex(f, "container", &container, true) ||
+        !gethex(f, "header", &out->header, true) || !gethex(f, "after", &out->after, false))
+        return false;
+    out->container.assign(container.begin(), container.end());
+    if (out->header.size() > 64) return *error = "\"header\" is longer than any header", false;
+    if (!getstream(f, &out->stream, &out->stored, &out->storedhash)) return false;
+    const Value* items = root.member("items");
+    if (!items || items->type != Value::array) return *error = "\"items\" is not a list", false;
+    if (items->items.size() > manifestmostitems)
+        return *error = std::to_string(items->items.size()) + " items (at most " +
+                        std::to_string(manifestmostitems) + ")",
+               false;
+    out->items.resize(items->items.size());
+    for (size_t i = 0; i < items->items.size(); ++i)
+        if (!readitem(items->items[i], i, &out->items[i], error)) return false;
+    return readplacement(root.member("placement"), out, error);
+}
+
+} // namespace
+
+std::string writemanifest(const Manifest& m) {
+    JsonWriter w;
+    jsonbeginobject(w);
+    jsonfield(w, "manifest", "pixscope 1");
+    jsonfield(w, "layout", m.layout);
+    jsonfield(w, "container", tohex((const uint8_t*)m.container.data(), m.container.size()));
+    hexfield(w, "header", m.header);
+    if (!m.after.empty()) hexfield(w, "after", m.after);
+    if (m.stream) {
+        jsonfield(w, "stream", m.stream);
+        jsonfield(w, "stored", m.stored);
+        jsonfield(w, "storedhash", m.storedhash);
+    }
+    if (!m.placement.empty()) {
+        jsonkey(w, "placement");
+        jsonbeginarray(w);
+        for (uint32_t i : m.placement)
+            jsonnumber(w, i);
+        jsonendarray(w);
+    }
+    jsonkey(w, "items");
+    jsonbeginarray(w);
+    for (const ManifestItem& item : m.items) {
+        w.out += "\n";
+        writeitem(w, item);
+    }
+    jsonendarray(w);
+    jsonendobject(w);
+    w.out += "\n";
+    return w.out;
+}
+
+int16_t readmanifest(const std::string& text, Manifest* out, std::string* error) {
+    if (text.size() > manifestlargest) return *error = "the manifest is too large", 0;
+    Parser p{text, 0, 0, {}};
+    Value root;
+    if (!parsevalue(p, root, 0)) return *error = "not valid JSON (" + p.error + ")", 0;
+    skipspace(p);
+    if (p.at != text.size()) return *error = "text after the manifest", 0;
+    *out = Manifest{};
+    return readtop(root, out, error) ? 1 : 0;
+}
+
+std::string filehash(const uint8_t* bytes, size_t size) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ bytes[i]) * 0x100000001B3ull;
+    char text[17];
+    snprintf(text, sizeof text, "%016llx", (unsigned long long)h);
+    return text;
+}
+
+std::string tohex(const uint8_t* bytes, size_t size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out(2 * size, '0');
+    for (size_t i = 0; i < size; ++i) {
+        out[2 * i] = digits[bytes[i] >> 4];
+        out[2 * i + 1] = digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+int16_t fromhex(const std::string& text, std::vector<uint8_t>* out) {
+    if (text.size() % 2) return 0;
+    out->assign(text.size() / 2, 0);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+        if (d < 0) return 0;
+        (*out)[i / 2] = (uint8_t)((*out)[i / 2] << 4 | d);
+    }
+    return 1;
+}

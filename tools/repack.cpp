@@ -1,0 +1,320 @@
+// pixtool pack and pixtool replace: a container rebuilt from an unpacked folder, or from a file
+// with one item replaced. What did not change keeps its stored bytes; only the changed items
+// and the levels that hold them are written anew, each stream packed again in its own kind.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "formats/source.h"
+#include "formats/tags.h"
+#include "formats/tree.h"
+#include "support/files.h"
+#include "tools/commands.h"
+#include "tools/manifest.h"
+#include "tools/roundtrip.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Folders nest no deeper than the data source opens levels.
+constexpr size_t deepestfolder = 31;
+
+bool fail(std::string* error, const std::string& message) {
+    *error = message;
+    return false;
+}
+
+struct Packer {
+    RecodeOptions options;
+    std::vector<std::pair<dev_t, ino_t>> open; // the folders being packed, outermost first
+    std::string error;
+};
+
+// A level as packed: its stored bytes, and whether anything in it changed.
+struct Packed {
+    Bytes stored;
+    bool changed = false;
+};
+
+bool loadmanifest(const std::string& dir, Manifest* m, std::string* error) {
+    const std::string path = dir + "/" + manifestname;
+    Bytes bytes;
+    if (!readfilebytes(path, &bytes, error)) return false;
+    std::string why;
+    if (!readmanifest(std::string(bytes.begin(), bytes.end()), m, &why))
+        return fail(error, path + ": " + why);
+    const bool orip = m->layout == oriplayoutname;
+    if (!orip && layoutbyname(m->layout) == LayoutKind::none)
+        return fail(error, path + ": unknown layout '" + m->layout + "'");
+    if (orip && (m->items.size() != 1 || m->items[0].folder))
+        return fail(error, path + ": an ORIP folder holds exactly one file");
+    return true;
+}
+
+// Refuses a folder that is one of the folders it lies in, as a symbolic link can make it.
+bool enterfolder(Packer& p, const std::string& dir) {
+    struct stat info;
+    if (stat(dir.c_str(), &info) != 0) return fail(&p.error, dir + ": " + strerror(errno));
+    if (!S_ISDIR(info.st_mode)) return fail(&p.error, dir + ": not a folder");
+    for (const auto& id : p.open)
+        if (id.first == info.st_dev && id.second == info.st_ino)
+            return fail(&p.error, dir + ": the folder holds itself through a symbolic link");
+    if (p.open.size() >= deepestfolder) return fail(&p.error, dir + ": folders nest too deep");
+    p.open.push_back({info.st_dev, info.st_ino});
+    return true;
+}
+
+// The stored bytes kept in .stored/, when they are still what was written there.
+bool keptstored(const std::string& dir, const std::string& stored, const std::string& hash,
+                Bytes* out) {
+    std::string ignored;
+    return readfilebytes(dir + "/" + stored, out, &ignored) &&
+           filehash(out->data(), out->size()) == hash;
+}
+
+bool packbytes(int32_t kind, const Bytes& data, const std::string& what, Bytes* out,
+               std::string* error) {
+    if (data.size() > 0xFFFFFF)
+        return fail(error, what + ": larger than a stream can hold (16,777,215 bytes)");
+    *out = packstream((uint8_t)kind, data);
+    return true;
+}
+
+struct ItemState {
+    Bytes data; // unpacked bytes
+    bool changed = false;
+    bool recode = false; // its PNG changed: re-encode the record from it
+};
+
+bool packfolder(Packer& p, const std::string& dir, Packed* out);
+
+bool packfileitem(Packer& p, const std::string& dir, const ManifestItem& item, ItemState* s) {
+    const std::string path = dir + "/" + item.file;
+    if (!readfilebytes(path, &s->data, &p.error)) return false;
+    s->changed = filehash(s->data.data(), s->data.size()) != item.hash;
+    if (item.png.empty()) return true;
+    Bytes png;
+    std::string ignored;
+    // A picture that is gone is taken as unchanged: only the raw file then counts.
+    if (!readfilebytes(dir + "/" + item.png, &png, &ignored)) return true;
+    s->recode = filehash(png.data(), png.size()) != item.pnghash;
+    if (s->recode && s->changed)
+        return fail(&p.error, path + " and " + dir + "/" + item.png +
+                                  " both changed; change only one of them");
+    return true;
+}
+
+// Re-encodes the records whose pictures changed, in the level as it now stands, so that each
+// picture is matched against the palette the viewer gives its image.
+bool recodeimages(Packer& p, const std::string& dir, const Manifest& m, ContainerLayout& layout,
+                  std::vector<ItemState>& states) {
+    std::string why;
+    const Bytes level = writelayout(layout, &why);
+    if (level.empty()) return fail(&p.error, dir + ": " + why);
+    MemoryFile* file = new MemoryFile;
+    openmemoryfile(file, level.data(), level.size(), shownname(m.container).c_str());
+    EntryList* list = opencontainer(&file->top);
+    bool ok = true;
+    for (size_t i = 0; ok && i < states.size(); ++i) {
+        if (!states[i].recode) continue;
+        Entry* entry = listedentry(list, layout, i);
+        const std::string png = dir + "/" + m.items[i].png;
+        if (!entry || !entry->kind) {
+            ok = fail(&p.error, png + ": its item is no longer an image the viewer lists");
+            break;
+        }
+        Bytes record;
+        ok = recordfrompng(entry, states[i].data, png, p.options, &record, &p.error);
+        states[i].data = record;
+        states[i].changed = true;
+        closeentry(entry);
+    }
+    freelist(list);
+    closememoryfile(file);
+    delete file;
+    return ok;
+}
+
+bool storeitem(Packer& p, const std::string& dir, const ManifestItem& item, const ItemState& s,
+               Bytes* stored) {
+    if (!item.stream) {
+        *stored = s.data;
+        return true;
+    }
+    if (!s.changed && keptstored(dir, item.stored, item.storedhash, stored)) return true;
+    return packbytes(item.stream, s.data, dir + "/" + item.file, stored, &p.error);
+}
+
+bool packitems(Packer& p, const std::string& dir, const Manifest& m, ContainerLayout& layout,
+               bool* changed) {
+    std::vector<ItemState> states(m.items.size());
+    bool recode = false;
+    for (size_t i = 0; i < m.items.size(); ++i) {
+        const ManifestItem& item = m.items[i];
+        LayoutItem& target = layout.items[i];
+        target.name = item.name;
+        target.before = item.before;
+        if (item.folder) {
+            Packed inner;
+            if (!packfolder(p, dir + "/" + item.file, &inner)) return false;
+            target.data = std::move(inner.stored);
+            *changed = *changed || inner.changed;
+            continue;
+        }
+        if (!packfileitem(p, dir, item, &states[i])) return false;
+        target.data = states[i].data;
+        recode = recode || states[i].recode;
+    }
+    if (recode && !recodeimages(p, dir, m, layout, states)) return false;
+    for (size_t i = 0; i < m.items.size(); ++i) {
+        if (m.items[i].folder) continue;
+        if (!storeitem(p, dir, m.items[i], states[i], &layout.items[i].data)) return false;
+        *changed = *changed || states[i].changed;
+    }
+    return true;
+}
+
+bool packfolder(Packer& p, const std::string& dir, Packed* out) {
+    if (!enterfolder(p, dir)) return false;
+    Manifest m;
+    if (!loadmanifest(dir, &m, &p.error)) return false;
+    ContainerLayout layout;
+    layout.kind = layoutbyname(m.layout);
+    layout.header = m.header;
+    layout.after = m.after;
+    layout.placement = m.placement;
+    layout.items.resize(m.items.size());
+    if (!packitems(p, dir, m, layout, &out->changed)) return false;
+    std::string why;
+    const bool orip = m.layout == oriplayoutname;
+    const Bytes level = orip ? layout.items[0].data : writelayout(layout, &why);
+    if (!orip && level.empty()) return fail(&p.error, dir + ": " + why);
+    p.open.pop_back();
+    if (!m.stream) {
+        out->stored = level;
+        return true;
+    }
+    if (!out->changed && keptstored(dir, m.stored, m.storedhash, &out->stored)) return true;
+    return packbytes(m.stream, level, dir, &out->stored, &p.error);
+}
+
+bool samefile(const char* a, const char* b) {
+    struct stat first, second;
+    if (stat(a, &first) != 0 || stat(b, &second) != 0) return strcmp(a, b) == 0;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+int saveoutput(const char* out, const Bytes& bytes) {
+    if (!writewholefile(out, bytes.data(), bytes.size()))
+        return toolerror("%s: %s", out, strerror(errno));
+    return 0;
+}
+
+// ---- replace ----
+
+struct Replacement {
+    TreeItem* parent = nullptr; // the level that holds the item
+    size_t index = 0;
+    TreeItem* item = nullptr;
+};
+
+bool findreplaced(TreeItem& root, const std::vector<char*>& words, Replacement* r,
+                  std::string* error) {
+    TreeBudget budget;
+    TreeItem* at = &root;
+    if (!expanditem(root, true, budget, error)) return false;
+    for (size_t w = 1; w < words.size(); ++w) {
+        if (!at->inner) return fail(error, "'" + shownname(at->name) + "' is no container");
+        TreeItem* next = nullptr;
+        for (size_t i = 0; !next && i < at->inner->items.size(); ++i)
+            if (shownname(at->inner->items[i].name) == words[w]) {
+                next = &at->inner->items[i];
+                r->index = i;
+            }
+        if (!next) return fail(error, std::string("no such item '") + words[w] + "'");
+        if (!expanditem(*next, false, budget, error)) return false;
+        r->parent = at;
+        at = next;
+    }
+    r->item = at;
+    return true;
+}
+
+// The replaced item's new unpacked bytes: the file as it is, or, for a PNG given for an image
+// item, its record re-encoded from the picture.
+bool replacedbytes(const Replacement& r, const char* with, const Bytes& file,
+                   const RecodeOptions& options, Bytes* out, std::string* error) {
+    *out = file;
+    if (!ispngfile(file)) return true;
+    TreeItem& level = *r.parent;
+    MemoryFile* memory = new MemoryFile;
+    openmemoryfile(memory, level.stored.data(), level.stored.size(), shownname(level.name).c_str());
+    EntryList* list = opencontainer(&memory->top);
+    Entry* entry = listedentry(list, level.inner->layout, r.index);
+    bool ok = true;
+    if (entry && entry->kind) ok = recordfrompng(entry, r.item->data, with, options, out, error);
+    freelist(list);
+    closememoryfile(memory);
+    delete memory;
+    return ok;
+}
+
+} // namespace
+
+int packcommand(int argc, char** argv) {
+    Packer p;
+    Arguments args;
+    int status = 0;
+    if (!commandoptions(
+            argc, argv,
+            {{0, "palette", nullptr, &p.options.palette}, {0, "lossy", nullptr, &p.options.lossy}},
+            args, &status))
+        return status;
+    if (args.operands.size() != 2)
+        return usageerror(argv[0], args.operands.size() < 2 ? "missing DIR or OUT"
+                                                            : "too many "
+                                                              "words");
+    Packed packed;
+    if (!packfolder(p, args.operands[0], &packed)) return toolerror("%s", p.error.c_str());
+    return saveoutput(args.operands[1], packed.stored);
+}
+
+int replacecommand(int argc, char** argv) {
+    const char* with = nullptr;
+    const char* out = nullptr;
+    RecodeOptions options;
+    Arguments args;
+    int status = 0;
+    if (!commandoptions(argc, argv,
+                        {{0, "with", &with, nullptr},
+                         {'o', "out", &out, nullptr},
+                         {0, "palette", nullptr, &options.palette},
+                         {0, "lossy", nullptr, &options.lossy}},
+                        args, &status))
+        return status;
+    if (args.operands.size() < 2) return usageerror(argv[0], "missing PATH or ITEM");
+    if (!with) return usageerror(argv[0], "missing --with FILE");
+    if (!out) return usageerror(argv[0], "missing -o OUT");
+    const char* path = args.operands[0];
+    if (samefile(path, out)) return toolerror("%s: OUT must not be PATH", out);
+    std::string error;
+    TreeItem root;
+    root.name = strrchr(path, '/') ? strrchr(path, '/') + 1 : path;
+    Bytes file;
+    if (!readfilebytes(path, &root.stored, &error) || !readfilebytes(with, &file, &error))
+        return toolerror("%s", error.c_str());
+    Replacement r;
+    if (!findreplaced(root, args.operands, &r, &error))
+        return toolerror("%s: %s", path, error.c_str());
+    Bytes data;
+    if (!replacedbytes(r, with, file, options, &data, &error))
+        return toolerror("%s", error.c_str());
+    r.item->data = std::move(data);
+    r.item->inner.reset();
+    r.item->changed = true;
+    if (!rebuilditem(root, false, &error)) return toolerror("%s: %s", path, error.c_str());
+    return saveoutput(out, root.stored);
+}

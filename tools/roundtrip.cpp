@@ -1,0 +1,214 @@
+#include "tools/roundtrip.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+
+#include "app/pngreader.h"
+#include "formats/image.h"
+#include "formats/records.h"
+#include "support/files.h"
+#include "support/nametext.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+bool fail(std::string* error, const std::string& message) {
+    *error = message;
+    return false;
+}
+
+std::string lowered(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    return out;
+}
+
+uint32_t rgbkey(uint8_t r, uint8_t g, uint8_t b) {
+    return (uint32_t)r << 16 | (uint32_t)g << 8 | b;
+}
+
+// The colour of every pixel of the picture, alpha left out.
+std::vector<uint32_t> pixelcolours(const PngImage& png) {
+    std::vector<uint32_t> colours((size_t)png.width * png.height);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        if (png.indexed) {
+            const uint8_t index = png.pixels[i];
+            const PaletteEntry c =
+                index < png.palette.size() ? png.palette[index] : PaletteEntry{0, 0, 0, 0};
+            colours[i] = rgbkey(c.red, c.green, c.blue);
+        } else {
+            const uint8_t* p = &png.pixels[4 * i];
+            colours[i] = rgbkey(p[0], p[1], p[2]);
+        }
+    }
+    return colours;
+}
+
+Bytes rgbapixels(const PngImage& png) {
+    if (!png.indexed) return png.pixels;
+    Bytes out(png.pixels.size() * 4, 0);
+    for (size_t i = 0; i < png.pixels.size(); ++i) {
+        const uint8_t index = png.pixels[i];
+        if (index >= png.palette.size()) continue;
+        const PaletteEntry& c = png.palette[index];
+        out[4 * i] = c.red, out[4 * i + 1] = c.green, out[4 * i + 2] = c.blue;
+        out[4 * i + 3] = c.alpha;
+    }
+    return out;
+}
+
+bool sameopaque(const PaletteEntry& a, const PaletteEntry& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+// An indexed picture in the image's own palette (colours compared, alpha ignored).
+bool inownpalette(const PngImage& png, const PaletteEntry* own) {
+    if (!png.indexed) return false;
+    for (size_t i = 0; i < png.palette.size(); ++i)
+        if (!sameopaque(png.palette[i], own[i])) return false;
+    return true;
+}
+
+// Every pixel's colour mapped to an index of the palette: the index the pixel had when that
+// has its colour, else the lowest index of the colour.
+bool mapcolours(const PngImage& png, const DecodedImage& old, const std::string& path,
+                Bytes* indices, std::string* error) {
+    std::unordered_map<uint32_t, uint8_t> lowest;
+    for (int i = 255; i >= 0; --i)
+        lowest[rgbkey(old.palette[i].red, old.palette[i].green, old.palette[i].blue)] = (uint8_t)i;
+    const bool samesize = old.imgwidth == png.width && old.imgheight == png.height;
+    const std::vector<uint32_t> colours = pixelcolours(png);
+    indices->resize(colours.size());
+    for (size_t i = 0; i < colours.size(); ++i) {
+        if (samesize) {
+            const PaletteEntry& had = old.palette[old.pixels[i]];
+            if (rgbkey(had.red, had.green, had.blue) == colours[i]) {
+                (*indices)[i] = old.pixels[i];
+                continue;
+            }
+        }
+        auto found = lowest.find(colours[i]);
+        if (found == lowest.end()) {
+            char message[200];
+            snprintf(message, sizeof message,
+                     ": pixel (%zu, %zu) has the colour #%06x, which is not in the image's "
+                     "palette",
+                     i % (size_t)png.width, i / (size_t)png.width, colours[i]);
+            return fail(error, path + message);
+        }
+        (*indices)[i] = found->second;
+    }
+    return true;
+}
+
+bool indicesof(const PngImage& png, const DecodedImage& old, const std::string& path,
+               bool ownpalette, Bytes* indices, std::string* error) {
+    if (!ownpalette && !inownpalette(png, old.palette))
+        return mapcolours(png, old, path, indices, error);
+    for (size_t i = 0; i < png.pixels.size(); ++i)
+        if (png.pixels[i] >= png.palette.size())
+            return fail(error, path + ": pixel " + std::to_string(i) +
+                                   " has an index past the "
+                                   "palette");
+    *indices = png.pixels;
+    return true;
+}
+
+// The attached palette record coded anew from the picture's palette, in its own code.
+bool recodepalette(const PngImage& png, ImageRecord* r, const std::string& path, bool lossy,
+                   std::string* error) {
+    if (!png.indexed) return fail(error, path + ": --palette needs a picture with a palette");
+    if (r->attached.empty())
+        return fail(error, path + ": the image has no attached palette for --palette to change");
+    std::string why;
+    Bytes record = writepaletterecord(r->attached[0], png.palette.data(),
+                                      (int32_t)png.palette.size(), r->attached, lossy, &why);
+    if (record.empty()) return fail(error, path + ": " + why);
+    r->attached = record;
+    return true;
+}
+
+} // namespace
+
+int16_t readfilebytes(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
+    errno = 0;
+    FileHandle* file = fileopen(path.c_str(), 0);
+    if (!file)
+        return fail(error, path + ": " + (errno ? strerror(errno) : "not a regular file")), 0;
+    const uint32_t size = filesize(file);
+    out->resize(size);
+    const uint32_t got = size ? fileread(file, out->data(), size) : 0;
+    fileclose(file);
+    if (got != size) return fail(error, path + ": the file could not be read whole"), 0;
+    return 1;
+}
+
+bool ispngfile(const std::vector<uint8_t>& bytes) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return bytes.size() >= 8 && memcmp(bytes.data(), signature, 8) == 0;
+}
+
+std::string cleanname(const std::string& name) {
+    const std::string text = nametoutf8(name.data(), name.size());
+    std::string out = text;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = (unsigned char)text[i];
+        const bool dotrun = c == '.' && ((i > 0 && text[i - 1] == '.') ||
+                                         (i + 1 < text.size() && text[i + 1] == '.'));
+        if (c == '/' || c == '\\' || c < 32 || c == 127 || dotrun) out[i] = '_';
+    }
+    if (out.empty() || out == "." || out == "..") out = "_";
+    return out;
+}
+
+std::string uniquename(NameSet& names, const std::string& base, const std::string& extension) {
+    std::string name = base + extension;
+    for (int n = 2; names.taken.count(lowered(name)); ++n)
+        name = base + "~" + std::to_string(n) + extension;
+    names.taken.insert(lowered(name));
+    return name;
+}
+
+Entry* listedentry(EntryList* list, const ContainerLayout& layout, size_t index) {
+    if (!list || index >= layout.items.size() || layout.items[index].name.empty() ||
+        layout.items[index].name[0] == 0)
+        return nullptr;
+    int32_t slot = 1;
+    for (size_t i = 0; i < index; ++i)
+        if (!layout.items[i].name.empty() && layout.items[i].name[0] != 0) ++slot;
+    if (slot > maxentries) return nullptr;
+    Entry* entry = listentry(list, slot);
+    return entry->name[0] ? entry : nullptr;
+}
+
+int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record, const std::string& pngpath,
+                      const RecodeOptions& options, std::vector<uint8_t>* out, std::string* error) {
+    PngImage png;
+    if (!readpngfile(pngpath.c_str(), &png, error)) return 0;
+    ImageRecord r;
+    if (!readimagerecord(record.data(), record.size(), entry->kind, &r))
+        return fail(error, std::string("'") + entry->name + "' holds no image record"), 0;
+    const bool colour = r.code == 0x7D && !(r.kind & (recordrunlength | recordshortheader));
+    if (colour) {
+        r.pixels = rgbapixels(png);
+    } else {
+        DecodedImage* old = new DecodedImage{};
+        bool ok = decodeimageinto(entry, old);
+        if (!ok) *error = std::string("'") + entry->name + "' could not be decoded";
+        ok = ok && indicesof(png, *old, pngpath, options.palette, &r.pixels, error);
+        ok = ok && (!options.palette || recodepalette(png, &r, pngpath, options.lossy, error));
+        freeimage(old);
+        delete old;
+        if (!ok) return 0;
+    }
+    r.width = png.width;
+    r.height = png.height;
+    if (r.unused.size() != r.pixels.size()) r.unused.clear();
+    std::string why;
+    *out = writeimagerecord(r, &why);
+    if (out->empty()) return fail(error, pngpath + ": " + why), 0;
+    return 1;
+}

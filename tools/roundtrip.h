@@ -1,0 +1,43 @@
+// What pixtool unpack, pack and replace share: whole files in and out, the names an unpacked
+// folder gives its files, the viewer's entry of a tree item, and records re-encoded from PNG.
+//
+// Public names: readfilebytes, cleanname, NameSet, uniquename, listedentry, RecodeOptions,
+// recordfrompng, ispngfile.
+#pragma once
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formats/entry.h"
+#include "formats/layouts.h"
+
+// The file's bytes; 0 with error set (naming the file and the reason) when it cannot be read.
+int16_t readfilebytes(const std::string& path, std::vector<uint8_t>* out, std::string* error);
+bool ispngfile(const std::vector<uint8_t>& bytes);
+
+// A name from the data as a file name: valid UTF-8 as it is, any other name read as Latin-1;
+// "/", "\", every byte below 32 and 127, and every dot of a run of two or more become "_";
+// a name that is then empty, "." or ".." becomes "_".
+std::string cleanname(const std::string& name);
+
+// The names a folder already gives out, compared ignoring case (as a case-insensitive file
+// system would).
+struct NameSet {
+    std::set<std::string> taken;
+};
+// base + extension when free, else base~2 + extension, base~3 + extension, ...; taken then.
+std::string uniquename(NameSet& names, const std::string& base, const std::string& extension);
+
+// The viewer's entry for item index of layout in list (the parsers' list of the same level):
+// the parsers leave out items with empty names and stop at a full list. Null when not listed.
+Entry* listedentry(EntryList* list, const ContainerLayout& layout, size_t index);
+
+struct RecodeOptions {
+    bool palette = false; // also re-encode the attached palette from the PNG's palette
+    bool lossy = false;   // round colours the palette coding cannot hold
+};
+// The record of the listed image entry (whose unpacked bytes are record) re-encoded from the
+// PNG at pngpath in the record's own code. 0 with error set when the picture does not fit.
+int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record, const std::string& pngpath,
+                      const RecodeOptions& options, std::vector<uint8_t>* out, std::string* error);

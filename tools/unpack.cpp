@@ -1,0 +1,243 @@
+// pixtool unpack: a container written as a folder, every nested container as a subfolder,
+// every item as its unpacked bytes, every image also as a PNG, and a manifest per folder that
+// says what the files cannot, so that pixtool pack can put it back together.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/compose.h"
+#include "app/pngwriter.h"
+#include "formats/image.h"
+#include "formats/records.h"
+#include "formats/source.h"
+#include "formats/tags.h"
+#include "formats/tree.h"
+#include "support/files.h"
+#include "tools/commands.h"
+#include "tools/manifest.h"
+#include "tools/roundtrip.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr const char* storedlevel = ".stored/level";
+
+bool fail(std::string* error, const std::string& message) {
+    *error = message;
+    return false;
+}
+
+bool savefile(const std::string& path, const Bytes& bytes, std::string* error) {
+    if (writewholefile(path.c_str(), bytes.data(), bytes.size())) return true;
+    return fail(error, path + ": " + strerror(errno));
+}
+
+bool makefolder(const std::string& path, std::string* error) {
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+    return fail(error, path + ": " + strerror(errno));
+}
+
+// The folder to unpack into must be new or empty, so that no file of an earlier unpack is
+// taken for part of this one.
+bool startfolder(const std::string& path, std::string* error) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return makefolder(path, error);
+    if (!S_ISDIR(info.st_mode)) return fail(error, path + ": not a folder");
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return fail(error, path + ": " + strerror(errno));
+    bool empty = true;
+    while (dirent* e = readdir(dir))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) empty = false;
+    closedir(dir);
+    return empty || fail(error, path + ": the folder is not empty");
+}
+
+// The picture as the viewer shows it by default: the image's own palette, its transparent
+// index (if any) transparent.
+bool writepicture(const std::string& path, std::string* error) {
+    PaletteEntry palette[paletteentries];
+    memcpy(palette, decoded.palette, sizeof palette);
+    const int32_t transparent = decoded.depth == 1 ? transparentindex(decoded) : -1;
+    if (transparent >= 0) palette[transparent].alpha = 0;
+    if (writepng(path.c_str(), decoded.pixels, decoded.imgwidth, decoded.imgheight, decoded.depth,
+                 palette, decoded.alpha))
+        return true;
+    return fail(error, path + ": " + strerror(errno));
+}
+
+bool hasattached(const Bytes& record) {
+    if (record.size() < 4) return false;
+    const uint32_t field = (uint32_t)(record[1] | record[2] << 8 | record[3] << 16);
+    return !(record[3] & 0x80) && field > 0 && field < record.size();
+}
+
+struct Unpacker {
+    std::string error;
+    Bytes scratch;
+};
+
+bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level);
+
+bool writeimage(Unpacker& u, const std::string& dir, const std::string& base, Entry* entry,
+                const Bytes& record, NameSet& names, ManifestItem* item) {
+    if (!decodeimage(entry)) return true; // listed as an image, but nothing to show
+    item->png = uniquename(names, base, ".png");
+    const std::string path = dir + "/" + item->png;
+    if (!writepicture(path, &u.error) || !readfilebytes(path, &u.scratch, &u.error)) return false;
+    item->pnghash = filehash(u.scratch.data(), u.scratch.size());
+    item->kind = entry->kind;
+    item->code = (entry->kind & recordshortheader) || record.empty() ? -1 : record[0];
+    item->palette = decoded.palettelabel;
+    item->attached = !(entry->kind & recordshortheader) && hasattached(record);
+    clearimage();
+    return true;
+}
+
+bool writestored(Unpacker& u, const std::string& dir, const std::string& stored, const Bytes& bytes,
+                 std::string* hash) {
+    *hash = filehash(bytes.data(), bytes.size());
+    return savefile(dir + "/" + stored, bytes, &u.error);
+}
+
+bool writeitem(Unpacker& u, const std::string& dir, TreeItem& child, Entry* entry, NameSet& names,
+               ManifestItem* item) {
+    const std::string base = cleanname(shownname(child.name));
+    item->file = uniquename(names, base, "");
+    const std::string path = dir + "/" + item->file;
+    if (child.inner) {
+        item->folder = true;
+        return makefolder(path, &u.error) && writelevel(u, path, child);
+    }
+    item->hash = filehash(child.data.data(), child.data.size());
+    if (!savefile(path, child.data, &u.error)) return false;
+    if (child.streamkind) {
+        item->stream = child.streamkind;
+        item->stored = std::string(storedfolder) + "/" + item->file;
+        if (!writestored(u, dir, item->stored, child.stored, &item->storedhash)) return false;
+    }
+    if (entry && entry->kind) return writeimage(u, dir, base, entry, child.data, names, item);
+    return true;
+}
+
+bool isorip(const TreeItem& level) {
+    return !level.inner && level.data.size() >= 4 && memcmp(level.data.data(), "ORIP", 4) == 0;
+}
+
+// An ORIP file holds no items of its own: the viewer lists it as one whole-file entry (whose
+// bytes are the whole file) and the names of its name table. Its folder holds that one entry.
+bool writeorip(Unpacker& u, const std::string& dir, TreeItem& level, Manifest& m) {
+    m.layout = oriplayoutname;
+    const OripLayout orip = readoriplayout(level.data.data(), level.data.size());
+    ManifestItem item;
+    item.name = orip.filename.empty() ? shownname(level.name) : shownname(orip.filename);
+    NameSet names;
+    names.taken = {manifestname, storedfolder};
+    item.file = uniquename(names, cleanname(item.name), "");
+    item.hash = filehash(level.data.data(), level.data.size());
+    m.items.push_back(item);
+    const std::string text = writemanifest(m);
+    return savefile(dir + "/" + item.file, level.data, &u.error) &&
+           savefile(dir + "/" + manifestname, Bytes(text.begin(), text.end()), &u.error);
+}
+
+Manifest manifestof(const TreeItem& level) {
+    Manifest m;
+    m.container = level.name;
+    m.stream = level.streamkind;
+    if (!level.inner) return m;
+    const ContainerLayout& layout = level.inner->layout;
+    m.layout = layoutname(layout.kind);
+    m.header = layout.header;
+    m.after = layout.after;
+    m.placement = layout.placement;
+    return m;
+}
+
+bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
+    Manifest m = manifestof(level);
+    if (!makefolder(dir + "/" + storedfolder, &u.error)) return false;
+    if (m.stream) {
+        m.stored = storedlevel;
+        if (!writestored(u, dir, m.stored, level.stored, &m.storedhash)) return false;
+    }
+    if (!level.inner) return writeorip(u, dir, level, m);
+    // The viewer's own list of the level, for the images and their palettes.
+    MemoryFile* file = new MemoryFile;
+    openmemoryfile(file, level.stored.data(), level.stored.size(), shownname(level.name).c_str());
+    EntryList* list = opencontainer(&file->top);
+    NameSet names;
+    names.taken = {manifestname, storedfolder};
+    const ContainerLayout& layout = level.inner->layout;
+    const std::vector<uint64_t> offsets = layoutoffsets(layout);
+    bool ok = true;
+    for (size_t i = 0; ok && i < level.inner->items.size(); ++i) {
+        ManifestItem item;
+        item.name = level.inner->items[i].name;
+        item.before = layout.items[i].before;
+        item.offset = (int64_t)offsets[i];
+        Entry* entry = listedentry(list, layout, i);
+        ok = writeitem(u, dir, level.inner->items[i], entry, names, &item);
+        if (entry) closeentry(entry);
+        m.items.push_back(std::move(item));
+    }
+    freelist(list);
+    closememoryfile(file);
+    delete file;
+    if (!ok) return false;
+    const std::string text = writemanifest(m);
+    return savefile(dir + "/" + manifestname, Bytes(text.begin(), text.end()), &u.error);
+}
+
+// Follows the ITEMs from the file down to the container to unpack.
+TreeItem* findlevel(TreeItem& root, const std::vector<char*>& items, std::string* error) {
+    TreeBudget budget;
+    if (!expanditem(root, true, budget, error)) return nullptr;
+    TreeItem* at = &root;
+    for (size_t i = 1; i < items.size(); ++i) {
+        TreeItem* next = nullptr;
+        if (at->inner)
+            for (TreeItem& child : at->inner->items)
+                if (shownname(child.name) == items[i]) {
+                    next = &child;
+                    break;
+                }
+        if (!next) return fail(error, std::string("no such item '") + items[i] + "'"), nullptr;
+        if (!expanditem(*next, false, budget, error)) return nullptr;
+        at = next;
+    }
+    if (!at->inner && !isorip(*at))
+        return fail(error, std::string("'") + shownname(at->name) + "' is no container"), nullptr;
+    return at;
+}
+
+std::string filenameof(const char* path) {
+    const char* slash = strrchr(path, '/');
+    return slash && slash[1] ? slash + 1 : path;
+}
+
+} // namespace
+
+int unpackcommand(int argc, char** argv) {
+    const char* directory = nullptr;
+    Arguments args;
+    int status = 0;
+    if (!commandoptions(argc, argv, {{'d', "dir", &directory, nullptr}}, args, &status))
+        return status;
+    if (args.operands.empty()) return usageerror(argv[0], "missing PATH");
+    if (!directory || !directory[0]) return usageerror(argv[0], "missing -d DIR");
+    TreeItem root;
+    root.name = filenameof(args.operands[0]);
+    Unpacker u;
+    if (!readfilebytes(args.operands[0], &root.stored, &u.error))
+        return toolerror("%s", u.error.c_str());
+    TreeItem* level = findlevel(root, args.operands, &u.error);
+    TreeBudget budget;
+    if (!level || !expandtree(*level, false, budget, &u.error))
+        return toolerror("%s: %s", args.operands[0], u.error.c_str());
+    if (!startfolder(directory, &u.error) || !writelevel(u, directory, *level))
+        return toolerror("%s", u.error.c_str());
+    return 0;
+}
