@@ -54,16 +54,25 @@ int64_t contentsize(const Entry* container, const ByteRange& where) {
     return container->packed ? -1 : where.length;
 }
 
-// The chain is walked from the root down, so its length is bounded by the stack it fills.
-ByteRange rangeof(const Entry* entry, int32_t depth) {
-    if (!entry->parent || depth >= maxchain) return {nullptr, 0, std::max<int64_t>(entry->size, 0)};
-    const Entry* parent = entry->parent;
-    const ByteRange outer = rangeof(parent, depth + 1);
-    const int64_t inside = contentsize(parent, outer);
-    int64_t length = std::max<int64_t>(entry->size, 0);
-    if (inside >= 0) length = std::clamp<int64_t>(inside - entry->offset, 0, length);
-    if (parent->packed) return {parent, entry->offset, length};
-    return {outer.space, outer.start + entry->offset, length};
+// The ranges of an entry and of every container around it, outermost first: each is found
+// from the one around it, so the chain is walked once.
+int32_t chainranges(const Entry* entry, ByteRange* ranges, const Entry** chain) {
+    int32_t n = 0;
+    for (const Entry* e = entry; e && n < maxchain + 1; e = e->parent)
+        chain[n++] = e;
+    std::reverse(chain, chain + n);
+    ranges[0] = {nullptr, 0, std::max<int64_t>(chain[0]->size, 0)};
+    for (int32_t i = 1; i < n; ++i) {
+        const Entry* parent = chain[i - 1];
+        const Entry* e = chain[i];
+        const int64_t inside = contentsize(parent, ranges[i - 1]);
+        int64_t length = std::max<int64_t>(e->size, 0);
+        if (inside >= 0) length = std::clamp<int64_t>(inside - e->offset, 0, length);
+        ranges[i] = parent->packed
+                        ? ByteRange{parent, e->offset, length}
+                        : ByteRange{ranges[i - 1].space, ranges[i - 1].start + e->offset, length};
+    }
+    return n;
 }
 
 } // namespace
@@ -116,11 +125,11 @@ int16_t claimname(NameClaims& claims, const char* stem, const char* extension, c
 }
 
 bool repeatsenclosing(const Entry* entry) {
-    const ByteRange own = rangeof(entry, 0);
-    int32_t depth = 0;
-    for (const Entry* around = entry->parent; around && depth < maxchain;
-         around = around->parent, ++depth)
-        if (samerange(own, rangeof(around, 0))) return true;
+    ByteRange ranges[maxchain + 1];
+    const Entry* chain[maxchain + 1];
+    const int32_t n = chainranges(entry, ranges, chain);
+    for (int32_t i = 0; i + 1 < n; ++i)
+        if (samerange(ranges[n - 1], ranges[i])) return true;
     return false;
 }
 

@@ -404,6 +404,7 @@ int16_t browse(const char* path, Entry* container) {
         freelist(level.list);
         level.list = makelist(level.path, level.container);
         if (!level.list) break;
+        keepviewerpart(level.list, level.container ? level.container->name : level.path);
         shown = 1;
         level.clicked = nullptr;
         level.dragging = 0;

@@ -19,7 +19,7 @@ namespace {
 constexpr int32_t gridbackground = 0;
 
 bool hasname(EntryList* list, int32_t slot) {
-    return slot >= 1 && slot < listslots && list->slots[slot].name[0];
+    return slot >= 1 && slot < list->capacity && list->slots[slot].name[0];
 }
 
 int32_t selectedslot(EntryList* list) {

@@ -30,7 +30,7 @@ struct Marks {
 // The slots that carry the marks; the last marked slot counts, slot 1 when none is marked.
 Marks findmarks(EntryList* list) {
     Marks marks = {1, 1};
-    for (int32_t i = 1; i < listslots && list->slots[i].name[0]; ++i) {
+    for (int32_t i = 1; i < list->capacity && list->slots[i].name[0]; ++i) {
         if (list->slots[i].selected) marks.selected = i;
         if (list->slots[i].firstshown) marks.firstshown = i;
     }
@@ -38,7 +38,7 @@ Marks findmarks(EntryList* list) {
 }
 
 bool hasname(EntryList* list, int32_t i) {
-    return i >= 1 && i < listslots && list->slots[i].name[0];
+    return i >= 1 && i < list->capacity && list->slots[i].name[0];
 }
 
 // Steps from slot i by up to count slots in direction (+1 or -1), never onto an empty slot.
@@ -183,7 +183,7 @@ void movesel(EntryList* list, int16_t count) {
 }
 
 Entry* findsel(EntryList* list) {
-    for (int32_t i = 1; i < listslots && list->slots[i].name[0]; ++i)
+    for (int32_t i = 1; i < list->capacity && list->slots[i].name[0]; ++i)
         if (list->slots[i].selected) return &list->slots[i];
     return &list->slots[1];
 }

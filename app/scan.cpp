@@ -37,47 +37,55 @@ int comparenames(const char* a, const char* b) {
     }
 }
 
-// Fills one slot from a found item; false when the item is not to be listed.
-static bool fillslot(Entry* slot, const char* dir, const char* found, int16_t kind) {
+// What the scan made of one found item.
+enum class Found { listed, skipped, toolong };
+
+// Fills one slot from a found item.
+static Found fillslot(Entry* slot, const char* dir, const char* found, int16_t kind) {
     char full[sizeof slot->path + 1];
     joinpath(dir, found, full, sizeof full);
     // A path that does not fit the entry would open some other file; such items are left out.
-    if (strlen(full) >= sizeof slot->path) return false;
+    if (strlen(full) >= sizeof slot->path) return Found::toolong;
     memset(slot, 0, sizeof *slot);
     SETTEXT(slot->name, found);
     SETTEXT(slot->path, full);
     if (kind < 0) {
         slot->size = -1;
-        return true;
+        return Found::listed;
     }
     FileHandle* file = fileopen(full, 0);
-    if (!file) return false;
+    if (!file) return Found::skipped;
     uint8_t first[8] = {0};
     fileread(file, first, 4);
     slot->size = (int32_t)filesize(file);
     fileclose(file);
-    return tagentry(slot, first, slot->path) != 0;
+    return tagentry(slot, first, slot->path) != 0 ? Found::listed : Found::skipped;
 }
 
 EntryList* scandir(const char* path) {
     char pattern[400];
     joinpath(path, ".*.*", pattern, sizeof pattern);
     EntryList* list = newlist();
-    int32_t current = 1;
+    int32_t current = 1, toolong = 0;
     char found[260];
     int16_t kind;
     while ((kind = scanfile(pattern, found)) != 0) {
         // Once the list is full the search still runs to its end, so the next scan starts afresh.
-        if (current > maxentries) continue;
+        if (current > mostentries) continue;
         if (strcmp(found, ".") == 0 || strcmp(found, "..") == 0) continue;
         Entry* slot = listentry(list, current);
-        if (fillslot(slot, path, found, kind))
+        const Found result = fillslot(slot, path, found, kind);
+        if (result == Found::listed)
             ++current;
         else
             memset(slot, 0, sizeof *slot);
+        toolong += result == Found::toolong;
     }
+    if (toolong)
+        fprintf(stderr, "%s: %d entries left out: path too long\n", path[0] ? path : ".",
+                (int)toolong);
     if (current == 1) {
-        freeblock(list);
+        freelist(list);
         return nullptr;
     }
     return list;
@@ -129,6 +137,13 @@ void sortlist(EntryList* list) {
     for (int32_t i = 0; i < count; ++i)
         moved[(size_t)i] = list->slots[order[(size_t)i] + 1];
     memcpy(&list->slots[1], moved.data(), sizeof(Entry) * (size_t)count);
+}
+
+void keepviewerpart(EntryList* list, const char* label) {
+    const int32_t cut = cutlist(list, maxentries);
+    if (cut > 0)
+        fprintf(stderr, "pixscope: %s: %d entries left out (the list shows the first %d)\n",
+                label[0] ? label : ".", (int)cut, (int)maxentries);
 }
 
 EntryList* makelist(const char* path, Entry* container) {

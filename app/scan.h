@@ -1,5 +1,6 @@
 // Building the browser's lists: the directory scan, container lists, and the sort by name.
-// Public names: makelist, scandir, joinpath, sortlist, comparenames, freelist (formats/entry.h).
+// Public names: makelist, scandir, joinpath, keepviewerpart, sortlist, comparenames, freelist
+// (formats/entry.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,9 @@ EntryList* makelist(const char* path, Entry* container);
 EntryList* scandir(const char* path);
 // dir, a '/' unless dir is empty or ends in one, then name; always terminated, cut to outsize.
 void joinpath(const char* dir, const char* name, char* out, size_t outsize);
+// The viewer's list holds the first maxentries entries in sort order; the rest are cut, and
+// their number is said once on standard error, naming the folder or container by label.
+void keepviewerpart(EntryList* list, const char* label);
 // Orders the entries by name exactly as the exchange sort of the list panel always has.
 void sortlist(EntryList* list);
 // Case-insensitive comparison of ASCII letters, bytes otherwise unsigned; a prefix first.

@@ -1,5 +1,6 @@
 // Listing and sorting a directory of 2998 entries (the most a list holds).
 #include <benchmark/benchmark.h>
+#include <cstring>
 
 #include <cctype>
 #include <random>
@@ -29,12 +30,13 @@ void BM_SortFullList(benchmark::State& state) {
                 c = (char)(isupper(c) ? tolower(c) : toupper(c));
         else
             name = dataname(random, i);
-        SETTEXT(source->slots[i].name, name.c_str());
+        SETTEXT(listentry(source, i)->name, name.c_str());
     }
     EntryList* list = newlist();
+    listentry(list, maxentries);
     for (auto _ : state) {
         state.PauseTiming();
-        *list = *source;
+        memcpy(list->slots, source->slots, sizeof(Entry) * (size_t)(maxentries + 1));
         state.ResumeTiming();
         sortlist(list);
         benchmark::DoNotOptimize(list->slots[1].name[0]);

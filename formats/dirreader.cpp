@@ -65,7 +65,7 @@ EntryList* readnamedlist(DirReader* reader, int64_t count, int32_t fieldwidth) {
     Entry* container = reader->container;
     int32_t filled = 0;
     // Every pass reads at least one byte or ends the loop, so a lying count ends with the data.
-    for (int64_t i = 0; i < count && filled < maxentries; ++i) {
+    for (int64_t i = 0; i < count && filled < mostentries; ++i) {
         uint8_t place[8];
         if (!readfield(reader, place, 2 * fieldwidth)) break;
         char name[64];

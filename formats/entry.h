@@ -1,6 +1,6 @@
 // Entry records and fixed-capacity entry lists.
-// Public names: Entry, EntryList, EntrySource, listslots, maxentries, newlist, freelist,
-// listentry, liststart, listcount, setentrytext.
+// Public names: Entry, EntryList, EntrySource, maxentries, mostentries, newlist, freelist,
+// growlist, listentry, cutlist, liststart, listcount, setentrytext.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,23 +26,35 @@ struct Entry {
     int16_t height;
 };
 
-// 3000 zero-filled slots: slot 0 is the empty header, entries from slot 1, the first slot with
-// an empty name ends the list. The last slot is never filled, so a list always ends inside.
-constexpr int32_t listslots = 3000;
-constexpr int32_t maxentries = listslots - 2;
+// Zero-filled slots: slot 0 is the empty header, entries from slot 1, the first slot with an
+// empty name ends the list. The block grows as slots are asked for, and always holds one empty
+// slot past the highest asked for, so a list always ends inside it. A list holds every entry its
+// source has (bounded by the data: each entry takes bytes of a directory or a folder); the
+// viewer shows the first maxentries of them in sort order.
+constexpr int32_t maxentries = 2998;
+// A folder or directory claiming more is cut here, so that no list outgrows what memory can
+// reasonably hold (about 250 MB of records).
+constexpr int32_t mostentries = 1 << 20;
 
 struct EntryList {
-    Entry slots[listslots];
+    Entry* slots;
+    int32_t capacity; // slots in the block
 };
 
 EntryList* newlist();
 // Releases every entry's own source, then the block; null is ignored.
 void freelist(EntryList* list);
+// Makes room for slot i and the empty slot after it; called by listentry.
+void growlist(EntryList* list, int32_t i);
 
-// Slot i of a list (1 is the first entry).
+// Slot i of a list (1 is the first entry), made when it is not there yet. Growing moves the
+// slots, so a list being filled is reached through listentry, not through kept pointers.
 inline Entry* listentry(EntryList* list, int32_t i) {
+    if (i + 1 >= list->capacity) growlist(list, i);
     return &list->slots[i];
 }
+// Cuts the list after its first count entries (their sources closed); returns how many went.
+int32_t cutlist(EntryList* list, int32_t count);
 int32_t listcount(const EntryList* list);
 // First entry of the list an entry belongs to, found by walking back to an empty slot.
 Entry* liststart(Entry* entry);

@@ -102,12 +102,12 @@ ReadDirectory readshpdirectory(const uint8_t* data, size_t size) {
     }
     // The parser sizes the items it lists from their offsets alone; the items past its list
     // are sized from all of them.
-    listed.assign(sorted.begin(), sorted.begin() + std::min<int64_t>(count, maxentries));
+    listed.assign(sorted.begin(), sorted.begin() + std::min<int64_t>(count, mostentries));
     std::sort(sorted.begin(), sorted.end());
     std::sort(listed.begin(), listed.end());
     for (size_t i = 0; i < dir.places.size(); ++i) {
         Place& place = dir.places[i];
-        const std::vector<int64_t>& offsets = (int64_t)i < maxentries ? listed : sorted;
+        const std::vector<int64_t>& offsets = (int64_t)i < mostentries ? listed : sorted;
         auto next = std::upper_bound(offsets.begin(), offsets.end(), place.offset);
         int64_t itemsize = total - place.offset;
         if (next != offsets.end() && *next - place.offset < shplargestgap)

@@ -54,7 +54,7 @@ EntryList* readorip(Entry* container) {
     int64_t count = (int32_t)fieldat(data, size, recordcountat);
     int64_t first = fieldat(data, size, firstrecordat);
     // Records are read only while they start inside the data, so a lying count ends there.
-    for (int64_t i = 0; i < count && filled < maxentries; ++i) {
+    for (int64_t i = 0; i < count && filled < mostentries; ++i) {
         int64_t pos = first + i * recordsize;
         if (pos >= size) break;
         char name[64];

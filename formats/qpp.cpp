@@ -47,8 +47,8 @@ EntryList* readqpp(Entry* container) {
     // Only the items whose offset field lies inside the data are read (their names come
     // before it); one offset past a full list still ends its last item.
     int64_t readable = std::min(count, std::max<int64_t>(reader.end - offsetsat, 0) / 4);
-    int32_t known = (int32_t)std::min<int64_t>(readable, maxentries + 1);
-    int32_t listed = std::min(known, maxentries);
+    int32_t known = (int32_t)std::min<int64_t>(readable, mostentries + 1);
+    int32_t listed = std::min(known, mostentries);
     int64_t* offsets = (int64_t*)allocblock((int32_t)(known * sizeof(int64_t)));
     reader.position = offsetsat;
     readoffsets(&reader, offsets, known, base);

@@ -89,7 +89,7 @@ EntryList* readshp(Entry* container) {
 
     // Only as many directory entries as the data holds and the list can take are read.
     int64_t room = std::max<int64_t>(reader.end - 16, 0) / 8;
-    count = std::clamp<int64_t>(count, 0, std::min<int64_t>(maxentries, room));
+    count = std::clamp<int64_t>(count, 0, std::min<int64_t>(mostentries, room));
     ShpItem* items = (ShpItem*)allocblock((int32_t)(count * sizeof(ShpItem)));
     int64_t* sorted = (int64_t*)allocblock((int32_t)(count * sizeof(int64_t)));
     for (int32_t i = 0; i < count; ++i) {

@@ -85,7 +85,7 @@ EntryList* opencontainer(Entry* entry) {
     else if (endswithname(entry->name, ".qpp") || endswithname(entry->name, ".ppv"))
         list = readqpp(entry);
     if (!list) return nullptr;
-    for (int32_t i = 1; i < listslots && list->slots[i].name[0]; ++i)
+    for (int32_t i = 1; i < list->capacity && list->slots[i].name[0]; ++i)
         list->slots[i].parent = entry;
     return list;
 }

@@ -26,7 +26,7 @@ constexpr int openbudget = 48;
 void walk(Entry* container, int depth, int& budget) {
     EntryList* list = opencontainer(container);
     if (!list) return;
-    for (int32_t i = 1; i < listslots && list->slots[i].name[0] && budget > 0; ++i, --budget) {
+    for (int32_t i = 1; i < list->capacity && list->slots[i].name[0] && budget > 0; ++i, --budget) {
         Entry* item = &list->slots[i];
         int32_t size = 0;
         uint8_t* bytes = readwhole(item, &size);

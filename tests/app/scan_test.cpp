@@ -27,8 +27,8 @@ std::vector<std::string> names(EntryList* list) {
 EntryList* listof(const std::vector<std::string>& order) {
     EntryList* list = newlist();
     for (size_t i = 0; i < order.size(); ++i) {
-        SETTEXT(list->slots[i + 1].name, order[i].c_str());
-        list->slots[i + 1].offset = (int32_t)i; // remembers where each record came from
+        SETTEXT(listentry(list, (int32_t)i + 1)->name, order[i].c_str());
+        listentry(list, (int32_t)i + 1)->offset = (int32_t)i; // remembers where it came from
     }
     return list;
 }
@@ -96,17 +96,45 @@ TEST(Scan, JoinPathAddsOneSeparatorAndCutsToTheBuffer) {
     EXPECT_STREQ(out, "0123456789/abcd");
 }
 
-TEST(Scan, FullDirectoriesStopAtTheListCapacity) {
+// A folder of more entries than the viewer shows is listed whole; the viewer keeps the first
+// 2998 in sort order and says once how many it left out.
+TEST(Scan, LargeFoldersAreListedWholeAndTheViewerKeepsTheFirstInOrder) {
     TempDir dir;
     for (int i = 0; i < maxentries + 5; ++i)
-        dir.folder("d" + std::to_string(i));
-    EntryList* list = scandir(dir.path.c_str());
+        dir.folder("d" + std::to_string(10000 + i));
+    EntryList* list = makelist(dir.path.c_str(), nullptr);
     ASSERT_NE(list, nullptr);
+    EXPECT_EQ(listcount(list), maxentries + 5);
+    testing::internal::CaptureStderr();
+    keepviewerpart(list, "big");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "pixscope: big: 5 entries left out (the list shows the first 2998)\n");
     EXPECT_EQ(listcount(list), maxentries);
+    EXPECT_STREQ(listentry(list, 1)->name, "d10000");
+    EXPECT_STREQ(listentry(list, maxentries)->name, "d12997");
     freelist(list);
     // The search ran to its end, so a new scan starts afresh.
     list = scandir(dir.path.c_str());
-    EXPECT_EQ(listcount(list), maxentries);
+    EXPECT_EQ(listcount(list), maxentries + 5);
+    freelist(list);
+}
+
+// Paths longer than an entry holds are left out, never cut (a cut path names another file),
+// and the scan says how many.
+TEST(Scan, PathsTooLongAreLeftOutAndCounted) {
+    TempDir dir;
+    const std::string deep = dir.folder(std::string(100 - dir.path.size() % 50, 'p'));
+    dir.folder(deep.substr(dir.path.size() + 1) + "/short");
+    dir.folder(deep.substr(dir.path.size() + 1) + "/" + std::string(60, 'l'));
+    dir.folder(deep.substr(dir.path.size() + 1) + "/" + std::string(61, 'm'));
+    ASSERT_GT(deep.size() + 62, 127u);
+    testing::internal::CaptureStderr();
+    EntryList* list = scandir(deep.c_str());
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(list, nullptr);
+    const int32_t left = (int32_t)(deep.size() + 62 > 127) + (int32_t)(deep.size() + 63 > 127);
+    EXPECT_EQ(listcount(list), 3 - left);
+    EXPECT_EQ(said, deep + ": " + std::to_string(left) + " entries left out: path too long\n");
     freelist(list);
 }
 

@@ -93,16 +93,16 @@ TEST(Bigf, ItemsOutsideTheDataAreListedAndOpenEmpty) {
     }
 }
 
-TEST(Bigf, ListStopsAtItsCapacity) {
+TEST(Bigf, ListHoldsEveryItemPastTheViewersShare) {
     std::vector<Item> items;
     for (int i = 0; i < maxentries + 100; ++i)
         items.push_back({"item" + std::to_string(i), {}});
     ContainerFile file("many.big", bigf(items));
     EntryList* list = file.enter();
-    ASSERT_EQ(listcount(list), maxentries);
-    EXPECT_STREQ(listentry(list, maxentries)->name,
-                 ("item" + std::to_string(maxentries - 1)).c_str());
-    EXPECT_EQ(listentry(list, maxentries + 1)->name[0], 0);
+    ASSERT_EQ(listcount(list), maxentries + 100);
+    EXPECT_STREQ(listentry(list, maxentries + 100)->name,
+                 ("item" + std::to_string(maxentries + 99)).c_str());
+    EXPECT_EQ(listentry(list, maxentries + 101)->name[0], 0);
 }
 
 TEST(Bigf, PackedFileHoldingAnArchiveHoldingAnImageContainerIsOpenedToTheImage) {

@@ -112,14 +112,15 @@ TEST(Qpp, TablesStopAtTheEndOfTheData) {
     EXPECT_EQ(findentry(file.enter(), "one")->size, 1);
 }
 
-TEST(Qpp, ListStopsAtItsCapacityAndItsLastItemEndsAtTheNextOffset) {
+TEST(Qpp, ListHoldsEveryItemAndTheLastEndsWithTheData) {
     std::vector<Item> items;
     for (int i = 0; i < maxentries + 2; ++i)
         items.push_back({"i" + std::to_string(i % 1000), {1, 2}});
     ContainerFile file("many.qpp", qpp(items));
     EntryList* list = file.enter();
-    ASSERT_EQ(listcount(list), maxentries);
+    ASSERT_EQ(listcount(list), maxentries + 2);
     EXPECT_EQ(listentry(list, maxentries)->size, 2);
+    EXPECT_EQ(listentry(list, maxentries + 2)->size, 2);
 }
 
 } // namespace

@@ -137,7 +137,7 @@ TEST(Shp, DirectoryStopsAtTheEndOfTheDataAndAtTheListsCapacity) {
         {"header only", Bytes(two.begin(), two.begin() + 16), 0},
         {"cut inside the header", Bytes(two.begin(), two.begin() + 9), 0},
         {"empty name", unnamed, 1},
-        {"more items than a list holds", shpdirectory("GIMX", many, 0), maxentries},
+        {"more items than the viewer shows", shpdirectory("GIMX", many, 0), maxentries + 10},
     };
     for (Case& c : cases) {
         for (const Bytes& stored : storedways(c.bytes)) {

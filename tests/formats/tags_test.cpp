@@ -62,12 +62,17 @@ TEST(Tags, TagEntryKeepsOtherFlagsAndClearsOpenable) {
 TEST(Entries, ListsEndAtTheFirstEmptyNameAndWalkBackToTheirStart) {
     EntryList* list = newlist();
     EXPECT_EQ(listcount(list), 0);
-    for (int32_t i = 1; i <= maxentries; ++i)
-        SETTEXT(list->slots[i].name, "x");
-    EXPECT_EQ(listcount(list), maxentries);
-    EXPECT_EQ(list->slots[listslots - 1].name[0], 0);
+    // The block grows as slots are asked for, past the viewer's 2998, with an empty slot after.
+    for (int32_t i = 1; i <= 5000; ++i)
+        SETTEXT(listentry(list, i)->name, "x");
+    EXPECT_EQ(listcount(list), 5000);
+    EXPECT_GT(list->capacity, 5001);
+    EXPECT_EQ(list->slots[5001].name[0], 0);
     EXPECT_EQ(liststart(&list->slots[1]), &list->slots[1]);
-    EXPECT_EQ(liststart(&list->slots[2000]), &list->slots[1]);
+    EXPECT_EQ(liststart(&list->slots[4000]), &list->slots[1]);
+    EXPECT_EQ(cutlist(list, maxentries), 5000 - maxentries);
+    EXPECT_EQ(listcount(list), maxentries);
+    EXPECT_EQ(cutlist(list, maxentries), 0);
     std::string longname(100, 'n');
     SETTEXT(list->slots[1].name, longname.c_str());
     EXPECT_EQ(strlen(list->slots[1].name), 63u);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/support/builders.h"
+#include "tests/support/builders_containers.h"
 #include "tests/tools/toolfixture.h"
 
 namespace {
@@ -27,6 +30,27 @@ TEST(Pixtool, CatWritesAFilesUnpackedBytes) {
     auto r = pixtool("cat " + path);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "abcabc");
+}
+
+// pixtool sees every entry of a folder or container, however many more than the viewer's
+// 2998 there are, and finds each by name.
+TEST(Pixtool, ListsAndFindsEveryEntryOfLargeFoldersAndContainers) {
+    TempDir dir;
+    for (int i = 0; i < 3000; ++i)
+        dir.folder("d" + std::to_string(1000 + i));
+    std::vector<fixture::Item> items;
+    for (int i = 0; i < 3100; ++i)
+        items.push_back({"item" + std::to_string(i), {(uint8_t)(i % 256)}});
+    dir.file("zzz.big", fixture::bigf(items));
+    auto r = pixtool("list " + dir.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3001);
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1, 8), "zzz.big\t");
+    r = pixtool("list " + dir.path + "/zzz.big");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3100);
+    r = pixtool("cat " + dir.path + " zzz.big item3099");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(1, (char)(3099 % 256)));
 }
 
 TEST(Pixtool, ErrorsAreOneLineOnStandardErrorWithExitCodeOne) {

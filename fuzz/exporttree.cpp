@@ -1,0 +1,99 @@
+// Fuzz target: the whole-container export of a file, nested containers included, as "S" (or
+// "F", by the first byte) exports it. However the input's containers nest, overlap or repeat
+// themselves, the export ends within a time bound: a self-referencing container is not
+// entered, and the work budget stops everything else.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/export.h"
+#include "app/layout.h"
+#include "app/scan.h"
+#include "formats/image.h"
+#include "formats/tags.h"
+
+namespace {
+
+// Far above what a budgeted export of a 64 KB input takes even under the sanitizers, and below
+// the fuzz script's own timeout, so that a run this long is reported as the fault it is.
+constexpr double timebound = 8.0;
+
+std::string scratch(const char* what) {
+    return "/tmp/pixscope-fuzz-export-" + std::to_string(getpid()) + what;
+}
+
+bool writeinput(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = fwrite(data, 1, size, f) == size;
+    return fclose(f) == 0 && ok;
+}
+
+// The export names every file on standard output and every failure on standard error; neither
+// is wanted thousands of times a second. The streams come back before any check can fail.
+struct Silenced {
+    int out, err;
+    Silenced() : out(dup(1)), err(dup(2)) {
+        fflush(stdout);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        close(null);
+    }
+    ~Silenced() {
+        fflush(stdout);
+        fflush(stderr);
+        dup2(out, 1);
+        dup2(err, 2);
+        close(out);
+        close(err);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const std::string input = scratch(".big"), folder = scratch("-out/");
+    if (!writeinput(input, data + 1, size - 1)) return 0;
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    EntryList* root = newlist();
+    Entry* entry = listentry(root, 1);
+    SETTEXT(entry->path, input.c_str());
+    // Names decide the .qpp/.ppv list, so the first byte picks one of them.
+    static const char* names[] = {"input.big", "input.qpp", "input.ppv", "input.shp"};
+    SETTEXT(entry->name, names[data[0] % 4]);
+    entry->size = (int32_t)(size - 1);
+    uint8_t first[8] = {0};
+    memcpy(first, data + 1, std::min<size_t>(size - 1, 4));
+    tagentry(entry, first, entry->name);
+
+    const auto start = std::chrono::steady_clock::now();
+    if (EntryList* list = makelist(entry->path, entry)) {
+        char prefix[exportdirsize];
+        snprintf(prefix, sizeof prefix, "%s", folder.c_str());
+        exportpng = (data[0] & 8) ? 0 : 1;
+        exportreport = {1, 0, 0};
+        {
+            Silenced quiet;
+            exportall(listentry(list, 1), (data[0] & 4) ? 1 : 0, prefix);
+        }
+        freelist(list);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    clearimage();
+    freelist(root);
+    std::filesystem::remove_all(folder, error);
+    if (took.count() > timebound) {
+        fprintf(stderr, "the export took %.1f s\n", took.count());
+        __builtin_trap();
+    }
+    return 0;
+}
