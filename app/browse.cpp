@@ -4,14 +4,17 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "app/export.h"
 #include "app/grid.h"
+#include "app/help.h"
 #include "app/layout.h"
 #include "app/listpanel.h"
 #include "app/mouse.h"
 #include "app/palettefiles.h"
 #include "app/scan.h"
+#include "app/title.h"
 #include "app/view.h"
 #include "formats/entry.h"
 #include "screen/framebuffer.h"
@@ -29,9 +32,11 @@ constexpr int16_t maxnesting = 200;
 // One browse level: the list it shows and where that list comes from.
 struct Level {
     char path[curpathsize];
+    const Level* outer; // the level this one was entered from; null at the top
     Entry* container;
     EntryList* list;
-    Grid* grid; // made when the level first shows the grid
+    std::string name; // what the window title calls the level
+    Grid* grid;       // made when the level first shows the grid
     // the mouse
     Entry* clicked;   // the entry the last click on a row selected, for a double click
     int16_t dragging; // the left button went down in the view and is held
@@ -95,6 +100,23 @@ Outcome ascharacter(Level& level, int32_t code, int16_t step) {
 
 // Set while a level entered from the grid starts, so that it opens in the grid too.
 bool openingrid = false;
+// The level that runs; a level entered from it links back to it for the window title.
+const Level* running = nullptr;
+
+// The title names the top level's folder, then each entered folder or container.
+void showtitle(const Level& level) {
+    constexpr int32_t mostnames = 256;
+    const char* names[mostnames];
+    int32_t count = 0;
+    for (const Level* l = &level; l && count < mostnames; l = l->outer)
+        names[count++] = l->name.c_str();
+    for (int32_t i = 0; i < count / 2; i++) {
+        const char* t = names[i];
+        names[i] = names[count - 1 - i];
+        names[count - 1 - i] = t;
+    }
+    showplace(names, count);
+}
 
 bool ingrid(const Level& level) {
     return level.grid && level.grid->active;
@@ -166,6 +188,11 @@ Outcome quit(Level&, int32_t, int16_t) {
     return leave;
 }
 
+Outcome help(Level&, int32_t, int16_t) {
+    showhelp();
+    return keepgoing;
+}
+
 void setzoom(int32_t value, int16_t skipto) {
     // 0 and -1 would mean no picture or the unscaled one twice; the sequence jumps over them.
     if (value == 0 || value == -1) value = skipto;
@@ -222,6 +249,7 @@ const KeyBinding keys[] = {
     {81, pagedown, 0, pagedown, 0},           // Page Down
     {75, ascharacter, 8, panhorizontal, 1},   // Left: Backspace; with Ctrl the image moves right
     {77, ascharacter, 13, panhorizontal, -1}, // Right: Enter; with Ctrl the image moves left
+    {59, help, 0, help, 0},                   // F1
 };
 
 struct CharBinding {
@@ -245,6 +273,7 @@ const CharBinding characters[] = {
     {'f', exportkey, exportraw},
     {'F', exportkey, exportraw | exportwhole},
     {'g', togglegrid, 0},
+    {'?', help, 0},
 };
 
 Outcome character(Level& level, int32_t code, int16_t step) {
@@ -385,6 +414,7 @@ Outcome run(Level& level) {
         else
             outcome = pointer(level, step);
         if (outcome != keepgoing) return outcome;
+        showtitle(level);
     }
 }
 
@@ -394,6 +424,9 @@ int16_t browse(const char* path, Entry* container) {
     Level level = {};
     snprintf(level.path, sizeof level.path, "%s", path ? path : "");
     level.container = container;
+    level.outer = running;
+    const Level* outer = running;
+    running = &level;
     if (openingrid) {
         level.grid = newgrid();
         level.grid->active = 1;
@@ -406,6 +439,7 @@ int16_t browse(const char* path, Entry* container) {
         if (!level.list) break;
         keepviewerpart(level.list, level.container ? level.container->name : level.path);
         shown = 1;
+        level.name = level.container ? std::string(level.container->name) : foldername(level.path);
         level.clicked = nullptr;
         level.dragging = 0;
         Entry* first = listentry(level.list, 1);
@@ -418,10 +452,12 @@ int16_t browse(const char* path, Entry* container) {
             drawlist(level.list, listfull);
             movesel(level.list, 0);
         }
+        showtitle(level);
         if (run(level) == leave) break;
     }
     // The grid's pictures belong to the level and go with it.
     freegrid(level.grid);
+    running = outer;
     if (!level.list) return shown;
     freelist(level.list);
     drawview(viewclear);

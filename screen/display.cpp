@@ -1,5 +1,6 @@
 #include "screen/display.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/scale.h"
@@ -10,13 +11,13 @@
 #include "screen/present.h"
 #include "support/console.h"
 #include "support/memory.h"
+#include "support/version.h"
 
 DisplayState display;
 
 namespace {
 
 constexpr const char* classname = "RADEVUV";
-constexpr const char* windowtitle = "PIXSCOPE 0.32";
 constexpr int16_t compactwidth = 640;
 constexpr int16_t compactheight = 480;
 constexpr int32_t desktopreserve = 64; // rows a window leaves for the desktop's own bars
@@ -117,7 +118,8 @@ int16_t openwindow() {
         int32_t width, height, n = display.scale > 0 ? display.scale : fittingscale();
         platformouterwindowsize(framebuffer.screenwidth * n, framebuffer.screenheight * n, &width,
                                 &height);
-        display.window = platformcreatewindow(classname, windowtitle, width, height);
+        snprintf(display.title, sizeof display.title, "%s", versiontext());
+        display.window = platformcreatewindow(classname, display.title, width, height);
         if (!display.window) fatalerror("CreateWindowEx()");
         platformshowwindow(display.window, 1);
         platformupdatewindow(display.window);
@@ -214,6 +216,20 @@ void hidepointer() {
     if (!display.pointerdrawn) return;
     platformhidepointer();
     display.pointerdrawn = 0;
+}
+
+void setdisplaytitle(const char* title) {
+    if (!display.window || strncmp(display.title, title, sizeof display.title - 1) == 0) return;
+    // A cut title must not end inside a character's UTF-8 bytes.
+    size_t length = strlen(title);
+    if (length >= sizeof display.title) {
+        length = sizeof display.title - 1;
+        while (length > 0 && ((uint8_t)title[length] & 0xC0) == 0x80)
+            --length;
+    }
+    memcpy(display.title, title, length);
+    display.title[length] = 0;
+    platformsettitle(display.window, display.title);
 }
 
 int16_t fittingscale() {

@@ -3,7 +3,7 @@
 //
 // Public names: DisplayState, display, registerwindowclass, opendisplay, closedisplay,
 // openwindow, openfullscreen, getddmask, checkresult, initpointer, showpointer, hidepointer,
-// surfacepixel, fittingscale.
+// surfacepixel, setdisplaytitle, fittingscale.
 #pragma once
 #include <cstdint>
 
@@ -34,6 +34,7 @@ struct DisplayState {
     int16_t scale; // the window's scale at creation; 0: the largest that fits the desktop
     // software pointer, drawn by the window layer over what is shown
     int16_t pointerdrawn;
+    char title[512]; // the window's title as last set
 };
 
 extern DisplayState display;
@@ -48,6 +49,8 @@ void checkresult(int32_t result, const char* name);
 void initpointer();
 void showpointer();
 void hidepointer();
+// Sets the window's title (cut to fit) when it differs from the one it has.
+void setdisplaytitle(const char* title);
 // The largest whole scale whose 640 x 480 window fits the desktop's usable area.
 int16_t fittingscale();
 

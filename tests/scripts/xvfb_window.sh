@@ -67,7 +67,7 @@ run() {
     local words=$1 wantw=$2 wanth=$3 ox oy
     (cd "$work" && exec timeout 60 "$exe" $words >"$work/viewer.log" 2>&1) &
     viewer=$!
-    wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^PIXSCOPE 0\.32$' | head -n 1)
+    wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^PIXSCOPE 0\.32' | head -n 1)
     [ -n "$wid" ] || fail "$words: no window titled PIXSCOPE 0.32 appeared"
     local X Y WIDTH HEIGHT SCREEN WINDOW
     for _ in $(seq 50); do

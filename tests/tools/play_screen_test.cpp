@@ -155,3 +155,50 @@ TEST(PlayScreen, TheMouseInTheView) {
 }
 
 } // namespace
+
+namespace {
+
+std::string textof(const TempDir& dir, const std::string& name) {
+    Bytes bytes = readfile(dir.path + "/" + name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The title follows the place and the zoom as the user moves.
+TEST(PlayScreen, TheTitleSaysWhereAndTheZoom) {
+    TempDir dir;
+    dir.file("data/pics.shp", shp("GIMX", {{"WIDE", wideimage(8, 8)}}));
+    auto r = play(dir,
+                  "title t1.txt\nchar enter\ntitle t2.txt\nchar +\ntitle t3.txt\n"
+                  "char -\nchar -\ntitle t4.txt\nchar backspace\ntitle t5.txt\n",
+                  "data");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(textof(dir, "t1.txt"), "PIXSCOPE 0.32 \u2014 data\n");
+    EXPECT_EQ(textof(dir, "t2.txt"), "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1\u00D7\n");
+    EXPECT_EQ(textof(dir, "t3.txt"), "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 2\u00D7\n");
+    EXPECT_EQ(textof(dir, "t4.txt"),
+              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1/2\u00D7\n");
+    EXPECT_EQ(textof(dir, "t5.txt"), "PIXSCOPE 0.32 \u2014 data\n");
+}
+
+// F1 or ? draws the card over the view; the next key or click removes it and does nothing
+// else, so the screen is as before.
+TEST(PlayScreen, KeyHelpComesAndGoes) {
+    TempDir dir;
+    folders(dir, "tree", 3);
+    auto r = play(dir,
+                  "shot before.png\n"
+                  "key f1\nshot help.png\nchar s\nshot afterkey.png\n"
+                  "char ?\nshot help2.png\nclick 100 58\nshot afterclick.png\n",
+                  "tree");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(shotbytes(dir, "help"), shotbytes(dir, "before"));
+    EXPECT_EQ(shotbytes(dir, "help2"), shotbytes(dir, "help"));
+    EXPECT_EQ(shotbytes(dir, "afterkey"), shotbytes(dir, "before"));
+    EXPECT_EQ(shotbytes(dir, "afterclick"), shotbytes(dir, "before"));
+    PngFile help = shot(dir, "help");
+    EXPECT_EQ(
+        fixture::textdiff(fixture::shotpixels(help), 218, 6, "Keys", 0xFFFFFF, 0x000066, 217, 30),
+        "");
+}
+
+} // namespace

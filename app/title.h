@@ -1,0 +1,17 @@
+// The window title: where the browser is and, while an image is shown, its zoom, for example
+// "PIXSCOPE 0.32 — data › archive.big — 2×". Names become text as in pixtool's JSON, with
+// control characters shown as '?'.
+//
+// Public names: foldername, placetitle, showplace.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The last component of a folder path ("/" for the root); the working folder's for "".
+std::string foldername(const char* path);
+// The title for the levels' names (the top level's folder first, then each entered folder or
+// container), with the zoom when imageshown.
+std::string placetitle(const char* const* names, int32_t count, int16_t imageshown,
+                       int16_t zoomfactor);
+// Puts that title on the window.
+void showplace(const char* const* names, int32_t count);
