@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/batchrules.h"
+#include "app/itemwrite.h"
 #include "app/layout.h"
 #include "app/pcxwriter.h"
 #include "app/pngwriter.h"
@@ -32,9 +33,6 @@ namespace {
 constexpr int16_t typedlength = 63; // longest name or directory the dialogs take
 constexpr char separator = '/';
 
-const char writeerror[] = "Write error";
-const char openerror[] = "Couldn't open file";
-const char onlypng[] = "Only PNG supports 24 bit images";
 const char worklimit[] = "export stopped: work limit";
 
 // What one whole-container export carries from item to item and into nested containers.
@@ -46,10 +44,13 @@ struct ExportBatch {
 };
 
 // A message for one file (or for the whole batch, without a file name). Esc on the box stops
-// the batch, if there is one; Enter or OK goes on.
-void report(ExportBatch* batch, const char* filename, const char* message) {
+// the batch, if there is one; Enter or OK goes on. A line also gives the system's reason when
+// there is one (a box keeps its text).
+void report(ExportBatch* batch, const char* filename, const char* message, int error = 0) {
     ++exportreport.failed;
-    if (exportreport.lines && filename)
+    if (exportreport.lines && filename && error)
+        fprintf(stderr, "%s: %s: %s\n", filename, message, strerror(error));
+    else if (exportreport.lines && filename)
         fprintf(stderr, "%s: %s\n", filename, message);
     else if (exportreport.lines)
         fprintf(stderr, "%s\n", message);
@@ -75,6 +76,14 @@ bool endswithignoringcase(const char* text, const char* suffix) {
     return n >= m && strcasecmp(text + n - m, suffix) == 0;
 }
 
+void report(ExportBatch* batch, const char* filename, const ItemResult& result) {
+    report(batch, filename, itemfailure(result.failure), result.error);
+}
+
+const char* writeerror() {
+    return itemfailure(ItemFailure::writeerror);
+}
+
 const char* imageextension() {
     return exportpng ? ".png" : ".pcx";
 }
@@ -87,50 +96,24 @@ void showitem(Entry* entry) {
         showimage(entry, viewkeep);
 }
 
-// Writes the decoded image in the chosen format. An image whose decode failed has no pixels
-// and writes nothing. The file it was read from is held open meanwhile, so the write cannot
-// replace it.
+// Writes the decoded image in the chosen format through the export core.
 void writeimage(ExportBatch* batch, const Entry* entry, const char* filename) {
-    if (!decoded.pixels) return report(batch, filename, writeerror);
-    if (!exportpng && decoded.depth > 1) return report(batch, filename, onlypng);
-    FileHandle* root = openroot(entry);
-    const int16_t ok = exportpng
-                           ? writepng(filename, decoded.pixels, decoded.imgwidth, decoded.imgheight,
-                                      decoded.depth, decoded.palette, decoded.alpha)
-                           : writepcx(filename, decoded.pixels, decoded.imgwidth, decoded.imgheight,
-                                      decoded.palette);
-    fileclose(root);
-    if (ok)
+    const ItemResult result = writedecoded(decoded, entry, filename, exportpng);
+    if (result.failure == ItemFailure::none)
         reportwritten(filename);
     else
-        report(batch, filename, writeerror);
+        report(batch, filename, result);
 }
 
-// The entry's whole unpacked bytes as a file. A failed write or close (a full disk) counts as
-// a write error, so a cut copy is never taken for a complete one; a target the program reads
-// is refused like a file that cannot be created. Returns the bytes handled.
+// The entry's whole unpacked bytes as a file, through the export core. Returns the bytes
+// handled.
 int64_t writeraw(ExportBatch* batch, Entry* entry, const char* filename) {
-    FileHandle* root = openroot(entry);
-    FileHandle* file = basefileopen(filename, 1);
-    if (!file) {
-        fileclose(root);
-        report(batch, filename, openerror);
-        return 0;
-    }
-    int32_t size = 0;
-    uint8_t* bytes = readwhole(entry, &size);
-    bool ok = bytes != nullptr;
-    if (ok && size > 0) ok = filewrite(file, bytes, (uint32_t)size) == (uint32_t)size;
-    freeblock(bytes);
-    const int16_t committed = ok ? fileclose(file) : 0;
-    if (!ok) filediscard(file);
-    const int why = errno;
-    fileclose(root);
-    if (committed)
+    const ItemResult result = writeitembytes(entry, filename);
+    if (result.failure == ItemFailure::none)
         reportwritten(filename);
     else
-        report(batch, filename, ok && why == EBUSY ? openerror : writeerror);
-    return size;
+        report(batch, filename, result);
+    return result.handled;
 }
 
 // Everything typed since the last look is read, so an Esc behind other keys still counts.
@@ -218,11 +201,11 @@ void exportfileitem(ExportBatch& batch, Entry* entry, ItemWork work, const std::
         showitem(entry);
         handled = (int64_t)decoded.imgwidth * decoded.imgheight * decoded.depth;
         if (name.empty())
-            report(&batch, cutname(prefix, entry).c_str(), writeerror);
+            report(&batch, cutname(prefix, entry).c_str(), writeerror());
         else
             writeimage(&batch, entry, name.c_str());
     } else if (name.empty()) {
-        report(&batch, cutname(prefix, entry).c_str(), writeerror);
+        report(&batch, cutname(prefix, entry).c_str(), writeerror());
     } else {
         handled = writeraw(&batch, entry, name.c_str());
     }
@@ -250,7 +233,7 @@ void exportlevel(ExportBatch& batch, Entry* first, char* prefix) {
 // failure is one message rather than one per item.
 bool makeexportfolder(const char* folder) {
     if (makedirectories(folder)) return true;
-    report(nullptr, exportreport.lines ? folder : nullptr, writeerror);
+    report(nullptr, exportreport.lines ? folder : nullptr, writeerror(), errno);
     return false;
 }
 

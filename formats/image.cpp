@@ -173,44 +173,48 @@ void decodecolour(const PixelSource& src, uint8_t* out, uint8_t* alpha, int64_t 
     finishcolour(src.bytes + 4 * whole, whole < count ? src.size % 4 : 0, out, alpha, whole, count);
 }
 
-void fillpixels(const PixelSource& src, Coding coding, int64_t count) {
+void fillpixels(DecodedImage& image, const PixelSource& src, Coding coding, int64_t count) {
     switch (coding) {
     case Coding::runlength:
-        decoderunlength(src, decoded.pixels, count);
+        decoderunlength(src, image.pixels, count);
         break;
     case Coding::pairs:
-        decodepairs(src, decoded.pixels, count);
+        decodepairs(src, image.pixels, count);
         break;
     case Coding::colour:
-        decoded.alpha = (uint8_t*)allocraw((int32_t)count);
-        decodecolour(src, decoded.pixels, decoded.alpha, count);
-        SETTEXT(decoded.palettelabel, "32b RGBA");
+        image.alpha = (uint8_t*)allocraw((int32_t)count);
+        decodecolour(src, image.pixels, image.alpha, count);
+        SETTEXT(image.palettelabel, "32b RGBA");
         break;
     case Coding::indices:
-        memcpy(decoded.pixels, src.bytes, (size_t)std::min(count, src.size));
+        memcpy(image.pixels, src.bytes, (size_t)std::min(count, src.size));
         break;
     }
 }
 
 // An attached palette record is converted in place; an image attached instead, an unknown
 // code, or an attachment that lies past the record's end sends the decoder to the search.
-void findimagepalette(Entry* entry, const uint8_t* record, int32_t size, const Header& h) {
+void findimagepalette(DecodedImage& image, Entry* entry, const uint8_t* record, int32_t size,
+                      const Header& h) {
+    const PaletteName name = {&image.palettecode, image.palettelabel};
     if (h.attached > 0 && h.attached < size) {
         const uint8_t* attached = record + h.attached;
         const int32_t bound = std::min(attachedbound, size - h.attached);
-        if (!searchinstead(attached[0]) && convertpalette(decoded.palette, attached, bound)) return;
+        if (!searchinstead(attached[0]) && convertpaletteto(image.palette, attached, bound, name))
+            return;
     }
-    findpalette(entry, decoded.palette);
+    findpaletteto(entry, image.palette, name);
 }
 
 // The blocks of a decoded picture of count pixels at depth; the caller fills the pixels.
-void startpicture(const Header& h, int16_t depth, int64_t count, bool written) {
-    decoded.imgwidth = (int16_t)h.width;
-    decoded.imgheight = (int16_t)h.height;
-    decoded.depth = depth;
-    decoded.display = (uint8_t*)allocblock((int32_t)(count * 3));
-    decoded.pixels = (uint8_t*)(written ? allocraw((int32_t)(count * depth))
-                                        : allocblock((int32_t)(count * depth)));
+void startpicture(DecodedImage& image, const Header& h, int16_t depth, int64_t count,
+                  bool written) {
+    image.imgwidth = (int16_t)h.width;
+    image.imgheight = (int16_t)h.height;
+    image.depth = depth;
+    image.display = (uint8_t*)allocblock((int32_t)(count * 3));
+    image.pixels = (uint8_t*)(written ? allocraw((int32_t)(count * depth))
+                                      : allocblock((int32_t)(count * depth)));
 }
 
 // Pixel bytes of a 32-bit record read from a file at a time: 1 MB, a whole number of pixels.
@@ -219,31 +223,32 @@ constexpr int32_t colourpiece = 1 << 20;
 // A 32-bit record whose bytes would be read from a file: its pixels are split piece by piece as
 // they are read, so that the record is never held whole beside them. The same result as
 // decoderecord.
-int16_t decodecolourfromfile(Entry* entry, int32_t size, const Header& h) {
+int16_t decodecolourfromfile(DecodedImage& image, Entry* entry, int32_t size, const Header& h) {
     const int64_t count = (int64_t)h.width * h.height;
     const int64_t bytes = size > headersize ? size - headersize : 0;
     if (count > mostpixels(bytes, Coding::colour) || count * 3 > INT32_MAX) return 0;
-    startpicture(h, 3, count, true);
-    decoded.alpha = (uint8_t*)allocraw((int32_t)count);
-    SETTEXT(decoded.palettelabel, "32b RGBA");
+    startpicture(image, h, 3, count, true);
+    image.alpha = (uint8_t*)allocraw((int32_t)count);
+    SETTEXT(image.palettelabel, "32b RGBA");
     const int64_t whole = std::min(count, bytes / 4);
     uint8_t* piece = (uint8_t*)allocraw(colourpiece);
     for (int64_t done = 0; done < whole;) {
         const int64_t n = std::min<int64_t>(whole - done, colourpiece / 4);
         readfilebacked(entry, (int32_t)(headersize + 4 * done), piece, (int32_t)(4 * n));
-        splitcolour(piece, decoded.pixels + 3 * done, decoded.alpha + done, (size_t)n);
+        splitcolour(piece, image.pixels + 3 * done, image.alpha + done, (size_t)n);
         done += n;
     }
     const int64_t cut = whole < count ? bytes % 4 : 0;
     readfilebacked(entry, (int32_t)(headersize + 4 * whole), piece, (int32_t)cut);
-    finishcolour(piece, cut, decoded.pixels, decoded.alpha, whole, count);
+    finishcolour(piece, cut, image.pixels, image.alpha, whole, count);
     freeblock(piece);
-    greyramp(decoded.palette);
-    memcpy(decoded.ownpalette, decoded.palette, sizeof decoded.ownpalette);
+    greyramp(image.palette);
+    memcpy(image.ownpalette, image.palette, sizeof image.ownpalette);
     return 1;
 }
 
-int16_t decoderecord(Entry* entry, const uint8_t* record, int32_t size, const Header& h) {
+int16_t decoderecord(DecodedImage& image, Entry* entry, const uint8_t* record, int32_t size,
+                     const Header& h) {
     const Coding coding = codingof(entry->kind, h);
     // Run-length data always decodes to one palette index a pixel, whatever the code says.
     const int16_t depth = h.code == colourcode && coding != Coding::runlength ? 3 : 1;
@@ -254,11 +259,11 @@ int16_t decoderecord(Entry* entry, const uint8_t* record, int32_t size, const He
         freeblock(src.unpacked);
         return 0;
     }
-    startpicture(h, depth, count, coding == Coding::colour);
-    fillpixels(src, coding, count);
-    greyramp(decoded.palette);
-    if (depth == 1) findimagepalette(entry, record, size, h);
-    memcpy(decoded.ownpalette, decoded.palette, sizeof decoded.ownpalette);
+    startpicture(image, h, depth, count, coding == Coding::colour);
+    fillpixels(image, src, coding, count);
+    greyramp(image.palette);
+    if (depth == 1) findimagepalette(image, entry, record, size, h);
+    memcpy(image.ownpalette, image.palette, sizeof image.ownpalette);
     freeblock(src.unpacked);
     return 1;
 }
@@ -274,8 +279,11 @@ void clearimage() {
     SETTEXT(decoded.palettelabel, "----");
 }
 
-int16_t decodeimage(Entry* entry) {
-    clearimage();
+namespace {
+
+// Fills an emptied record; touches nothing else, so decodes into records of their own may run
+// side by side.
+int16_t decodeto(DecodedImage& image, Entry* entry) {
     // A whole-file entry stands for a list, never for one record.
     if (entry->wholefile) return 0;
     int32_t size = filebackedsize(entry);
@@ -284,26 +292,28 @@ int16_t decodeimage(Entry* entry) {
         readfilebacked(entry, 0, first, std::min(size, headersize));
         Header h;
         if (readheader(first, size, entry->kind, &h) && codingof(entry->kind, h) == Coding::colour)
-            return decodecolourfromfile(entry, size, h);
+            return decodecolourfromfile(image, entry, size, h);
     }
     uint8_t* owned;
     const uint8_t* record = borrowwhole(entry, &size, &owned);
     if (!record) return 0;
     Header h;
     const int16_t ok =
-        readheader(record, size, entry->kind, &h) ? decoderecord(entry, record, size, h) : 0;
+        readheader(record, size, entry->kind, &h) ? decoderecord(image, entry, record, size, h) : 0;
     freeblock(owned);
     return ok;
 }
 
-// The decoder and the palette conversion fill decoded; the caller's record takes its place
-// for the one call.
+} // namespace
+
+int16_t decodeimage(Entry* entry) {
+    clearimage();
+    return decodeto(decoded, entry);
+}
+
 int16_t decodeimageinto(Entry* entry, DecodedImage* target) {
     freeimage(target);
-    std::swap(decoded, *target);
-    const int16_t ok = decodeimage(entry);
-    std::swap(decoded, *target);
-    return ok;
+    return decodeto(*target, entry);
 }
 
 void freeimage(DecodedImage* image) {

@@ -31,7 +31,9 @@ void clearimage();
 
 // Decodes the entry into a record of the caller's, as decodeimage does into decoded, which is
 // left as it was. The record's old blocks are freed first; its palette code and label start
-// afresh, so that they come from this entry's palette alone.
+// afresh, so that they come from this entry's palette alone. Nothing but the record, the
+// entry's chain and its list's entries is touched: threads may decode side by side, each into
+// its own record from entries of its own.
 int16_t decodeimageinto(Entry* entry, DecodedImage* target);
 // Frees the blocks of a record filled by decodeimageinto and empties it.
 void freeimage(DecodedImage* image);

@@ -127,26 +127,34 @@ bool isimagecode(uint8_t code) {
 
 } // namespace
 
-int16_t convertpalette(PaletteEntry* target, const uint8_t* record, int32_t bound) {
+int16_t convertpaletteto(PaletteEntry* target, const uint8_t* record, int32_t bound,
+                         PaletteName name) {
     const int64_t limit = bound > 0 ? bound : 0;
     const uint8_t code = recordbyte(record, limit, 0);
-    decoded.palettecode = code;
+    *name.code = code;
     const Format* format = findformat(code);
     if (format) convertentries(target, record, limit, *format);
-    snprintf(decoded.palettelabel, sizeof decoded.palettelabel, "%s %02X",
-             format ? format->name : "????", code);
+    snprintf(name.label, palettelabelsize, "%s %02X", format ? format->name : "????", code);
     return format ? 1 : 0;
 }
 
-int16_t findpalette(Entry* entry, PaletteEntry* target) {
+int16_t convertpalette(PaletteEntry* target, const uint8_t* record, int32_t bound) {
+    return convertpaletteto(target, record, bound, {&decoded.palettecode, decoded.palettelabel});
+}
+
+int16_t findpaletteto(Entry* entry, PaletteEntry* target, PaletteName name) {
     Entry* item = findpaletteitem(entry);
     if (!item) return 0;
     int32_t size;
     uint8_t* record = loadpaletteitem(item, &size);
     if (!record) return 0;
-    convertpalette(target, record, size);
+    convertpaletteto(target, record, size, name);
     freeblock(record);
     return 1;
+}
+
+int16_t findpalette(Entry* entry, PaletteEntry* target) {
+    return findpaletteto(entry, target, {&decoded.palettecode, decoded.palettelabel});
 }
 
 uint8_t* loadpaletteitem(Entry* item, int32_t* sizeout) {

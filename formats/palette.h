@@ -1,7 +1,8 @@
 // Palette records: conversion of their entry codings into the program's palette, and the
 // search for a palette among the items of an image's container.
 // Public names: PaletteEntry, paletteentries, convertpalette, findpalette, loadpaletteitem,
-// setfilepalette, setownpalette, greyramp.
+// setfilepalette, setownpalette, greyramp, PaletteName, palettelabelsize, convertpaletteto,
+// findpaletteto.
 #pragma once
 #include <cstdint>
 
@@ -24,9 +25,22 @@ constexpr int32_t paletteentries = 500;
 // palettecode and palettelabel of the decoded image in every case. 1 when the code is known.
 int16_t convertpalette(PaletteEntry* target, const uint8_t* record, int32_t bound);
 
+// Where a conversion names what it converted: the record's code and the short format text
+// (palettelabelsize bytes), as an image record keeps them.
+constexpr int32_t palettelabelsize = 12;
+struct PaletteName {
+    uint8_t* code;
+    char* label;
+};
+// convertpalette for any image record: the code and label go to name, nothing else is touched.
+int16_t convertpaletteto(PaletteEntry* target, const uint8_t* record, int32_t bound,
+                         PaletteName name);
+
 // Looks among the items of the list holding entry (entry included) for a palette item and
 // converts the first one found into target. 0 when none was found; target is then unchanged.
 int16_t findpalette(Entry* entry, PaletteEntry* target);
+// findpalette for any image record (see convertpaletteto).
+int16_t findpaletteto(Entry* entry, PaletteEntry* target, PaletteName name);
 
 // The palette record of a palette item in a new block (freeblock it): the item's own data, or
 // the record attached to it when the item is an image record with an attachment. Null when

@@ -160,8 +160,7 @@ bool narrow(uint8_t value, int bits, bool lossy, uint32_t* field) {
 }
 
 // All three channels narrowed; true when each of them was exact.
-bool narrowall(const PaletteEntry& c, int bits, bool lossy, uint32_t* r, uint32_t* g,
-               uint32_t* b) {
+bool narrowall(const PaletteEntry& c, int bits, bool lossy, uint32_t* r, uint32_t* g, uint32_t* b) {
     const bool red = narrow(c.red, bits, lossy, r);
     const bool green = narrow(c.green, bits, lossy, g);
     const bool blue = narrow(c.blue, bits, lossy, b);

@@ -33,10 +33,11 @@ void headerbytes(const uint8_t* data, int32_t size, uint8_t header[8]) {
     if (size > 0) memcpy(header, data, (size_t)std::min<int32_t>(size, 8));
 }
 
-void openfile(Entry* entry, EntrySource* src) {
-    src->base = 0;
+// Opens a file on disk into src; false (src untouched) when it cannot be opened.
+bool openfileto(Entry* entry, EntrySource* src) {
     FileHandle* file = fileopen(entry->path, 0);
-    if (!file) fatalstdout("couldn't open '%s'\n", entry->path);
+    if (!file) return false;
+    src->base = 0;
     int32_t size = blocksizeof(filesize(file));
     uint8_t header[8] = {0};
     fileread(file, header, sizeof header);
@@ -45,7 +46,7 @@ void openfile(Entry* entry, EntrySource* src) {
     if (size < 5 || !ispacked(header, &unpacked)) {
         src->handle = file;
         src->size = size;
-        return;
+        return true;
     }
     // The packed bytes are decoded straight from the mapped file; a file that cannot be mapped
     // is read into a block instead.
@@ -60,6 +61,7 @@ void openfile(Entry* entry, EntrySource* src) {
     }
     fileclose(file);
     entry->packed = 1;
+    return true;
 }
 
 // An item whose bytes are now in block (taken over): unpacked when it is a compressed stream.
@@ -92,6 +94,10 @@ void openitem(Entry* entry, EntrySource* src) {
     uint8_t* block = (uint8_t*)allocblock(count);
     readentry(entry, block, count);
     takeitemdata(entry, src, block, count, 1);
+}
+
+void openfile(Entry* entry, EntrySource* src) {
+    if (!openfileto(entry, src)) fatalstdout("couldn't open '%s'\n", entry->path);
 }
 
 } // namespace
@@ -133,6 +139,22 @@ void openentry(Entry* entry) {
         openitem(entry, src);
     else
         openfile(entry, src);
+}
+
+int16_t tryopenlist(Entry* entry) {
+    Entry* root = entry;
+    int32_t depth = 1;
+    for (; root->parent; root = root->parent)
+        if (++depth > maxchain) return 0;
+    if (!root->source) {
+        EntrySource* src = (EntrySource*)allocblock((int32_t)sizeof(EntrySource));
+        if (!openfileto(root, src)) {
+            freeblock(src);
+            return 0;
+        }
+        root->source = src;
+    }
+    return openlist(entry);
 }
 
 int16_t openlist(Entry* entry) {

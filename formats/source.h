@@ -1,7 +1,7 @@
 // The entry data source: opens an entry's bytes through its chain of containers, unpacking
 // compressed streams once when a level is opened.
 // Public names: EntrySource, maxchain, ispacked, unpackdata, openentry, openlist, readentry,
-// seekentry, readwhole, closeentry, openroot.
+// seekentry, readwhole, closeentry, openroot, tryopenlist.
 #pragma once
 #include <cstdint>
 
@@ -31,6 +31,10 @@ void openentry(Entry* entry);
 // Opens the entry and its whole chain and rewinds every level. 0 when the chain is longer
 // than maxchain (nothing is opened then).
 int16_t openlist(Entry* entry);
+// openlist for a caller that goes on after a failure: 0 (errno saying why) when the file at the
+// root of the chain cannot be opened, instead of ending the program; the levels opened before
+// stay open.
+int16_t tryopenlist(Entry* entry);
 // Copies count bytes from the entry's position and advances it. Bytes that lie outside the
 // entry's data read as zero; the result is 0 when the read was cut so.
 int16_t readentry(Entry* entry, void* buffer, int32_t count);

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,11 @@ struct FileId {
 // One record per open read handle (a file opened twice is in it twice). Browsing holds only a
 // few files open at a time, so a look through the list costs nothing next to the open itself.
 std::vector<FileId> openreads;
+// Threads of a parallel export open and close files side by side; the list is theirs in turn.
+std::mutex openreadslock;
 
 // Bytes that writes may still put out before they fail; negative when writes never fail.
-int64_t writeallowance = -1;
+std::atomic<int64_t> writeallowance = -1;
 
 // Links followed before a target is taken as it stands (the system's own limit is 40).
 constexpr int linkhops = 40;
@@ -59,12 +63,14 @@ bool sameid(const FileId& a, const FileId& b) {
 
 bool isopenforreading(const struct stat& info) {
     const FileId id = {info.st_dev, info.st_ino};
+    std::lock_guard<std::mutex> hold(openreadslock);
     for (const FileId& open : openreads)
         if (sameid(open, id)) return true;
     return false;
 }
 
 void forgetread(const FileId& id) {
+    std::lock_guard<std::mutex> hold(openreadslock);
     for (size_t i = 0; i < openreads.size(); ++i)
         if (sameid(openreads[i], id)) {
             openreads.erase(openreads.begin() + (long)i);
@@ -95,7 +101,7 @@ std::string finaltarget(const char* name) {
 
 // ".NAME.XXXXXX" beside the target, the name part cut so that the whole stays a valid name.
 std::string temporaryname(const std::string& target) {
-    static uint32_t counter = 0;
+    static std::atomic<uint32_t> counter = 0;
     const std::string folder = folderof(target);
     std::string base = target.substr(folder.size());
     if (base.size() > longestname - 8) base.resize(longestname - 8);
@@ -135,6 +141,7 @@ FileHandle* openforreading(const char* name) {
     handle->fd = fd;
     handle->readsize = info.st_size;
     handle->id = {info.st_dev, info.st_ino};
+    std::lock_guard<std::mutex> hold(openreadslock);
     openreads.push_back(handle->id);
     return handle;
 }
@@ -201,10 +208,12 @@ bool iswritehandle(const FileHandle* handle) {
 
 // The test hook: how many of count bytes a write may still put out.
 uint32_t allowedwrite(uint32_t count) {
-    if (writeallowance < 0) return count;
-    const uint32_t allowed = writeallowance < count ? (uint32_t)writeallowance : count;
-    writeallowance -= allowed;
-    return allowed;
+    int64_t left = writeallowance.load();
+    for (;;) {
+        if (left < 0) return count;
+        const uint32_t allowed = left < count ? (uint32_t)left : count;
+        if (writeallowance.compare_exchange_weak(left, left - allowed)) return allowed;
+    }
 }
 
 } // namespace

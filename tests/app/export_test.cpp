@@ -200,11 +200,13 @@ TEST_F(ExportLines, MissingTargetDirectoryFailsEveryImageAndCreatesNothing) {
     const std::string missing = out.path + "/none/";
     const auto [printed, errors] = exportlist(items.first(), 0, missing);
     EXPECT_EQ(printed, "");
-    EXPECT_EQ(errors, missing + "A0.png: Write error\n" + missing + "B0.png: Write error\n");
+    const std::string why = ": No such file or directory\n";
+    EXPECT_EQ(errors,
+              missing + "A0.png: Write error" + why + missing + "B0.png: Write error" + why);
     EXPECT_TRUE(listing(out.path).empty());
     const auto [rawprinted, rawerrors] = exportlist(items.first(), 1, missing);
     EXPECT_EQ(rawerrors,
-              missing + "A0: Couldn't open file\n" + missing + "B0: Couldn't open file\n");
+              missing + "A0: Couldn't open file" + why + missing + "B0: Couldn't open file" + why);
 }
 
 // Every file name leads to /dev/full, which takes no byte: a full disk for each writer.
@@ -221,7 +223,8 @@ TEST_F(ExportLines, FullDiskIsAWriteErrorForEveryWriter) {
         Listed items(&file.entry);
         const auto [printed, errors] = exportlist(items.first(), c.raw, prefix);
         EXPECT_EQ(printed, "") << c.name;
-        EXPECT_NE(errors.find(prefix + c.name + ": Write error\n"), std::string::npos)
+        EXPECT_NE(errors.find(prefix + c.name + ": Write error: No space left on device\n"),
+                  std::string::npos)
             << c.name << ": " << errors;
     }
 }
@@ -243,9 +246,8 @@ TEST_F(ExportLines, FailedWritesLeaveNoPartFile) {
         const auto [printed, errors] = exportlist(items.first(), c.raw, prefix);
         setwritefailure(-1);
         EXPECT_EQ(printed, "") << c.name;
-        EXPECT_EQ(errors, prefix + c.name + ": Write error\n" + prefix + "B0" + (c.name + 2) +
-                              ": Write error\n")
-            << c.name;
+        const std::string why = ": Write error: No space left on device\n";
+        EXPECT_EQ(errors, prefix + c.name + why + prefix + "B0" + (c.name + 2) + why) << c.name;
         EXPECT_EQ(listing(out.path), std::vector<std::string>{std::string("B0") + (c.name + 2)});
         EXPECT_EQ(readfile(prefix + "B0" + (c.name + 2)), old) << c.name;
         std::filesystem::remove(prefix + "B0" + (c.name + 2));
@@ -265,9 +267,10 @@ TEST_F(ExportLines, TheFileBeingReadIsNeverReplaced) {
         std::string errors;
     };
     const Case cases[] = {
-        {"top.big", plain, 1, "top.big: Couldn't open file\n"},
-        {"n.10fb", packed, 1, "n.10fb: Couldn't open file\n"},
-        {"A0.png", fixture::shp("GIMX", {{"A0", image8(1)}}), 0, "A0.png: Write error\n"},
+        {"top.big", plain, 1, "top.big: Couldn't open file: Device or resource busy\n"},
+        {"n.10fb", packed, 1, "n.10fb: Couldn't open file: Device or resource busy\n"},
+        {"A0.png", fixture::shp("GIMX", {{"A0", image8(1)}}), 0,
+         "A0.png: Write error: Device or resource busy\n"},
     };
     for (const Case& c : cases) {
         ContainerFile file(c.file, c.contents);

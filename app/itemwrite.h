@@ -1,0 +1,38 @@
+// Decoding and writing one item as a file: the one core of every export (the viewer's keys,
+// pixtool export, and the parallel tree export). It keeps no state between calls and touches
+// no program-wide record: the decoded image is the caller's, and so is the entry chain, so
+// threads may write side by side, each with records and entries of its own. Failures are a
+// result, never the end of the program.
+// Public names: ItemResult, itemfailure, writedecoded, writeimageitem, writeitembytes.
+#pragma once
+#include <cstdint>
+
+#include "formats/entry.h"
+#include "formats/image.h"
+
+// Why an item was not written. The texts are the export's own messages.
+enum class ItemFailure { none, writeerror, openerror, onlypng };
+
+struct ItemResult {
+    ItemFailure failure;
+    int error;       // the system's reason (errno) for a failed open, write or commit; else 0
+    int64_t handled; // unpacked bytes read or decoded, for a batch's work budget
+};
+
+// The export's message for a failure: "Write error", "Couldn't open file" or "Only PNG
+// supports 24 bit images".
+const char* itemfailure(ItemFailure failure);
+
+// Writes a decoded image as PNG (png set) or PCX; an image without pixels writes nothing (a
+// write error), and PCX takes 8-bit images only. The file at the root of source's chain is held
+// open meanwhile, so that the write can never replace what it reads from.
+ItemResult writedecoded(const DecodedImage& image, const Entry* source, const char* filename,
+                        int16_t png);
+// Decodes the image item into the caller's record and writes it. A chain whose file cannot be
+// opened is a write error with the system's reason.
+ItemResult writeimageitem(Entry* entry, DecodedImage* record, const char* filename, int16_t png);
+// Writes the item's whole unpacked bytes (the file name goes after basedir, as the viewer's
+// single export has it). A target that cannot be created, or that the program
+// reads from, is an open error; a failed write or commit is a write error, and then the target
+// is left as it was.
+ItemResult writeitembytes(Entry* entry, const char* filename);
