@@ -44,8 +44,7 @@ GridCell* cachedcell(Grid* grid, Entry* entry, int32_t slot) {
 }
 
 // The selected entry into decoded for the header lines, without drawing it.
-void decodeselected(EntryList* list) {
-    Entry* entry = findsel(list);
+void decodeselected(Entry* entry) {
     if (!viewableentry(entry)) {
         clearimage();
         return;
@@ -159,10 +158,12 @@ void freegrid(Grid* grid) {
     freemem(grid);
 }
 
-void drawgrid(Grid* grid, EntryList* list) {
+namespace {
+
+// The page that holds the list's slot selected.
+void drawpage(Grid* grid, EntryList* list, int32_t selected) {
     const GridLayout layout = gridlayout();
     const int32_t page = layout.columns * layout.rows;
-    const int32_t selected = selectedslot(list);
     const int32_t first = (selected - 1) / page * page + 1;
     const Backdrop backdrop = viewbackdrop();
     const CellColours colours = cellcolours(orderbgr);
@@ -184,10 +185,18 @@ void drawgrid(Grid* grid, EntryList* list) {
     freemem(pixels);
 }
 
+} // namespace
+
+void drawgrid(Grid* grid, EntryList* list) {
+    drawpage(grid, list, selectedslot(list));
+}
+
+// The selection is looked up once: in a long list each look walks thousands of entries.
 void showgrid(Grid* grid, EntryList* list) {
-    decodeselected(list);
+    Entry* selected = findsel(list);
+    decodeselected(selected);
     drawlist(list, listfull);
-    drawgrid(grid, list);
+    drawpage(grid, list, (int32_t)(selected - list->slots));
 }
 
 void hidegrid() {
