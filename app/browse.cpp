@@ -290,6 +290,8 @@ Outcome key(Level& level, int32_t code, int16_t step, bool ctrl) {
     return keepgoing;
 }
 
+Outcome rightclick(Level&, int32_t, int16_t);
+
 Outcome gridkey(Level& level, int16_t got, uint8_t ch, int16_t mods, int16_t step) {
     switch (gridinput(level.grid, level.list, got, ch, mods)) {
     case gridenter:
@@ -304,6 +306,8 @@ Outcome gridkey(Level& level, int16_t got, uint8_t ch, int16_t mods, int16_t ste
         character(level, ch, step);
         showgrid(level.grid, level.list);
         return keepgoing;
+    case gridrightbutton:
+        return rightclick(level, 0, step);
     case gridhandled:
         break;
     }

@@ -4,6 +4,7 @@
 
 #include "app/layout.h"
 #include "app/listpanel.h"
+#include "app/mouse.h"
 #include "app/palettefiles.h"
 #include "app/view.h"
 #include "formats/image.h"
@@ -123,7 +124,68 @@ GridAction character(Grid* grid, EntryList* list, uint8_t code) {
     }
 }
 
+// The first slot of the page that holds the selection.
+int32_t pagestart(EntryList* list) {
+    const int32_t page = gridpagecells();
+    return (selectedslot(list) - 1) / page * page + 1;
+}
+
+// Selects the entry at slot, as the keys would, remembering it for a double click.
+GridAction clickslot(Grid* grid, EntryList* list, int32_t slot) {
+    grid->clicked = hasname(list, slot) ? slot : 0;
+    if (grid->clicked) moveby(grid, list, slot - selectedslot(list));
+    return gridhandled;
+}
+
+GridAction leftdown(Grid* grid, EntryList* list, PointerArea area) {
+    if (area == arealist) {
+        Entry* entry = listrowentry(list, listrowat(input.pointery));
+        return clickslot(grid, list, entry ? (int32_t)(entry - list->slots) : 0);
+    }
+    const int32_t cell = gridcellat(input.pointerx, input.pointery);
+    return clickslot(grid, list, cell < 0 ? 0 : pagestart(list) + cell);
+}
+
+// The second click acts as Enter on what the first one selected.
+GridAction leftdouble(Grid* grid, EntryList* list) {
+    const int32_t clicked = grid->clicked;
+    grid->clicked = 0;
+    return clicked && clicked == selectedslot(list) ? enterkey(list) : gridhandled;
+}
+
+// A notch up moves the selection up: by a row of cells over the grid, an entry over the list.
+GridAction wheel(Grid* grid, EntryList* list, PointerArea area) {
+    const int32_t rows = area == areaview ? gridlayout().columns : 1;
+    if (area == areaview || area == arealist) moveby(grid, list, -(int32_t)input.wheel * rows);
+    return gridhandled;
+}
+
+GridAction pointer(Grid* grid, EntryList* list) {
+    const PointerArea area = pointerarea(input.pointerx, input.pointery);
+    switch (input.event) {
+    case msgleftdown:
+        return leftdown(grid, list, area);
+    case msgleftdouble:
+        return area == areanone ? gridhandled : leftdouble(grid, list);
+    case msgwheel:
+        return wheel(grid, list, area);
+    case msgrightdown:
+        return gridrightbutton;
+    default:
+        return gridhandled;
+    }
+}
+
 } // namespace
+
+int32_t gridcellat(int32_t x, int32_t y) {
+    const GridLayout layout = gridlayout();
+    if (x < layout.left || y < layout.top) return -1;
+    const int32_t column = (x - layout.left) / viewercell.width;
+    const int32_t row = (y - layout.top) / viewercell.height;
+    if (column >= layout.columns || row >= layout.rows) return -1;
+    return row * layout.columns + column;
+}
 
 GridLayout gridlayout() {
     const int32_t width = viewwidth(), height = framebuffer.screenheight;
@@ -150,6 +212,7 @@ void dropthumbnails(Grid* grid) {
         cell = GridCell{};
     }
     grid->clock = 0;
+    grid->clicked = 0;
 }
 
 void freegrid(Grid* grid) {
@@ -206,5 +269,5 @@ void hidegrid() {
 GridAction gridinput(Grid* grid, EntryList* list, int16_t got, uint8_t ch, int16_t mods) {
     if (got == 1) return cursorkey(grid, list, ch, mods);
     if (got == 0) return character(grid, list, ch);
-    return gridhandled;
+    return pointer(grid, list);
 }

@@ -2,7 +2,7 @@
 // the selection framed; the keys move the selection over the cells. The list panel follows
 // the selection as it does in the single view.
 //
-// Public names: Grid, GridCell, gridcachecells, GridLayout, gridlayout, gridpagecells,
+// Public names: Grid, GridCell, gridcachecells, GridLayout, gridlayout, gridcellat, gridpagecells,
 // newgrid, freegrid, dropthumbnails, drawgrid, showgrid, hidegrid, gridinput, GridAction,
 // gridhandled, gridenter, gridsingle, gridback, gridescape, gridlistkey.
 #pragma once
@@ -22,7 +22,8 @@ struct GridCell {
 };
 
 struct Grid {
-    int16_t active; // the level shows the grid, not the single view
+    int16_t active;  // the level shows the grid, not the single view
+    int32_t clicked; // slot the last click selected, for a double click; 0: none
     uint32_t clock;
     GridCell cache[gridcachecells];
 };
@@ -36,6 +37,8 @@ struct GridLayout {
 };
 
 GridLayout gridlayout();
+// The cell of the page (from 0) under UI position (x, y); -1 outside every cell.
+int32_t gridcellat(int32_t x, int32_t y);
 int32_t gridpagecells();
 
 Grid* newgrid();
@@ -53,13 +56,15 @@ void hidegrid();
 
 // What the browse loop must do after a key in the grid.
 enum GridAction : int16_t {
-    gridhandled, // done, or nothing to do
-    gridenter,   // open the selected folder or container, in the grid too
-    gridsingle,  // back to the single view
-    gridback,    // Backspace: the outer level, or up one folder at the top
-    gridescape,  // Esc: the outer level, or out of the grid at the top
-    gridlistkey, // a key the list's table acts on (the exports); the grid is redrawn after
+    gridhandled,     // done, or nothing to do
+    gridenter,       // open the selected folder or container, in the grid too
+    gridsingle,      // back to the single view
+    gridback,        // Backspace: the outer level, or up one folder at the top
+    gridescape,      // Esc: the outer level, or out of the grid at the top
+    gridlistkey,     // a key the list's table acts on (the exports); the grid is redrawn after
+    gridrightbutton, // the right button: backs out of an entered level, as in the list
 };
 
-// got, ch and mods as the input poll gave them.
+// got, ch and mods as the input poll gave them; for a pointer event (got -1) the event and
+// position in input.
 GridAction gridinput(Grid* grid, EntryList* list, int16_t got, uint8_t ch, int16_t mods);

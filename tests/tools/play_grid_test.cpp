@@ -292,4 +292,45 @@ TEST(PlayGrid, CopesWithEveryRecordTheSingleViewCopesWith) {
     EXPECT_EQ(framedcell(shot(dir, "plain")), 1);
 }
 
+// Clicks select cells (and list rows), a double click acts as Enter, the wheel moves by a
+// row of cells, the right button backs out of an entered level.
+TEST(PlayGrid, MouseSelectsEntersAndBacksOut) {
+    TempDir dir;
+    dir.file("top/a.shp", shp("GIMX", {{"big", shprecord(0x7B, 8, 8, Bytes(64, 30))},
+                                       {"tiny", shprecord(0x7B, 3, 2, Bytes(6, 90))}}));
+    dir.file("top/b.shp", shp("GIMX", {{"one", shprecord(0x7B, 5, 5, Bytes(25, 60))}}));
+    const std::string cell1 = std::to_string(cellx(1) + 50) + " 50\n";
+    const std::string cell0 = std::to_string(cellx(0) + 50) + " 50\n";
+    auto r = play(dir,
+                  "char g\nclick " + cell1 + "shot clicked.png\n" + "dblclick " + cell1 +
+                      "shot entered.png\n"
+                      "rdown 300 300\nrup 300 300\nshot backout.png\n"
+                      "click " +
+                      cell0 + "dblclick " + cell0 +
+                      "wheel 300 300 -1\nshot wheeldown.png\n"
+                      "wheel 300 300 1\nshot wheelup.png\n"
+                      "click 100 49\nshot listrow.png\n"
+                      "click 300 300\nshot nocell.png\n"
+                      "dblclick " +
+                      cell1 + "shot single.png\n",
+                  "top");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(framedcell(shot(dir, "clicked")), 1);
+    PngFile entered = shot(dir, "entered");
+    EXPECT_EQ(framedcell(entered), 0);
+    EXPECT_EQ(cellname(entered, 0, "one"), "");
+    PngFile backout = shot(dir, "backout");
+    EXPECT_EQ(framedcell(backout), 1);
+    EXPECT_EQ(cellname(backout, 1, "b.shp"), "");
+    PngFile down = shot(dir, "wheeldown");
+    EXPECT_EQ(framedcell(down), 1) << "a row down stops at the last entry";
+    EXPECT_EQ(cellname(down, 1, "tiny"), "");
+    EXPECT_EQ(framedcell(shot(dir, "wheelup")), 0);
+    EXPECT_EQ(framedcell(shot(dir, "listrow")), 1);
+    EXPECT_EQ(framedcell(shot(dir, "nocell")), 1);
+    PngFile single = shot(dir, "single");
+    EXPECT_EQ(framedcell(single), -1);
+    EXPECT_EQ(shotpixel(single, 212 + (428 - 3) / 2, (480 - 2) / 2), rgb(90, 90, 90));
+}
+
 } // namespace
