@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/help.h"
 #include "app/layout.h"
 #include "app/listpanel.h"
 #include "app/mouse.h"
@@ -58,7 +59,13 @@ void moveby(Grid* grid, EntryList* list, int32_t count) {
     showgrid(grid, list);
 }
 
+constexpr uint8_t scanf1 = 59;
+
 GridAction cursorkey(Grid* grid, EntryList* list, uint8_t scan, int16_t mods) {
+    if (scan == scanf1) {
+        showhelp();
+        return gridhandled;
+    }
     const GridLayout layout = gridlayout();
     struct Move {
         uint8_t scan;
@@ -104,6 +111,9 @@ GridAction character(Grid* grid, EntryList* list, uint8_t code) {
         return gridescape;
     case 'g':
         return gridsingle;
+    case '?':
+        showhelp();
+        return gridhandled;
     case 't':
     case 'T':
         stepbackground();

@@ -35,6 +35,13 @@ const char* const helplines[] = {
     "Right button      back out",
     "Drop a folder or a data file on the window to browse it",
     "",
+    "Grid",
+    "Arrows            move by one, by a row of cells",
+    "PgUp, PgDn        a page of cells",
+    "Enter             open in the grid; on an image: the view",
+    "Esc, Backspace    back out; at the top Esc leaves the grid",
+    "Click, Wheel      select a cell; move by a row",
+    "",
     "Any key or click closes this card",
     nullptr,
 };

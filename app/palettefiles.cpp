@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "app/layout.h"
 #include "app/scan.h"
@@ -73,32 +72,32 @@ void freepalettes() {
 
 namespace {
 
-// The working palette of decoded from the current choice, falling back to the image's own.
-void setchosenpalette() {
+// A choice that names no loaded file falls back to the image's own palette.
+void settlechoice() {
     if (palchoice != -1 &&
         (palchoice < 0 || palchoice >= palfileslots || !palfiles[palchoice].bytes))
         palchoice = -1;
-    if (palchoice >= 0) {
-        const PaletteFile& file = palfiles[palchoice];
-        setfilepalette(decoded.palette, file.bytes, file.size);
-    } else {
-        setownpalette();
-    }
 }
 
 } // namespace
 
 void choosepalette(int16_t advance) {
     if (advance) ++palchoice;
-    setchosenpalette();
+    applypalette(&decoded);
     drawpalline();
 }
 
-// The palette conversion fills decoded; the record takes its place for the one call.
+// A file's entries that its record does not define stay zero (black, alpha 0).
 void applypalette(DecodedImage* image) {
-    std::swap(decoded, *image);
-    setchosenpalette();
-    std::swap(decoded, *image);
+    settlechoice();
+    if (palchoice >= 0) {
+        const PaletteFile& file = palfiles[palchoice];
+        memset(image->palette, 0, sizeof image->palette);
+        convertpaletteto(image->palette, file.bytes, file.size,
+                         {&image->palettecode, image->palettelabel});
+    } else {
+        memcpy(image->palette, image->ownpalette, sizeof image->palette);
+    }
 }
 
 void drawpalline() {

@@ -28,8 +28,8 @@ void freepalettes();
 // Sets the working palette of the decoded image from the choice, after stepping the choice on
 // when advance is set, and redraws the palette line.
 void choosepalette(int16_t advance);
-// Sets the working palette of another decoded record from the current choice, as
-// choosepalette does for decoded (which stays as it was), and draws nothing.
+// Sets the working palette of a decoded record from the current choice, as choosepalette
+// does for decoded, and draws nothing.
 void applypalette(DecodedImage* image);
 // Header line 3 of the list panel: the name of the chosen palette.
 void drawpalline();

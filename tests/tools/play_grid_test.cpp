@@ -333,4 +333,23 @@ TEST(PlayGrid, MouseSelectsEntersAndBacksOut) {
     EXPECT_EQ(shotpixel(single, 212 + (428 - 3) / 2, (480 - 2) / 2), rgb(90, 90, 90));
 }
 
+// F1 and ? show the key help card over the grid; the key or click that closes it does
+// nothing else, and the grid is back as it was.
+TEST(PlayGrid, KeyHelpCardOverTheGrid) {
+    TempDir dir;
+    dir.file("top/a.shp", shp("GIMX", {{"one", shprecord(0x7B, 5, 5, Bytes(25, 60))}}));
+    auto r = play(dir,
+                  "char g\nshot grid.png\nkey f1\nshot help.png\nkey down\nshot closed.png\n"
+                  "char ?\nshot help2.png\nclick 300 300\nshot closed2.png\n",
+                  "top");
+    ASSERT_EQ(r.status, 0) << r.err;
+    PngFile grid = shot(dir, "grid");
+    PngFile help = shot(dir, "help");
+    EXPECT_FALSE(samepicture(grid, help));
+    EXPECT_EQ(fixture::textdiff(shotpixels(help), 218, 6, "Keys", 0xFFFFFF, 0x000066, 217, 30), "");
+    EXPECT_TRUE(samepicture(help, shot(dir, "help2")));
+    EXPECT_TRUE(samepicture(grid, shot(dir, "closed")));
+    EXPECT_TRUE(samepicture(grid, shot(dir, "closed2")));
+}
+
 } // namespace
