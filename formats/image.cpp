@@ -286,10 +286,10 @@ namespace {
 int16_t decodeto(DecodedImage& image, Entry* entry) {
     // A whole-file entry stands for a list, never for one record.
     if (entry->wholefile) return 0;
-    int32_t size = filebackedsize(entry);
+    uint8_t first[headersize];
+    static_assert(headersize == 16, "filebackedsize gives the first 16 bytes");
+    int32_t size = filebackedsize(entry, first);
     if (size >= 0) {
-        uint8_t first[headersize] = {0};
-        readfilebacked(entry, 0, first, std::min(size, headersize));
         Header h;
         if (readheader(first, size, entry->kind, &h) && codingof(entry->kind, h) == Coding::colour)
             return decodecolourfromfile(image, entry, size, h);

@@ -241,13 +241,12 @@ bool parentopened(Entry* entry) {
 
 } // namespace
 
-int32_t filebackedsize(Entry* entry) {
+int32_t filebackedsize(Entry* entry, uint8_t first[16]) {
     if (!parentopened(entry) || !entry->parent->source->handle) return -1;
     const int32_t count = availablebytes(entry, entry->parent->source->size);
-    uint8_t header[8] = {0};
-    readfilebacked(entry, 0, header, std::min<int32_t>(count, 8));
+    readfilebacked(entry, 0, first, 16);
     int32_t unpacked;
-    return count >= 5 && ispacked(header, &unpacked) ? -1 : count;
+    return count >= 5 && ispacked(first, &unpacked) ? -1 : count;
 }
 
 int16_t readfilebacked(Entry* entry, int32_t offset, void* buffer, int32_t count) {

@@ -48,10 +48,10 @@ uint8_t* readwhole(Entry* entry, int32_t* sizeout);
 // for the caller to free. Null when the chain cannot be opened.
 const uint8_t* borrowwhole(Entry* entry, int32_t* sizeout, uint8_t** owned);
 // For an entry that is not open whose bytes lie unpacked in the file its parent reads through
-// a handle: their size, and readfilebacked reads count of them from offset on without opening
-// the entry (which would read them whole). -1 for any other entry. Bytes past the entry's end
-// read as zero.
-int32_t filebackedsize(Entry* entry);
+// a handle: their size, with their first 16 bytes in `first`; readfilebacked reads count of
+// them from offset on without opening the entry (which would read them whole). -1 for any
+// other entry. Bytes past the entry's end read as zero.
+int32_t filebackedsize(Entry* entry, uint8_t first[16]);
 int16_t readfilebacked(Entry* entry, int32_t offset, void* buffer, int32_t count);
 void closeentry(Entry* entry);
 // Opens the file at the root of the entry's chain of containers for reading. A writer holds it

@@ -1,4 +1,6 @@
 // pixtool: the viewer's data side on the command line, for scripts, modders and tests.
+#include <malloc.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -74,8 +76,7 @@ const Command commands[] = {
      "its record's own code, and every level that holds a change is written and packed anew.\n"
      "  --palette   also re-encode an image's attached palette from its PNG's palette\n"
      "  --lossy     round colours the palette's coding cannot hold exactly\n"},
-    {"replace", replacecommand,
-     "replace --with FILE -o OUT [--palette] [--lossy] PATH ITEM ...",
+    {"replace", replacecommand, "replace --with FILE -o OUT [--palette] [--lossy] PATH ITEM ...",
      "Write a copy of PATH with the named item replaced by FILE: a PNG for an image item is\n"
      "re-encoded in the item's own code, any other file is stored as it is. Every level\n"
      "around the item is rebuilt and repacked in its own kind. OUT must not be PATH.\n"
@@ -160,7 +161,13 @@ int16_t commandoptions(int argc, char** argv, const std::vector<Option>& options
     return 1;
 }
 
+// Freed memory stays with the process up to this much instead of going back to the system at
+// every free: an export allocates and frees the same few hundred kilobytes (the picture,
+// zlib's state) for every file, and each give-back and regrowth is a system call.
+constexpr int keptfreememory = 64 << 20;
+
 int main(int argc, char** argv) {
+    mallopt(M_TRIM_THRESHOLD, keptfreememory);
     if (argc < 2) return overview(stderr);
     const char* first = argv[1];
     if (strcmp(first, "--help") == 0 || strcmp(first, "-h") == 0) return overview(stdout);

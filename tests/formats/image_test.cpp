@@ -221,7 +221,8 @@ TEST(DecodeImage, ColourRecordsReadFromAFileDecodeAsFromMemory) {
         EntryList* list = file.enter();
         ASSERT_NE(list, nullptr);
         Entry* item = fixture::findentry(list, "img");
-        ASSERT_GE(filebackedsize(item), 0) << "the item is read from the file";
+        uint8_t first[16];
+        ASSERT_GE(filebackedsize(item, first), 0) << "the item is read from the file";
         EXPECT_EQ(picture(decodeimage(item)), inmemory);
         EXPECT_EQ(item->source, nullptr) << "the item was never opened whole";
     }

@@ -208,7 +208,8 @@ TEST(Source, BorrowedBytesComeFromTheParentsMemoryWithoutACopy) {
     EXPECT_EQ(std::string((const char*)bytes, (size_t)size), "abcabc");
     freeblock(owned);
     // In memory, so nothing is read through the file.
-    EXPECT_EQ(filebackedsize(&plain), -1);
+    uint8_t first[16];
+    EXPECT_EQ(filebackedsize(&plain, first), -1);
     closeentry(&file);
 }
 
@@ -218,7 +219,10 @@ TEST(Source, FileBackedItemsAreReadInPartsWithoutOpeningThem) {
     data.insert(data.end(), abcabc.begin(), abcabc.end());
     Entry file = fixture::fileentry(dir.file("plain.big", data));
     Entry inner = item(&file, 3, 5);
-    ASSERT_EQ(filebackedsize(&inner), 5);
+    uint8_t first[16];
+    ASSERT_EQ(filebackedsize(&inner, first), 5);
+    EXPECT_EQ(Bytes(first, first + 16),
+              (Bytes{'3', '4', '5', '6', '7', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     char part[6] = {};
     EXPECT_EQ(readfilebacked(&inner, 1, part, 3), 1);
     EXPECT_STREQ(part, "456");
@@ -229,9 +233,9 @@ TEST(Source, FileBackedItemsAreReadInPartsWithoutOpeningThem) {
     EXPECT_EQ(inner.source, nullptr);
     // A packed item must be unpacked whole; an open one is read as it is.
     Entry packed = item(&file, 10, (int32_t)abcabc.size());
-    EXPECT_EQ(filebackedsize(&packed), -1);
+    EXPECT_EQ(filebackedsize(&packed, first), -1);
     ASSERT_TRUE(openlist(&inner));
-    EXPECT_EQ(filebackedsize(&inner), -1);
+    EXPECT_EQ(filebackedsize(&inner, first), -1);
     closeentry(&inner);
     closeentry(&file);
 }
