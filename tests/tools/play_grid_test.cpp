@@ -352,4 +352,58 @@ TEST(PlayGrid, KeyHelpCardOverTheGrid) {
     EXPECT_TRUE(samepicture(grid, shot(dir, "closed2")));
 }
 
+// The grid holds as many cells as fit: fewer rows on a short desktop, fewer columns in the
+// full-screen layout, and a page is what it holds.
+TEST(PlayGrid, HoldsTheCellsThatFitAndPagesByThem) {
+    struct Case {
+        std::string words;
+        int32_t left, top; // the first cell in the shot
+        int32_t columns, rows;
+    };
+    const Case cases[] = {
+        {"-desktop 800x400", 212, 48, 4, 2},
+        // 640 x 480 in the middle of 1024 x 768, drawn 20 pixels right: a view of 408.
+        {"-fullscreen", 192 + 20 + 212 + 43, 144, 3, 4},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.file("big/many.shp", bigshp());
+        auto r = play(dir,
+                      "char enter\nchar g\nshot first.png\nkey pgdn\nshot page.png\n"
+                      "key down\nshot down.png\n",
+                      "big " + c.words);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const int32_t page = c.columns * c.rows;
+        struct Expect {
+            const char* shot;
+            int32_t cell; // of its page
+            int32_t first;
+        };
+        for (const Expect& e : {Expect{"first", 0, 1}, Expect{"page", 0, 1 + page},
+                                Expect{"down", c.columns, 1 + page}}) {
+            PngFile png = shot(dir, e.shot);
+            int32_t framed = -1;
+            for (int32_t i = 0; i < page + c.columns; ++i) {
+                const int32_t x = c.left + i % c.columns * cellw, y = c.top + i / c.columns * cellh;
+                if (shotpixel(png, x, y) == blue &&
+                    shotpixel(png, x + cellw - 1, y + cellh - 1) == blue)
+                    framed = framed == -1 ? i : -2;
+            }
+            EXPECT_EQ(framed, e.cell) << c.words << " " << e.shot;
+            char name[16];
+            snprintf(name, sizeof name, "%04d", e.first);
+            EXPECT_EQ(fixture::textdiff(shotpixels(png), c.left + 3, c.top + 2 + areah, name, white,
+                                        black, c.left + 2, areaw),
+                      "")
+                << c.words << " " << e.shot;
+            // Nothing is drawn below the last row or right of the last column.
+            EXPECT_EQ(shotpixel(png, c.left + 50, c.top + c.rows * cellh + 5), black) << c.words;
+            if (c.left + c.columns * cellw + 5 < (int32_t)png.width) {
+                EXPECT_EQ(shotpixel(png, c.left + c.columns * cellw + 5, c.top + 5), black)
+                    << c.words;
+            }
+        }
+    }
+}
+
 } // namespace
