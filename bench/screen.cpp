@@ -1,5 +1,6 @@
 // Presentation of whole frames on the headless display: the windowed copy of the screen
-// buffer into a 32-bit window picture (the copy the SDL window uses too), the full-screen
+// buffer into a 32-bit window picture (the copy the SDL window uses too) at scale 1, at scale 2
+// (a 1920 x 1080 desktop) and at the largest scale of a 3840 x 2160 desktop, the full-screen
 // conversion into a locked 32-bit surface with the pointer taken off and put back, and a
 // batched redraw closed with 1, which copies the back buffer and presents everything.
 #include <benchmark/benchmark.h>
@@ -15,20 +16,30 @@
 
 namespace {
 
-void opendisplayfor(int16_t flags) {
-    opentestdisplay(flags);
+void opendisplayfor(int16_t flags, const HeadlessSetup* setup = nullptr) {
+    opentestdisplay(flags, setup);
     // A picture that is not flat, so no copy can shortcut it.
     for (int16_t y = 0; y < framebuffer.screenheight; y += 8)
         fillrect(0, y, 600, 8, -(int32_t)((y * 7919) & 0xFFFFFF), -2);
 }
 
-void presentwholeframe(benchmark::State& state, int16_t flags) {
-    opendisplayfor(flags);
+// A full frame presented on a desktop of the given size, at the scale the window takes there;
+// bytes are those of the client area written per frame.
+void presentwholeframe(benchmark::State& state, int16_t flags, int32_t desktopwidth = 1024,
+                       int32_t desktopheight = 768) {
+    HeadlessSetup setup = desktopof(desktopwidth, desktopheight);
+    opendisplayfor(flags, &setup);
+    int32_t width = 0, height = 0;
+    headlessshown(&width, &height);
     for (auto _ : state) {
         markdirty(0, 0, framebuffer.screenwidth, framebuffer.screenheight);
         updatescreen();
     }
+    const int32_t n = platformscale();
     state.SetItemsProcessed(state.iterations() * 640 * 480);
+    state.SetBytesProcessed(state.iterations() * (int64_t)640 * 480 * n * n * 4);
+    state.counters["scale"] = n;
+    state.counters["MB_per_frame"] = 640.0 * 480 * n * n * 4 / 1e6;
     closedisplay();
 }
 
@@ -37,6 +48,17 @@ void BM_PresentWindowed(benchmark::State& state) {
 }
 void BM_PresentFullScreen32(benchmark::State& state) {
     presentwholeframe(state, displayfullscreen);
+}
+// The window of a 1920 x 1080 desktop: scale 2, 1280 x 960.
+void BM_PresentScale2(benchmark::State& state) {
+    presentwholeframe(state, 0, 1920, 1080);
+}
+// The largest scale of a 3840 x 2160 desktop: 4, a 2560 x 1920 window (about 20 MB a frame).
+void BM_PresentLargestOf4K(benchmark::State& state) {
+    presentwholeframe(state, 0, 3840, 2160);
+}
+void BM_PresentLargestOf4KFullScreen(benchmark::State& state) {
+    presentwholeframe(state, displayfullscreen, 3840, 2160);
 }
 
 void closebatch(benchmark::State& state, int16_t flags) {
@@ -58,6 +80,9 @@ void BM_EndFullRedrawFullScreen32(benchmark::State& state) {
 
 BENCHMARK(BM_PresentWindowed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentFullScreen32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentScale2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentLargestOf4K)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentLargestOf4KFullScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EndFullRedrawWindowed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EndFullRedrawFullScreen32)->Unit(benchmark::kMicrosecond);
 

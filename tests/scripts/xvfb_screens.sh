@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# pixscope on a 1920 x 1080 X display (Xvfb): the window takes scale 2 (1280 x 960) and shows
+# the headless scale-1 picture doubled pixel for pixel; a click on the third row at scaled
+# coordinates, a double click and the wheel over the view do what the same session does
+# headless; made 1000 x 700 it shows scale 1 centred; F11 shows scale 2 centred on the screen
+# and F11 again gives the 1280 x 960 window back; "xdotool type --delay 0" into the input box
+# loses nothing. Every screen is compared with the shot of the same steps under `pixtool play`.
+# Usage: xvfb_screens.sh BUILD_DIR. Every wait is bounded.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+exe=$build/pixscope
+pixtool=$build/pixtool
+fail() { echo "xvfb_screens: $*" >&2; exit 1; }
+[ -x "$exe" ] || fail "no $exe"
+for tool in Xvfb xdotool import convert compare timeout; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps installs it)"
+done
+
+work=$(mktemp -d)
+xvfb=""
+viewer=""
+cleanup() {
+    [ -n "$viewer" ] && kill "$viewer" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$pixtool" samples "$work/tree" >/dev/null || fail "pixtool samples failed"
+
+# The same steps headless: each shot is what the X screen must show at that point. Rows are
+# 9 pixels from y = 36: the third row's middle is y = 58, the sixth (pictures.shp) y = 85.
+cat >"$work/session.txt" <<'EOF'
+shot start.png
+click 200 116
+shot third.png
+dblclick 200 170
+key down
+wheel 900 480 1
+shot zoom.png
+resize 1000 700
+shot small.png
+resize 1280 960
+key f11
+move 5 5
+shot full.png
+key f11
+char s
+burst text hello
+char enter
+char esc
+char esc
+EOF
+mkdir -p "$work/headless"
+printf 'shot %s/one.png\n' "$work/headless" >"$work/one.txt"
+(cd "$work/tree" && "$pixtool" play "$work/one.txt" -desktop 1920x1080 -scale 1 .) ||
+    fail "headless scale-1 session failed"
+sed -i "s|^shot |shot $work/headless/|" "$work/session.txt"
+(cd "$work/tree" && "$pixtool" play "$work/session.txt" -desktop 1920x1080 .) ||
+    fail "headless session failed"
+[ -f "$work/tree/ballhello.png" ] || fail "headless: the typed name did not arrive whole"
+rm -f "$work/tree/ballhello.png"
+convert "$work/headless/one.png" -sample 200% "$work/headless/doubled.png"
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+export SDL_VIDEODRIVER=x11
+unset WAYLAND_DISPLAY
+
+# Pixels that differ between two pictures of the same size (a large number when the sizes
+# differ).
+differ() {
+    compare -metric AE "$1" "$2" null: 2>&1 | awk '{print int($1)}'
+}
+
+# Screenshots (of the window, or of the whole screen with "root") until one equals the
+# expected picture, for 10 s at most.
+expect() {
+    local what=$1 want=$2 got=""
+    for _ in $(seq 20); do
+        if [ "$what" = root ]; then
+            timeout 10 import -window root "$work/x.png" 2>/dev/null
+        else
+            timeout 10 import -window "$wid" "$work/x.png" 2>/dev/null
+        fi
+        got=$(differ "$work/x.png" "$want")
+        [ "$got" = 0 ] && return 0
+        sleep 0.5
+    done
+    cp "$work/x.png" "/tmp/xvfb_screens_$(basename "$want")" 2>/dev/null
+    fail "$(basename "$want"): $got pixels differ from the headless shot"
+}
+
+geometry() {
+    local want=$1 X Y WIDTH HEIGHT SCREEN WINDOW
+    for _ in $(seq 50); do
+        eval "$(timeout 5 xdotool getwindowgeometry --shell "$wid")"
+        [ "${WIDTH}x$HEIGHT" = "$want" ] && return 0
+        sleep 0.1
+    done
+    fail "the window is ${WIDTH}x$HEIGHT, not $want"
+}
+
+(cd "$work/tree" && exec timeout 120 "$exe" . >"$work/viewer.log" 2>&1) &
+viewer=$!
+wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^PIXSCOPE 0\.32' | head -n 1)
+[ -n "$wid" ] || fail "no window titled PIXSCOPE 0.32 ... appeared"
+geometry 1280x960
+expect window "$work/headless/doubled.png"
+expect window "$work/headless/start.png"
+echo "xvfb_screens: the window is 1280x960, the scale-1 picture doubled"
+
+timeout 5 xdotool mousemove --window "$wid" 200 116 click 1
+expect window "$work/headless/third.png"
+timeout 5 xdotool mousemove --window "$wid" 200 170 click --repeat 2 --delay 80 1
+timeout 5 xdotool key Down
+timeout 5 xdotool mousemove --window "$wid" 900 480 click 4
+expect window "$work/headless/zoom.png"
+echo "xvfb_screens: click, double click and wheel ok"
+
+timeout 5 xdotool windowsize "$wid" 1000 700
+geometry 1000x700
+expect window "$work/headless/small.png"
+timeout 5 xdotool windowsize "$wid" 1280 960
+geometry 1280x960
+echo "xvfb_screens: 1000x700 shows scale 1 centred"
+
+timeout 5 xdotool key F11
+geometry 1920x1080
+timeout 5 xdotool mousemove 5 5
+expect root "$work/headless/full.png"
+timeout 5 xdotool key F11
+geometry 1280x960
+echo "xvfb_screens: F11 and back ok"
+
+timeout 5 xdotool key s
+sleep 0.5
+timeout 5 xdotool type --delay 0 hello
+timeout 5 xdotool key Return
+for _ in $(seq 50); do
+    [ -f "$work/tree/ballhello.png" ] && break
+    sleep 0.1
+done
+[ -f "$work/tree/ballhello.png" ] || fail "typed burst lost: $(ls "$work/tree")"
+echo "xvfb_screens: a typed burst arrives whole"
+
+timeout 5 xdotool key Escape
+sleep 0.3
+timeout 5 xdotool key Escape
+for _ in $(seq 100); do
+    kill -0 "$viewer" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$viewer" 2>/dev/null && fail "still running 10 s after Esc"
+wait "$viewer"
+status=$?
+viewer=""
+[ "$status" -eq 0 ] || fail "exit status $status: $(cat "$work/viewer.log")"
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
+xvfb=""
+
+# Full screen on a 16-bit desktop: the picture is converted when it is shown.
+rm -f "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x16 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "16-bit Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+(cd "$work/tree" && exec timeout 60 "$exe" -fullscreen . >"$work/viewer.log" 2>&1) &
+viewer=$!
+wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^PIXSCOPE 0\.32' | head -n 1)
+[ -n "$wid" ] || fail "16 bits: no window appeared: $(cat "$work/viewer.log")"
+geometry 1024x768
+# The side panel's brown (100, 50, 0) as 16 bits keep it, 20 pixels into the picture at
+# (192, 144).
+brown=""
+for _ in $(seq 20); do
+    timeout 10 import -window root "$work/x.png" 2>/dev/null
+    brown=$(convert "$work/x.png" -format "%[fx:int(255*p{217,614}.r+0.5)],%[fx:int(255*p{217,614}.g+0.5)],%[fx:int(255*p{217,614}.b+0.5)]" info:)
+    IFS=, read -r r g b <<<"$brown"
+    [ "$r" -ge 90 ] && [ "$r" -le 110 ] && [ "$g" -ge 40 ] && [ "$g" -le 60 ] && [ "$b" -le 10 ] && break
+    brown=""
+    sleep 0.5
+done
+[ -n "$brown" ] || fail "16 bits: the side panel is not shown"
+timeout 5 xdotool key Escape
+for _ in $(seq 100); do
+    kill -0 "$viewer" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$viewer" 2>/dev/null && fail "16 bits: still running 10 s after Esc"
+wait "$viewer"
+status=$?
+viewer=""
+[ "$status" -eq 0 ] || fail "16 bits: exit status $status: $(cat "$work/viewer.log")"
+echo "xvfb_screens: full screen on a 16-bit desktop ok"
+exit 0
