@@ -159,27 +159,15 @@ Outcome togglegrid(Level& level, int32_t, int16_t) {
     return ingrid(level) ? leavegrid(level) : showgridnow(level);
 }
 
-// Cuts path (the selected entry's) to the parent of the directory that holds it: the text
-// ends at the second separator from the end, one that is followed by a name. Without two such
-// separators the path stays whole.
-void parentpath(char* path) {
-    int32_t last = (int32_t)strlen(path) - 2;
-    while (last >= 0 && path[last] != '/')
-        --last;
-    if (last < 0) return;
-    int32_t previous = last - 1;
-    while (previous >= 0 && path[previous] != '/')
-        --previous;
-    if (previous < 0) return;
-    // The parent of a folder right under the root is the root itself, not the empty path
-    // (which would mean the working directory).
-    path[previous == 0 ? 1 : previous] = 0;
-}
-
+// Going up at the top level always shows the parent folder, with the first entry selected. It
+// starts from the absolute form of the folder shown (start-up keeps the start folder's), so a
+// relative start path such as "streams", or none, goes up like any other; from there on the
+// paths are absolute.
 Outcome back(Level& level, int32_t, int16_t) {
     if (nesting > 0) return leave;
-    snprintf(curpath, curpathsize, "%s", findsel(level.list)->path);
-    parentpath(curpath);
+    char up[curpathsize];
+    parentfolder(curpath[0] == '/' ? curpath : curabsolute, up, sizeof up);
+    snprintf(curpath, curpathsize, "%s", up);
     snprintf(level.path, sizeof level.path, "%s", curpath);
     return restart;
 }
@@ -422,9 +410,17 @@ Outcome run(Level& level) {
     }
 }
 
-} // namespace
+// Selects the entry named select and enters it at once, as a level of its own.
+void enterbyname(Level& level, const char* select) {
+    for (int32_t i = 1; level.list->slots[i].name[0]; ++i)
+        if (strcmp(level.list->slots[i].name, select) == 0) {
+            move(level, i - 1);
+            enter(level, 0, 1);
+            return;
+        }
+}
 
-int16_t browse(const char* path, Entry* container) {
+int16_t browselevel(const char* path, Entry* container, const char* select) {
     Level level = {};
     snprintf(level.path, sizeof level.path, "%s", path ? path : "");
     level.container = container;
@@ -457,6 +453,9 @@ int16_t browse(const char* path, Entry* container) {
             movesel(level.list, 0);
         }
         showtitle(level);
+        // Only the first list of the level enters the start file; going up lists afresh.
+        if (select && select[0]) enterbyname(level, select);
+        select = nullptr;
         if (run(level) == leave) break;
     }
     // The grid's pictures belong to the level and go with it.
@@ -466,4 +465,26 @@ int16_t browse(const char* path, Entry* container) {
     freelist(level.list);
     drawview(viewclear);
     return 1;
+}
+
+} // namespace
+
+int16_t browse(const char* path, Entry* container) {
+    return browselevel(path, container, nullptr);
+}
+
+int16_t browseselecting(const char* path, const char* select) {
+    return browselevel(path, nullptr, select);
+}
+
+void parentfolder(const char* folder, char* out, size_t outsize) {
+    std::string up = folder;
+    while (up.size() > 1 && up.back() == '/')
+        up.pop_back();
+    const size_t slash = up.rfind('/');
+    if (slash == std::string::npos)
+        up = ".";
+    else
+        up.resize(slash == 0 ? 1 : slash);
+    snprintf(out, outsize, "%s", up.c_str());
 }

@@ -1,7 +1,8 @@
 // The browse loop: one call per level of directories and containers.
 //
-// Public names: nesting, browse.
+// Public names: nesting, browse, browseselecting, parentfolder.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct Entry;
@@ -12,3 +13,9 @@ extern int16_t nesting;
 // Browses path (or the container entry when not null) until the user leaves the level.
 // 1 when the level showed a list, 0 when none could be built (nothing was drawn then).
 int16_t browse(const char* path, Entry* container);
+// The top level on a folder with the entry named select selected and entered at once as the
+// first nested level, so that Backspace and Esc come back to the folder's list.
+int16_t browseselecting(const char* path, const char* select);
+// The parent of an absolute folder path, cut lexically: "/a/b" gives "/a", "/a" and "/" give
+// "/".
+void parentfolder(const char* folder, char* out, size_t outsize);

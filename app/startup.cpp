@@ -2,13 +2,20 @@
 
 #include <unistd.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/browse.h"
 #include "app/layout.h"
 #include "app/palettefiles.h"
+#include "app/scan.h"
+#include "formats/tags.h"
 #include "platform/errorbox.h"
 #include "screen/display.h"
 #include "screen/draw.h"
@@ -18,8 +25,10 @@
 #include "support/console.h"
 #include "support/files.h"
 #include "support/memory.h"
+#include "support/version.h"
 
 char curpath[curpathsize];
+char curabsolute[curpathsize];
 int16_t exportpng = 1;
 int16_t screendepth = 0;
 int16_t listx = 0;
@@ -82,6 +91,19 @@ int32_t switchof(const char* word) {
     return 0;
 }
 
+// The help and version words: after "-", "--" or "/", in any case; "-h" and "/?" are help too.
+bool isoptionword(const char* word, const char* name) {
+    if (word[0] != '-' && word[0] != '/') return false;
+    const char* rest = word + 1;
+    if (word[0] == '-' && word[1] == '-') ++rest;
+    return sameletters(rest, name);
+}
+
+bool ishelpword(const char* word) {
+    return isoptionword(word, "help") || strcmp(word, "-h") == 0 || strcmp(word, "-H") == 0 ||
+           strcmp(word, "/?") == 0;
+}
+
 // A whole number from 1 (digits only; large values are kept as "too large"), else -1.
 int32_t scalevalue(const char* word) {
     constexpr int32_t toolarge = 1000;
@@ -123,10 +145,17 @@ void readwords(const WordList& words, StartOptions* options) {
     options->startpath[0] = 0;
     options->badscale[0] = 0;
     options->pathtoolong = 0;
+    options->givenpath = nullptr;
+    options->help = 0;
+    options->version = 0;
     bool havepath = false;
     for (int32_t i = 0; i < words.count; i++) {
         int32_t which = words.cut && words.cut[i] ? 0 : switchof(words.word[i]);
-        if (which == 1) {
+        if (ishelpword(words.word[i])) {
+            options->help = 1;
+        } else if (isoptionword(words.word[i], "version")) {
+            options->version = 1;
+        } else if (which == 1) {
             options->fullscreen = 1;
         } else if (which == 2) {
             options->exportpng = 0;
@@ -135,6 +164,7 @@ void readwords(const WordList& words, StartOptions* options) {
         } else if (!havepath) {
             havepath = true;
             options->pathtoolong = strlen(words.word[i]) >= sizeof options->startpath;
+            options->givenpath = words.word[i];
             strncpy(options->startpath, words.word[i], sizeof options->startpath - 1);
             options->startpath[sizeof options->startpath - 1] = 0;
         }
@@ -149,6 +179,7 @@ void parsecommandline(const char* commandline, StartOptions* options) {
     readwords({words.count, words.word, words.cut}, options);
     // The command line's own limits cut the path already, as they always have.
     options->pathtoolong = 0;
+    options->givenpath = nullptr;
 }
 
 void parsewords(int count, const char* const* words, StartOptions* options) {
@@ -192,11 +223,20 @@ void drawlayout() {
 
 namespace {
 
+// The start path as a place to browse, or the start-up error that it cannot be.
+int startuperror(const char* message);
+
 int runviewer(const StartOptions& options) {
+    StartPlace place;
+    const char* why = nullptr;
+    if (!findstartplace(options.startpath, &place, &why)) {
+        char message[400];
+        snprintf(message, sizeof message, "%s: %s", options.startpath[0] ? options.startpath : ".",
+                 why);
+        return startuperror(message);
+    }
     registerwindowclass();
     exportpng = options.exportpng;
-    strncpy(curpath, options.startpath, curpathsize - 1);
-    curpath[curpathsize - 1] = 0;
     basedir = (char*)getmem(basedirsize);
     basedir[0] = 0;
     loadpalettes();
@@ -209,7 +249,7 @@ int runviewer(const StartOptions& options) {
     }
     setlayout();
     drawlayout();
-    browse(curpath, nullptr);
+    browseplace(place);
     shutdown(1);
     return 0;
 }
@@ -228,17 +268,145 @@ int startuperror(const char* message) {
 int pixscopemain(const char* commandline) {
     StartOptions options;
     parsecommandline(commandline, &options);
+    if (options.help || options.version) {
+        if (options.help) printusage();
+        if (!options.help) printf("%s\n", versiontext());
+        return 0;
+    }
     return runviewer(options);
 }
 
 int pixscopewords(int count, const char* const* words) {
     StartOptions options;
     parsewords(count, words, &options);
+    if (options.help) {
+        printusage();
+        return 0;
+    }
+    if (options.version) {
+        printf("%s\n", versiontext());
+        return 0;
+    }
     if (options.pathtoolong) {
-        char message[200];
-        snprintf(message, sizeof message, "the start folder's path is longer than %d bytes",
-                 (int)sizeof options.startpath - 1);
-        return startuperror(message);
+        const std::string message = std::string(options.givenpath) + ": path too long";
+        return startuperror(message.c_str());
     }
     return runviewer(options);
+}
+
+namespace {
+
+constexpr size_t longestpath = curpathsize - 1;
+
+// A folder can be browsed when it can be read and its scan lists anything.
+const char* folderproblem(const char* folder) {
+    DIR* dir = opendir(folder[0] ? folder : ".");
+    if (!dir) return strerror(errno);
+    closedir(dir);
+    EntryList* list = scandir(folder);
+    if (!list) return "the folder lists no entries";
+    freelist(list);
+    return nullptr;
+}
+
+// A file can be started on when the scan would list it and it can be entered.
+const char* fileproblem(const char* path) {
+    FileHandle* file = fileopen(path, 0);
+    if (!file) return strerror(errno);
+    Entry entry = {};
+    uint8_t first[8] = {0};
+    fileread(file, first, 4);
+    entry.size = (int32_t)filesize(file);
+    fileclose(file);
+    SETTEXT(entry.path, path);
+    if (!tagentry(&entry, first, entry.path) || !entry.openable) return "not a data file";
+    return nullptr;
+}
+
+void splitpath(const char* path, StartPlace* place) {
+    const char* slash = strrchr(path, '/');
+    if (!slash) {
+        place->folder[0] = 0;
+        snprintf(place->file, sizeof place->file, "%s", path);
+        return;
+    }
+    const size_t n = slash == path ? 1 : (size_t)(slash - path);
+    snprintf(place->folder, sizeof place->folder, "%.*s", (int)n, path);
+    snprintf(place->file, sizeof place->file, "%s", slash + 1);
+}
+
+} // namespace
+
+int16_t absolutepath(const char* path, char* out, size_t outsize) {
+    std::string whole = path;
+    if (whole.empty() || whole[0] != '/') {
+        char here[4096];
+        if (!getcwd(here, sizeof here)) return 0;
+        whole = std::string(here) + "/" + whole;
+    }
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= whole.size()) {
+        size_t end = whole.find('/', at);
+        if (end == std::string::npos) end = whole.size();
+        const std::string part = whole.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string folded;
+    for (const std::string& part : parts)
+        folded += "/" + part;
+    if (folded.empty()) folded = "/";
+    if (folded.size() + 1 > outsize) return 0;
+    memcpy(out, folded.c_str(), folded.size() + 1);
+    return 1;
+}
+
+int16_t findstartplace(const char* path, StartPlace* place, const char** why) {
+    *place = StartPlace{};
+    *why = nullptr;
+    if (strlen(path) > longestpath) {
+        *why = "path too long";
+        return 0;
+    }
+    struct stat info;
+    if (path[0] && stat(path, &info) != 0) {
+        *why = strerror(errno);
+        return 0;
+    }
+    const bool isfolder = !path[0] || S_ISDIR(info.st_mode);
+    if (isfolder) {
+        snprintf(place->folder, sizeof place->folder, "%s", path);
+    } else if (!S_ISREG(info.st_mode)) {
+        *why = "not a folder or a data file";
+        return 0;
+    } else {
+        splitpath(path, place);
+        *why = fileproblem(path);
+    }
+    if (!*why && !absolutepath(place->folder, place->absolute, sizeof place->absolute))
+        *why = "path too long";
+    if (!*why && isfolder) *why = folderproblem(path);
+    return *why ? 0 : 1;
+}
+
+int16_t browseplace(const StartPlace& place) {
+    snprintf(curpath, curpathsize, "%s", place.folder);
+    snprintf(curabsolute, curpathsize, "%s", place.absolute);
+    return place.file[0] ? browseselecting(curpath, place.file) : browse(curpath, nullptr);
+}
+
+void printusage() {
+    printf("usage: pixscope [FOLDER | FILE] [-fullscreen] [-pcx] [-scale N]\n"
+           "FOLDER       browse this folder (default: the working folder)\n"
+           "FILE         a data file: list its folder and open the file\n"
+           "-fullscreen  start full screen\n"
+           "-pcx         export images as PCX instead of PNG\n"
+           "-scale N     show the window N times as large (a whole number)\n"
+           "-help        this text (also --help, -h, /help, /?)\n"
+           "-version     the version (also --version, /version)\n");
 }

@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/backendops.h"
 #include "platform/presenter.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ bool invisibledriver() {
 bool startvideo() {
     if (sdl.started == 0) {
         sdl.started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
+        if (sdl.started != 1) platformsetfailure(SDL_GetError());
         if (sdl.started == 1 && invisibledriver()) {
+            platformsetfailure("only a video driver that shows nothing is available");
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             sdl.started = -1;
         }
@@ -100,7 +103,10 @@ int16_t createwindow(PlatformWindow* window, const char* title) {
     sdl.window = SDL_CreateWindow(
         title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window->width, window->height,
         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!sdl.window) return 0;
+    if (!sdl.window) {
+        platformsetfailure(SDL_GetError());
+        return 0;
+    }
     // On a HiDPI desktop the scale counts device pixels: the window is made as many device
     // pixels large as asked for.
     int32_t pixels, units;

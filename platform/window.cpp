@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -152,6 +153,18 @@ void platformdesktopsize(int32_t* width, int32_t* height) {
 void platformouterwindowsize(int32_t width, int32_t height, int32_t* outerwidth,
                              int32_t* outerheight) {
     backend->outersize(width, height, outerwidth, outerheight);
+}
+
+namespace {
+char failurereason[256];
+} // namespace
+
+const char* platformfailure() {
+    return failurereason;
+}
+
+void platformsetfailure(const char* reason) {
+    snprintf(failurereason, sizeof failurereason, "%s", reason ? reason : "");
 }
 
 PlatformWindow* platformcreatewindow(const char*, const char* title, int32_t outerwidth,

@@ -96,6 +96,10 @@ void platformdesktopsize(int32_t* width, int32_t* height);
 void platformouterwindowsize(int32_t width, int32_t height, int32_t* outerwidth,
                              int32_t* outerheight);
 // Null when the window cannot be created.
+// Why the last window or display call of the back-end failed, in the platform's words; empty
+// when it gave none. Back-ends record it with platformsetfailure.
+const char* platformfailure();
+void platformsetfailure(const char* reason);
 PlatformWindow* platformcreatewindow(const char* classname, const char* title, int32_t outerwidth,
                                      int32_t outerheight);
 void platformshowwindow(PlatformWindow* window, int16_t show);

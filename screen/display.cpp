@@ -120,7 +120,10 @@ int16_t openwindow() {
                                 &height);
         snprintf(display.title, sizeof display.title, "%s", versiontext());
         display.window = platformcreatewindow(classname, display.title, width, height);
-        if (!display.window) fatalerror("CreateWindowEx()");
+        // The banner names the failed step; a person needs to read that there is no display.
+        if (!display.window)
+            fatalerror("CreateWindowEx(): no display could be opened%s%s",
+                       platformfailure()[0] ? ": " : "", platformfailure());
         platformshowwindow(display.window, 1);
         platformupdatewindow(display.window);
     }

@@ -1,4 +1,5 @@
 #include "app/browse.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,10 @@ std::string lastchars(const std::string& text) {
 }
 
 // Runs the top browse level on folder with the script as input.
+// The top level as start-up runs it: curpath as given, beside its absolute form.
 int16_t run(const std::string& folder, Script& script) {
     snprintf(curpath, curpathsize, "%s", folder.c_str());
+    EXPECT_EQ(absolutepath(folder.c_str(), curabsolute, curpathsize), 1);
     script.attach();
     return browse(curpath, nullptr);
 }
@@ -216,21 +219,33 @@ TEST(Browse, GoingUpFromTheTopLevelShowsTheParentFolder) {
     EXPECT_TRUE(script.finished());
 }
 
-TEST(Browse, GoingUpWithAFileSelectedAtARelativeTopEndsTheProgram) {
+// From a relative start path, or none, going up shows the parent folder with the first entry
+// selected, whatever is selected; "." and ".." in the start path are folded first, and from
+// there on the paths are absolute.
+TEST(Browse, GoingUpFromARelativeStartPathShowsItsParent) {
     AppScreen screen;
     TempDir dir;
     std::string sub = dir.folder("sub");
+    dir.folder("other");
     writefile(sub + "/x.big", ByteWriter().text("BIGF").fill(12, 0).bytes);
     char before[PATH_MAX];
     ASSERT_NE(getcwd(before, sizeof before), nullptr);
-    ASSERT_EQ(chdir(dir.path.c_str()), 0);
-    Script script;
-    script.character(keybackspace);
-    // "sub/x.big" has no separator before its folder's name: the path stays whole, and a file
-    // cannot be listed as a folder.
-    EXPECT_EQ(run("sub", script), 1);
-    EXPECT_STREQ(curpath, "sub/x.big");
-    EXPECT_EQ(script.escapes, 0);
+    const std::string parent = dir.path.substr(0, dir.path.rfind('/'));
+    for (const char* start : {"sub", "sub/../sub/.", ""}) {
+        ASSERT_EQ(chdir(start[0] ? dir.path.c_str() : sub.c_str()), 0);
+        Script script;
+        script.character(keybackspace)
+            .probe([&] {
+                EXPECT_EQ(std::string(curpath), dir.path) << start;
+                expectheader(1, "1/2/2");
+                expectrow(0, dirrow("other"), true);
+            })
+            .key(scandown)
+            .character(keybackspace)
+            .probe([&] { EXPECT_EQ(std::string(curpath), parent) << start; });
+        EXPECT_EQ(run(start, script), 1) << start;
+        EXPECT_TRUE(script.finished()) << start;
+    }
     ASSERT_EQ(chdir(before), 0);
 }
 

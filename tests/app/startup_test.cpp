@@ -215,12 +215,16 @@ TEST(Layout, DrawlayoutShowsThePanelAndTheListFrame) {
     closetestdisplay();
 }
 
-// A start path that cannot be scanned ends the run at once, after the normal shutdown.
-TEST(Startup, AnUnscannableStartPathEndsNormally) {
+// A start path that cannot be browsed is one line on standard error and exit 1, before any
+// window opens.
+TEST(Startup, AStartPathThatCannotBeBrowsedFailsBeforeAnyWindow) {
     resetscreen();
-    EXPECT_EQ(pixscopemain("-pcx /no/such/directory/here"), 0);
-    EXPECT_EQ(exportpng, 0);
-    EXPECT_STREQ(curpath, "/no/such/directory/here");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pixscopemain("-pcx /no/such/directory/here"), 1);
+    // Standard error is no terminal here, so the headless message box repeats the line.
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+              "pixscope: /no/such/directory/here: No such file or directory\n");
     EXPECT_EQ(framebuffer.displayready, 0);
     EXPECT_EQ(framebuffer.backpixels, nullptr);
     int32_t w, h;

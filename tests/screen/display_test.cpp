@@ -13,7 +13,7 @@ TEST(DisplayDeath, EveryFailingStepHasItsMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {failcreatewindow, 0, 1, "-- CreateWindowEx\\(\\)\n"},
+        {failcreatewindow, 0, 1, "-- CreateWindowEx\\(\\): no display could be opened\n"},
         {failgetcanvas, 0, 1, "-- GetDC\\(\\)\n"},
         {failcreatememory, 0, 1, "-- CreateCompatibleDC\\(\\)\n"},
         {failcreatebitmap, 0, 1, "-- CreateDIBSection\\(\\)\n"},
@@ -50,8 +50,8 @@ TEST(DisplayDeath, TheBoxIsOwnedByTheWindowOnceItExists) {
         const char* output;
     };
     const Case cases[] = {
-        {failcreatewindow,
-         "-- CreateWindowEx\\(\\)\nmessage box \\(no owner\\): Exiting due to error\n"},
+        {failcreatewindow, "-- CreateWindowEx\\(\\): no display could be opened\nmessage box \\(no "
+                           "owner\\): Exiting due to error\n"},
         {failgetcanvas, "-- GetDC\\(\\)\nmessage box: Exiting due to error\n"},
     };
     for (const Case& c : cases) {

@@ -118,7 +118,7 @@ TEST(Play, AStartPathTooLongToBrowseIsAStartUpError) {
     TempDir dir;
     auto r = play(dir, "close\n", "-pcx " + std::string(130, 'd'));
     EXPECT_EQ(r.status, 1);
-    const std::string message = "the start folder's path is longer than 127 bytes";
+    const std::string message = std::string(130, 'd') + ": path too long";
     EXPECT_NE(r.err.find("pixscope: " + message + "\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("message box (no owner): " + message), std::string::npos) << r.err;
 }
