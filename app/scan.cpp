@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,7 +39,7 @@ int comparenames(const char* a, const char* b) {
 }
 
 // What the scan made of one found item.
-enum class Found { listed, skipped, toolong };
+enum class Found { listed, skipped, toolong, unreadable };
 
 // Fills one slot from a found item.
 static Found fillslot(Entry* slot, const char* dir, const char* found, int16_t kind) {
@@ -53,8 +54,10 @@ static Found fillslot(Entry* slot, const char* dir, const char* found, int16_t k
         slot->size = -1;
         return Found::listed;
     }
+    errno = 0;
     FileHandle* file = fileopen(full, 0);
-    if (!file) return Found::skipped;
+    // A pipe, socket or device opens to nothing without a reason: it is no file to read.
+    if (!file) return errno ? Found::unreadable : Found::skipped;
     uint8_t first[8] = {0};
     fileread(file, first, 4);
     slot->size = (int32_t)filesize(file);
@@ -63,6 +66,10 @@ static Found fillslot(Entry* slot, const char* dir, const char* found, int16_t k
 }
 
 EntryList* scandir(const char* path) {
+    return scandirnoting(path, nullptr);
+}
+
+EntryList* scandirnoting(const char* path, std::vector<std::string>* unreadable) {
     char pattern[400];
     joinpath(path, ".*.*", pattern, sizeof pattern);
     EntryList* list = newlist();
@@ -75,6 +82,8 @@ EntryList* scandir(const char* path) {
         if (strcmp(found, ".") == 0 || strcmp(found, "..") == 0) continue;
         Entry* slot = listentry(list, current);
         const Found result = fillslot(slot, path, found, kind);
+        if (result == Found::unreadable && unreadable)
+            unreadable->push_back(std::string(slot->path) + ": " + strerror(errno));
         if (result == Found::listed)
             ++current;
         else

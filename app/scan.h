@@ -1,9 +1,11 @@
 // Building the browser's lists: the directory scan, container lists, and the sort by name.
-// Public names: makelist, scandir, joinpath, keepviewerpart, sortlist, comparenames, freelist
-// (formats/entry.h).
+// Public names: makelist, scandir, scandirnoting, joinpath, keepviewerpart, sortlist,
+// comparenames, freelist (formats/entry.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "formats/entry.h"
 
@@ -11,6 +13,9 @@
 // Null when the source yielded no list.
 EntryList* makelist(const char* path, Entry* container);
 EntryList* scandir(const char* path);
+// scandir that also notes, as "path: reason", every file of the folder that could not be opened
+// for its type (left out of the list as scandir leaves it out). The list is not sorted.
+EntryList* scandirnoting(const char* path, std::vector<std::string>* unreadable);
 // dir, a '/' unless dir is empty or ends in one, then name; always terminated, cut to outsize.
 void joinpath(const char* dir, const char* name, char* out, size_t outsize);
 // The viewer's list holds the first maxentries entries in sort order; the rest are cut, and

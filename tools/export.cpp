@@ -1,5 +1,7 @@
 // pixtool export: the viewer's whole-container export without a screen.
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "formats/image.h"
 #include "support/dirs.h"
 #include "tools/commands.h"
+#include "tools/tree.h"
 #include "tools/walk.h"
 
 namespace {
@@ -17,6 +20,8 @@ struct ExportOptions {
     const char* directory = nullptr;
     bool pcx = false;
     bool raw = false;
+    bool tree = false;
+    const char* jobs = nullptr;
 };
 
 // 1: go on; 0: return *status.
@@ -25,7 +30,9 @@ int16_t parsewords(int argc, char** argv, ExportOptions* o, int* status) {
     if (!commandoptions(argc, argv,
                         {{'d', "dir", &o->directory, nullptr},
                          {0, "pcx", nullptr, &o->pcx},
-                         {0, "raw", nullptr, &o->raw}},
+                         {0, "raw", nullptr, &o->raw},
+                         {0, "tree", nullptr, &o->tree},
+                         {'j', "jobs", &o->jobs, nullptr}},
                         args, status))
         return 0;
     o->words = args.operands;
@@ -35,6 +42,14 @@ int16_t parsewords(int argc, char** argv, ExportOptions* o, int* status) {
     }
     if (!o->directory || !o->directory[0]) {
         *status = usageerror(argv[0], "missing -d DIR");
+        return 0;
+    }
+    if (o->tree && (o->words.size() != 1 || strcmp(o->words[0], "-") == 0)) {
+        *status = usageerror(argv[0], "--tree takes one PATH, a folder or a file");
+        return 0;
+    }
+    if (o->jobs && !o->tree) {
+        *status = usageerror(argv[0], "-j goes with --tree");
         return 0;
     }
     return 1;
@@ -51,12 +66,23 @@ bool prefixof(const char* directory, char* prefix) {
     return true;
 }
 
+// The tree export with its thread count: the cores this process may use unless -j says.
+int treecommand(const char* command, const ExportOptions& o) {
+    long threads = usablecores();
+    if (o.jobs && !parsecount(o.jobs, 1, LONG_MAX, &threads))
+        return usageerror(command, "-j takes a whole number of threads from 1, not '%s'", o.jobs);
+    const TreeOptions tree = {o.words[0], o.directory, o.pcx, o.raw,
+                              (int32_t)std::min<long>(threads, INT32_MAX)};
+    return exporttree(tree);
+}
+
 } // namespace
 
 int exportcommand(int argc, char** argv) {
     ExportOptions o;
     int status = 0;
     if (!parsewords(argc, argv, &o, &status)) return status;
+    if (o.tree) return treecommand(argv[0], o);
     char prefix[exportdirsize];
     if (!prefixof(o.directory, prefix))
         return toolerror("the directory name is longer than %d characters", exportdirsize - 2);

@@ -48,11 +48,17 @@ const Command commands[] = {
      "  --palette FILE.PAL  colour the image with this palette file\n"
      "  --pcx               write PCX instead of PNG (8-bit images only)\n"
      "  --name NAME         the name standard input (PATH -) is known by\n"},
-    {"export", exportcommand, "export -d DIR [--pcx] [--raw] PATH [ITEM ...]",
+    {"export", exportcommand, "export -d DIR [--pcx] [--raw] [--tree [-j N]] PATH [ITEM ...]",
      "Write every image of the named container into DIR, one line per file written.\n"
-     "  -d, --dir DIR   the folder to write into\n"
+     "With --tree, PATH (a folder, walked recursively, or a file) is exported whole: every\n"
+     "container met is entered to any depth and mirrored as a folder under DIR, and the\n"
+     "closing line on standard error says \"N files written, M failed, in DIR\".\n"
+     "  -d, --dir DIR   the folder to write into (made when missing)\n"
      "  --pcx           write PCX instead of PNG\n"
-     "  --raw           write every item's unpacked bytes instead\n"},
+     "  --raw           write every item's unpacked bytes instead (with --tree: every item\n"
+     "                  that is no container; containers become folders only)\n"
+     "  --tree          export the whole tree below PATH\n"
+     "  -j, --jobs N    with --tree: threads (default: every core); the same result for any N\n"},
     {"sheet", sheetcommand,
      "sheet -o OUT.png [--columns N] [--cell WxH] [--background C] PATH [ITEM ...]",
      "Write the contact sheet of the last level named as one PNG: a cell per entry, in list\n"

@@ -1,0 +1,238 @@
+// pixtool export --tree: a whole tree mirrored, the same on any number of threads, and bad
+// input that ends in a clear message or a correct result.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/builders.h"
+#include "tests/support/builders_containers.h"
+#include "tests/tools/toolfixture.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::readfile;
+using fixture::shp;
+using fixture::shprecord;
+using fixture::TempDir;
+using toolfixture::pixtool;
+namespace fs = std::filesystem;
+
+Bytes image8(uint8_t value, uint16_t width = 3) {
+    return shprecord(0x7B, width, 2, Bytes((size_t)width * 2, value));
+}
+
+// Every file under root, by its path below root, with its bytes.
+std::map<std::string, Bytes> files(const std::string& root) {
+    std::map<std::string, Bytes> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = readfile(e.path());
+    return out;
+}
+
+// A game folder: loose containers, one packed, a folder below, nested containers, a picture
+// that cannot be decoded and a stream that is no container.
+void buildgame(const TempDir& dir) {
+    dir.folder("game");
+    dir.folder("game/cars");
+    dir.file("game/cars/car1.big",
+             fixture::bigf({{"car1.shp", shp("GIMX", {{"body", image8(1)}, {"whel", image8(2)}})},
+                            {"readme", {'h', 'i'}}}));
+    const Bytes car2 = fixture::bigf({{"car2.shp", shp("GIMX", {{"body", image8(3)}})}});
+    dir.file("game/cars/car2.big", fixture::pack10fb(car2));
+    dir.file("game/title.shp", shp("GIMX", {{"logo", image8(4)},
+                                            {"bad", shprecord(0x7B, 300, 300, {1})},
+                                            {"back", image8(5)}}));
+    dir.file("game/music.10fb", fixture::pack10fb({'m', 'u', 's', 'i', 'c'}));
+}
+
+TEST(PixtoolTree, MirrorsEveryContainerAsAFolderAndWritesEachImageOnce) {
+    TempDir dir;
+    buildgame(dir);
+    const std::string out = dir.path + "/out";
+    auto r = pixtool("export --tree -d " + out + " " + dir.path + "/game -j 2");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, out + "/cars/car1.big/car1.shp/body.png\n" + out +
+                         "/cars/car1.big/car1.shp/whel.png\n" + out +
+                         "/cars/car2.big/car2.shp/body.png\n" + out + "/title.shp/back.png\n" +
+                         out + "/title.shp/logo.png\n");
+    EXPECT_EQ(r.err, out + "/title.shp/bad.png: Write error\n" + "5 files written, 1 failed, in " +
+                         out + "\n");
+    // The same bytes as the single-image command writes.
+    auto png = pixtool("png " + dir.path + "/game/cars/car1.big car1.shp whel -o -");
+    ASSERT_EQ(png.status, 0) << png.err;
+    const Bytes whel = readfile(out + "/cars/car1.big/car1.shp/whel.png");
+    EXPECT_EQ(std::string(whel.begin(), whel.end()), png.out);
+}
+
+TEST(PixtoolTree, RawWritesEveryItemThatIsNoContainerAsItsBytes) {
+    TempDir dir;
+    buildgame(dir);
+    const std::string out = dir.path + "/raw";
+    auto r = pixtool("export --tree --raw -d " + out + " " + dir.path + "/game");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto written = files(out);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : written)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "cars/car1.big/car1.shp/body", "cars/car1.big/car1.shp/whel",
+                         "cars/car1.big/readme", "cars/car2.big/car2.shp/body", "music.10fb",
+                         "title.shp/back", "title.shp/bad", "title.shp/logo"}));
+    EXPECT_EQ(written.at("music.10fb"), (Bytes{'m', 'u', 's', 'i', 'c'}));
+    EXPECT_EQ(written.at("cars/car1.big/readme"), (Bytes{'h', 'i'}));
+    EXPECT_EQ(written.at("title.shp/logo"), image8(4));
+}
+
+// Many containers of many images, some failing, on 1, 3 and 8 threads: the same lines, the
+// same failures in the same order, the same files with the same bytes.
+TEST(PixtoolTree, AnyNumberOfThreadsGivesTheSameResult) {
+    TempDir dir;
+    dir.folder("game");
+    for (int c = 0; c < 6; ++c) {
+        std::vector<fixture::Item> records;
+        for (int i = 0; i < 12; ++i) {
+            const bool broken = (c * 12 + i) % 7 == 3;
+            records.push_back({"i" + std::to_string(i),
+                               broken ? shprecord(0x7B, 400, 400, {1})
+                                      : image8((uint8_t)(c * 12 + i), (uint16_t)(4 + i))});
+        }
+        dir.file("game/c" + std::to_string(c) + ".shp", shp("GIMX", records));
+    }
+    fixture::CommandResult first;
+    std::map<std::string, Bytes> firstfiles;
+    for (const char* threads : {"1", "3", "8"}) {
+        const std::string out = dir.path + "/out" + threads;
+        auto r = pixtool("export --tree -j " + std::string(threads) + " -d " + out + " " +
+                         dir.path + "/game");
+        EXPECT_EQ(r.status, 1) << threads;
+        // Paths differ only in the output folder's name.
+        std::string lines = r.out, errors = r.err;
+        for (std::string* text : {&lines, &errors})
+            for (size_t at; (at = text->find(out)) != std::string::npos;)
+                text->replace(at, out.size(), "OUT");
+        const auto written = files(out);
+        if (first.out.empty()) {
+            first = {r.status, lines, errors};
+            firstfiles = written;
+            EXPECT_EQ(written.size(), 72u - 10u);
+            continue;
+        }
+        EXPECT_EQ(lines, first.out) << threads;
+        EXPECT_EQ(errors, first.err) << threads;
+        EXPECT_EQ(written, firstfiles) << threads;
+    }
+}
+
+TEST(PixtoolTree, NamesThatCleanAlikeGetSuffixesAndNoFileLandsOutsideDir) {
+    TempDir dir;
+    std::vector<fixture::Item> records = {{"a/b", image8(1)},  {"a_b", image8(2)},
+                                          {"A\\B", image8(3)}, {"..", image8(4)},
+                                          {".", image8(5)},    {"../x", image8(6)}};
+    for (int start = 1; start < 256; start += 51) {
+        std::string name;
+        for (int b = start; b < start + 51 && b < 256; ++b)
+            name += (char)b;
+        records.push_back({name, image8((uint8_t)start)});
+    }
+    dir.folder("game");
+    dir.file("game/names.big", fixture::bigf(records));
+    dir.file("game/names.shp", shp("GIMX", {{"same", image8(1)}, {"SAME", image8(2)}}));
+    const std::string out = dir.path + "/game/out";
+    auto r = pixtool("export --tree -d " + out + " " + dir.path + "/game");
+    auto again = pixtool("export --tree -d " + out + "2 " + dir.path + "/game");
+    EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1),
+              "2 files written, 0 failed, in " + out + "\n");
+    // The BIGF items are no images (only SHP records are): only names.shp writes files, and
+    // DIR inside PATH is never walked, so a second run writes no more.
+    EXPECT_EQ(r.out, out + "/names.shp/same.png\n" + out + "/names.shp/SAME~2.png\n");
+    EXPECT_EQ(again.out.size(), r.out.size() + 2);
+    auto raw =
+        pixtool("export --tree --raw -d " + dir.path + "/raw " + dir.path + "/game/names.big");
+    EXPECT_EQ(raw.status, 0) << raw.err;
+    const auto written = files(dir.path + "/raw");
+    EXPECT_EQ(written.size(), records.size());
+    for (const char* name : {"names.big/a_b", "names.big/A_B~2", "names.big/a_b~3", "names.big/_",
+                             "names.big/__", "names.big/___x"})
+        EXPECT_EQ(written.count(name), 1u) << name << "\n" << raw.out;
+    // Everything written lies in DIR: the temporary folder holds nothing else.
+    std::vector<std::string> top;
+    for (const auto& e : fs::directory_iterator(dir.path))
+        top.push_back(e.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"game", "raw"}));
+}
+
+TEST(PixtoolTree, AContainerInsideItselfAndAFolderLinkedIntoItselfEnd) {
+    TempDir dir;
+    dir.folder("game");
+    Bytes self =
+        fixture::bigf({{"self.big", Bytes(16, 0)}, {"pic.shp", shp("GIMX", {{"p", image8(7)}})}});
+    fixture::putbe32(self, 16, 0);                     // the first item starts at 0
+    fixture::putbe32(self, 20, (uint32_t)self.size()); // and is the whole archive again
+    dir.file("game/self.big", self);
+    fs::create_directory_symlink(dir.path + "/game", dir.path + "/game/loop");
+    auto r = pixtool("export --tree -d " + dir.path + "/out " + dir.path + "/game");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dir.path + "/out/self.big/pic.shp/p.png\n");
+}
+
+TEST(PixtoolTree, BadArgumentsAreUsageErrors) {
+    TempDir dir;
+    buildgame(dir);
+    const std::string game = dir.path + "/game", out = " -d " + dir.path + "/out ";
+    struct Case {
+        std::string words;
+        std::string message;
+    } cases[] = {
+        {"export --tree -j 0" + out + game, "-j takes a whole number of threads from 1, not '0'"},
+        {"export --tree -j x" + out + game, "-j takes a whole number of threads from 1, not 'x'"},
+        {"export --tree" + out + "-", "--tree takes one PATH, a folder or a file"},
+        {"export --tree" + out + game + " more", "--tree takes one PATH, a folder or a file"},
+        {"export -j 2" + out + game, "-j goes with --tree"},
+    };
+    for (const Case& c : cases) {
+        auto r = pixtool(c.words);
+        EXPECT_EQ(r.status, 2) << c.words;
+        EXPECT_EQ(r.err.rfind("pixtool: " + c.message + "\n", 0), 0u) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir.path + "/out"));
+    auto many = pixtool("export --tree -j 100000" + out + game);
+    EXPECT_EQ(many.status, 1);
+    EXPECT_NE(many.err.find("5 files written, 1 failed"), std::string::npos) << many.err;
+}
+
+// A file that cannot be read is a listed failure; the rest of the tree is still written.
+TEST(PixtoolTree, AnUnreadableFileIsAFailureNotTheEnd) {
+    TempDir dir;
+    buildgame(dir);
+    fs::create_symlink(dir.path + "/nowhere", dir.path + "/game/broken.big");
+    auto whole = pixtool("export --tree -d " + dir.path + "/out2 " + dir.path + "/game");
+    EXPECT_EQ(whole.status, 1);
+    EXPECT_EQ(whole.err.rfind(dir.path + "/game/broken.big: No such file or directory\n", 0), 0u)
+        << whole.err;
+    EXPECT_NE(whole.err.find("5 files written, 2 failed, in "), std::string::npos) << whole.err;
+    auto file = pixtool("export --tree -d " + dir.path + "/out3 " + dir.path + "/game/broken.big");
+    EXPECT_EQ(file.status, 1);
+    EXPECT_NE(file.err.find("No such file or directory"), std::string::npos) << file.err;
+}
+
+// On a terminal the run shows a progress line, cleared before the closing lines.
+TEST(PixtoolTree, ATerminalSeesProgress) {
+    TempDir dir;
+    buildgame(dir);
+    auto r =
+        fixture::runcommand("script -qec '" + std::string(PIXTOOL_PATH) + " export --tree -d " +
+                            dir.path + "/out " + dir.path + "/game >/dev/null' /dev/null");
+    EXPECT_NE(r.out.find("/6 files, "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" files/s, "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\r\033[K" + dir.path + "/out/title.shp/bad.png: Write error"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("5 files written, 1 failed"), std::string::npos) << r.out;
+}
+
+} // namespace

@@ -1,0 +1,442 @@
+#include "tools/tree.h"
+
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/batchrules.h"
+#include "app/itemwrite.h"
+#include "app/scan.h"
+#include "formats/image.h"
+#include "formats/source.h"
+#include "support/dirs.h"
+#include "tools/walk.h"
+
+namespace {
+
+// Longest output path; a name past it is a failure of its own, not a cut name.
+constexpr size_t longestpath = 4096;
+// Threads past this many only wait for work: the planned list is the limit anyway.
+constexpr int32_t mostthreads = 256;
+// The progress line is redrawn at most this often.
+constexpr auto progressinterval = std::chrono::milliseconds(100);
+
+// A container whose items are written: copies of the entries from the file on disk down to it,
+// outermost first, with no source open. A file written as it is has a chain of itself alone.
+struct TreeLevel {
+    std::vector<Entry> chain;
+};
+
+// One planned file, or a failure met while planning (failure set, nothing to write).
+struct TreeJob {
+    int32_t level;    // index into the levels
+    int32_t slot;     // the item's slot in the level's list; 0: the level's own entry
+    bool raw;         // unpacked bytes rather than an image
+    std::string name; // the item's name, to see that the list is the planned one
+    std::string path; // the file to write
+    std::string failure;
+};
+
+// A folder on the walk's path, as the system knows it: a link back to one never leads in.
+struct FolderId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderId& o) const { return device == o.device && inode == o.inode; }
+};
+
+struct Plan {
+    const TreeOptions* options;
+    std::vector<TreeLevel> levels;
+    std::vector<TreeJob> jobs;
+    NameClaims names;
+    WorkBudget budget;
+    bool stopped = false;
+    FolderId output;                 // DIR, never walked
+    std::vector<FolderId> ancestors; // the folders from PATH down to the one being walked
+};
+
+bool folderid(const char* path, FolderId* id) {
+    struct stat info;
+    if (stat(path, &info) != 0) return false;
+    *id = {info.st_dev, info.st_ino};
+    return true;
+}
+
+void fail(Plan& plan, const std::string& message) {
+    TreeJob job = {-1, 0, false, "", "", message};
+    plan.jobs.push_back(job);
+}
+
+// Charges the plan; the first charge past the budget stops it with one failure.
+void charge(Plan& plan, int64_t bytes) {
+    if (spendwork(plan.budget, bytes) || plan.stopped) return;
+    plan.stopped = true;
+    fail(plan, "export stopped: work limit");
+}
+
+// The clean name of an item under prefix, with "~N" when the batch gave it before; "" and a
+// failure when it does not fit.
+std::string claim(Plan& plan, const std::string& prefix, const char* name, const char* extension) {
+    char clean[256], out[longestpath];
+    cleanname(name, clean, sizeof clean);
+    const std::string stem = prefix + clean;
+    if (stem.size() < sizeof out && claimname(plan.names, stem.c_str(), extension, out, sizeof out))
+        return out;
+    fail(plan, stem + extension + ": " + strerror(ENAMETOOLONG));
+    return "";
+}
+
+std::vector<Entry> chainof(const Entry* entry) {
+    std::vector<Entry> chain;
+    for (const Entry* e = entry; e; e = e->parent)
+        chain.push_back(*e);
+    std::reverse(chain.begin(), chain.end());
+    for (Entry& e : chain) {
+        e.source = nullptr;
+        e.parent = nullptr;
+    }
+    return chain;
+}
+
+void planfile(Plan& plan, Entry* item, int32_t level, int32_t slot, bool raw,
+              const std::string& path) {
+    if (path.empty()) return;
+    plan.jobs.push_back({level, slot, raw, item->name, path, ""});
+}
+
+void planlevel(Plan& plan, Entry* container, EntryList* list, const std::string& prefix);
+
+// Enters a container as a folder of its name below prefix; false when it holds no list.
+bool planinner(Plan& plan, Entry* container, const std::string& prefix) {
+    EntryList* inner = makelist("", container);
+    if (!inner) return false;
+    const int64_t size = container->source ? container->source->size : container->size;
+    charge(plan, std::max<int64_t>(size, workfloor));
+    const std::string folder = plan.stopped ? "" : claim(plan, prefix, container->name, "");
+    if (!folder.empty()) planlevel(plan, container, inner, folder + "/");
+    freelist(inner);
+    return true;
+}
+
+// An item written as its unpacked bytes (slot 0: the level's own entry).
+void planraw(Plan& plan, Entry* item, int32_t level, int32_t slot, const std::string& prefix) {
+    charge(plan, std::max<int64_t>(item->size, 0));
+    if (!plan.stopped) planfile(plan, item, level, slot, true, claim(plan, prefix, item->name, ""));
+}
+
+// An item that is no image: entered when it holds a container (a folder of the same name),
+// written as it is with raw, skipped otherwise. A container that repeats one around it is
+// never entered: the export would run inside itself.
+void plannested(Plan& plan, Entry* item, int32_t level, int32_t slot, const std::string& prefix) {
+    if (repeatsenclosing(item)) return;
+    if (!planinner(plan, item, prefix) && plan.options->raw && !plan.stopped)
+        planraw(plan, item, level, slot, prefix);
+    closeentry(item);
+}
+
+void planlevel(Plan& plan, Entry* container, EntryList* list, const std::string& prefix) {
+    const int32_t level = (int32_t)plan.levels.size();
+    plan.levels.push_back({chainof(container)});
+    const char* extension = plan.options->pcx ? ".pcx" : ".png";
+    const int32_t count = listcount(list);
+    for (int32_t slot = 1; slot <= count && !plan.stopped; ++slot) {
+        Entry* item = listentry(list, slot);
+        if (item->kind == 0) {
+            plannested(plan, item, level, slot, prefix);
+            continue;
+        }
+        charge(plan, std::max<int64_t>(item->size, (int64_t)item->width * item->height));
+        if (plan.stopped) break;
+        const bool raw = plan.options->raw;
+        planfile(plan, item, level, slot, raw,
+                 claim(plan, prefix, item->name, raw ? "" : extension));
+    }
+}
+
+// A file on disk: a container becomes a folder; with raw any other data file is written as it
+// is. Its allowance joins the budget before any of its work is charged.
+void planroot(Plan& plan, Entry* file, const std::string& prefix) {
+    plan.budget.left += startbudget(std::max(file->size, 0)).left - startbudget(0).left;
+    errno = 0;
+    if (!tryopenlist(file)) {
+        fail(plan, std::string(file->path) + ": " + strerror(errno ? errno : EIO));
+        return;
+    }
+    if (!planinner(plan, file, prefix) && plan.options->raw) {
+        plan.levels.push_back({chainof(file)});
+        planraw(plan, file, (int32_t)plan.levels.size() - 1, 0, prefix);
+    }
+    closeentry(file);
+}
+
+void planfolder(Plan& plan, const char* path, const std::string& prefix) {
+    FolderId id;
+    if (!folderid(path, &id)) {
+        fail(plan, std::string(path) + ": " + strerror(errno));
+        return;
+    }
+    // The output folder is never read, and a folder is never entered inside itself.
+    if (id == plan.output) return;
+    if (std::find(plan.ancestors.begin(), plan.ancestors.end(), id) != plan.ancestors.end()) return;
+    plan.ancestors.push_back(id);
+    std::vector<std::string> unreadable;
+    EntryList* list = scandirnoting(path, &unreadable);
+    for (const std::string& why : unreadable)
+        fail(plan, why);
+    if (list) sortlist(list);
+    const int32_t count = list ? listcount(list) : 0;
+    for (int32_t i = 1; i <= count && !plan.stopped; ++i) {
+        Entry* e = listentry(list, i);
+        if (e->size != -1) {
+            planroot(plan, e, prefix);
+            continue;
+        }
+        FolderId sub;
+        if (folderid(e->path, &sub) && sub == plan.output) continue;
+        const std::string folder = claim(plan, prefix, e->name, "");
+        if (!folder.empty()) planfolder(plan, e->path, folder + "/");
+    }
+    freelist(list);
+    plan.ancestors.pop_back();
+}
+
+// What a thread keeps from job to job: the level it has open, through entries of its own.
+struct Worker {
+    int32_t level = -1;
+    std::vector<Entry> chain;
+    EntryList* list = nullptr;
+    std::string failure; // why the open level cannot be written from
+    DecodedImage image = {};
+};
+
+void closelevel(Worker& w) {
+    freelist(w.list);
+    w.list = nullptr;
+    for (auto it = w.chain.rbegin(); it != w.chain.rend(); ++it)
+        closeentry(&*it);
+    w.chain.clear();
+    w.level = -1;
+}
+
+void openlevel(Worker& w, const Plan& plan, int32_t level, bool listed) {
+    closelevel(w);
+    w.level = level;
+    w.failure.clear();
+    w.chain = plan.levels[(size_t)level].chain;
+    for (size_t i = 1; i < w.chain.size(); ++i)
+        w.chain[i].parent = &w.chain[i - 1];
+    Entry* container = &w.chain.back();
+    errno = 0;
+    if (!tryopenlist(container)) {
+        w.failure = std::string(w.chain.front().path) + ": " + strerror(errno ? errno : EIO);
+        return;
+    }
+    if (listed) w.list = makelist("", container);
+    if (listed && !w.list) w.failure = std::string(container->name) + ": no longer a container";
+}
+
+// The job's entry in the worker's own chain; null (with the reason) when it is not there.
+Entry* jobentry(Worker& w, const Plan& plan, const TreeJob& job, std::string* why) {
+    const bool listed = job.slot > 0;
+    if (w.level != job.level) openlevel(w, plan, job.level, listed);
+    if (!w.failure.empty()) {
+        *why = w.failure;
+        return nullptr;
+    }
+    Entry* entry = listed ? (job.slot <= listcount(w.list) ? listentry(w.list, job.slot) : nullptr)
+                          : &w.chain.back();
+    if (!entry || job.name != entry->name) {
+        *why = job.path + ": the data changed while it was exported";
+        return nullptr;
+    }
+    return entry;
+}
+
+// The outcome of one job, as the output shows it.
+struct JobOutcome {
+    bool done = false;
+    bool written = false;
+    std::string failure;
+};
+
+void runjob(Worker& w, const Plan& plan, size_t index, JobOutcome* out) {
+    const TreeJob& job = plan.jobs[index];
+    if (!job.failure.empty()) {
+        out->failure = job.failure;
+        return;
+    }
+    std::string why;
+    Entry* entry = jobentry(w, plan, job, &why);
+    if (!entry) {
+        out->failure = why;
+        return;
+    }
+    const ItemResult r =
+        job.raw ? writeitembytes(entry, job.path.c_str())
+                : writeimageitem(entry, &w.image, job.path.c_str(), plan.options->pcx ? 0 : 1);
+    freeimage(&w.image);
+    if (r.failure == ItemFailure::none) {
+        out->written = true;
+        return;
+    }
+    out->failure = job.path + ": " + itemfailure(r.failure);
+    if (r.error) out->failure += std::string(": ") + strerror(r.error);
+}
+
+// The jobs handed out in list order, and their outcomes handed back.
+struct Board {
+    std::atomic<size_t> next{0};
+    std::vector<JobOutcome> outcomes;
+    std::mutex lock;
+    std::condition_variable changed;
+};
+
+void work(const Plan* plan, Board* board) {
+    Worker w;
+    for (;;) {
+        const size_t i = board->next.fetch_add(1);
+        if (i >= plan->jobs.size()) break;
+        JobOutcome outcome;
+        runjob(w, *plan, i, &outcome);
+        outcome.done = true;
+        {
+            std::lock_guard<std::mutex> hold(board->lock);
+            board->outcomes[i] = std::move(outcome);
+        }
+        board->changed.notify_all();
+    }
+    closelevel(w);
+}
+
+// The folders the planned files go into, made before any is written; a folder that cannot be
+// made fails its files with the reason.
+void makefolders(Plan& plan) {
+    std::set<std::string> made;
+    for (TreeJob& job : plan.jobs) {
+        if (!job.failure.empty()) continue;
+        const std::string folder = job.path.substr(0, job.path.rfind('/'));
+        if (made.count(folder)) continue;
+        errno = 0;
+        if (makedirectories(folder.c_str()))
+            made.insert(folder);
+        else
+            job.failure = job.path + ": " + strerror(errno ? errno : EIO);
+    }
+}
+
+struct Progress {
+    bool shown;
+    std::chrono::steady_clock::time_point start, last;
+};
+
+void showprogress(Progress& p, size_t done, size_t total, size_t failed, bool force) {
+    if (!p.shown) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - p.last < progressinterval) return;
+    p.last = now;
+    const double seconds = std::chrono::duration<double>(now - p.start).count();
+    fprintf(stderr, "\r%zu/%zu files, %.0f files/s, %zu errors\033[K", done, total,
+            seconds > 0 ? (double)done / seconds : 0.0, failed);
+}
+
+// Waits for job i's outcome, calling idle whenever a while passes without it.
+template <typename Idle> JobOutcome takeoutcome(Board& board, size_t i, Idle idle) {
+    std::unique_lock<std::mutex> hold(board.lock);
+    while (!board.outcomes[i].done) {
+        if (board.changed.wait_for(hold, progressinterval) == std::cv_status::no_timeout) continue;
+        hold.unlock();
+        idle();
+        hold.lock();
+    }
+    return std::move(board.outcomes[i]);
+}
+
+// Prints each outcome as it comes in list order: a line per file written on standard output,
+// failures kept for the end. Returns the failures.
+std::vector<std::string> report(const Plan& plan, Board& board, size_t* written) {
+    Progress progress = {isatty(STDERR_FILENO) != 0, std::chrono::steady_clock::now(), {}};
+    std::vector<std::string> failures;
+    const size_t total = plan.jobs.size();
+    for (size_t i = 0; i < total; ++i) {
+        const JobOutcome outcome = takeoutcome(
+            board, i, [&] { showprogress(progress, i, total, failures.size(), false); });
+        if (outcome.written) {
+            printf("%s\n", plan.jobs[i].path.c_str());
+            ++*written;
+        } else {
+            failures.push_back(outcome.failure);
+        }
+        showprogress(progress, i + 1, total, failures.size(), false);
+    }
+    fflush(stdout);
+    if (progress.shown) fprintf(stderr, "\r\033[K");
+    return failures;
+}
+
+} // namespace
+
+int32_t usablecores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? (int32_t)online : 1;
+}
+
+int exporttree(const TreeOptions& options) {
+    std::string prefix = options.directory;
+    if (prefix.back() != '/') prefix += '/';
+    Plan plan;
+    plan.options = &options;
+    plan.budget = startbudget(0);
+    errno = 0;
+    if (!makedirectories(options.directory) || !folderid(options.directory, &plan.output)) {
+        fprintf(stderr, "pixtool: %s: %s\n", options.directory, strerror(errno ? errno : EIO));
+        return 1;
+    }
+    struct stat info;
+    if (stat(options.path, &info) != 0) {
+        fprintf(stderr, "pixtool: %s: %s\n", options.path, strerror(errno));
+        return 1;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        planfolder(plan, options.path, prefix);
+    } else {
+        Walk walk;
+        if (walkto(walk, options.path, 0, nullptr, false))
+            planroot(plan, walk.entry, prefix);
+        else
+            fail(plan, walk.error);
+        endwalk(walk);
+    }
+    makefolders(plan);
+
+    Board board;
+    board.outcomes.resize(plan.jobs.size());
+    const int32_t threads = std::max<int32_t>(
+        1, std::min<int64_t>({options.threads, mostthreads, (int64_t)plan.jobs.size()}));
+    std::vector<std::thread> pool;
+    for (int32_t t = 0; t < threads; ++t)
+        pool.emplace_back(work, &plan, &board);
+    size_t written = 0;
+    const std::vector<std::string> failures = report(plan, board, &written);
+    for (std::thread& t : pool)
+        t.join();
+    for (const std::string& f : failures)
+        fprintf(stderr, "%s\n", f.c_str());
+    fprintf(stderr, "%zu files written, %zu failed, in %s\n", written, failures.size(),
+            options.directory);
+    return failures.empty() ? 0 : 1;
+}

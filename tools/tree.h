@@ -1,0 +1,21 @@
+// pixtool export --tree: all of a game's art in one run. A folder is walked recursively (or a
+// file taken alone), every container met is entered to any depth and mirrored as a folder, and
+// every image is written, or with raw every item that is no container as its unpacked bytes.
+// The work is planned first, in list order, with every file name given; then threads write
+// the files, each from an entry chain of its own, and the lines come out in the planned order.
+#pragma once
+#include <cstdint>
+
+struct TreeOptions {
+    const char* path;      // the folder or file to export
+    const char* directory; // DIR, made when missing
+    bool pcx;
+    bool raw;
+    int32_t threads; // 1 or more
+};
+
+// The export's exit status: 0, or 1 when anything failed.
+int exporttree(const TreeOptions& options);
+
+// Threads the machine lets this process run on at once.
+int32_t usablecores();
