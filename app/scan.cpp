@@ -14,14 +14,16 @@
 #include "support/files.h"
 #include "support/memory.h"
 
+// Built in place, with no string on the heap: the scan joins one path per file.
 void joinpath(const char* dir, const char* name, char* out, size_t outsize) {
-    size_t n = strlen(dir);
-    std::string joined(dir, n);
-    if (n > 0 && dir[n - 1] != '/') joined += '/';
-    joined += name;
-    size_t kept = std::min(joined.size(), outsize - 1);
-    memcpy(out, joined.data(), kept);
-    out[kept] = 0;
+    const size_t n = strlen(dir), m = strlen(name);
+    const size_t slash = n > 0 && dir[n - 1] != '/' ? 1 : 0;
+    size_t at = std::min(n, outsize - 1);
+    memmove(out, dir, at);
+    if (slash && at < outsize - 1) out[at++] = '/';
+    const size_t kept = std::min(m, outsize - 1 - at);
+    memmove(out + at, name, kept);
+    out[at + kept] = 0;
 }
 
 static uint8_t lowerascii(uint8_t c) {
@@ -54,14 +56,13 @@ static Found fillslot(Entry* slot, const char* dir, const char* found, int16_t k
         slot->size = -1;
         return Found::listed;
     }
+    // The type tag needs the first four bytes only. A pipe, socket or device is no file to
+    // read and gives no reason; a file that cannot be opened does.
     errno = 0;
-    FileHandle* file = fileopen(full, 0);
-    // A pipe, socket or device opens to nothing without a reason: it is no file to read.
-    if (!file) return errno ? Found::unreadable : Found::skipped;
     uint8_t first[8] = {0};
-    fileread(file, first, 4);
-    slot->size = (int32_t)filesize(file);
-    fileclose(file);
+    uint32_t size;
+    if (!scanfilehead(found, first, 4, &size)) return errno ? Found::unreadable : Found::skipped;
+    slot->size = (int32_t)size;
     return tagentry(slot, first, slot->path) != 0 ? Found::listed : Found::skipped;
 }
 

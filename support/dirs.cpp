@@ -1,8 +1,10 @@
 #include "support/dirs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -77,6 +79,24 @@ int16_t findfile(const char* pattern, char* nameout) {
 
 int16_t scanfile(const char* pattern, char* nameout) {
     return step(scansearch, pattern, nameout);
+}
+
+int16_t scanfilehead(const char* name, uint8_t* out, uint32_t count, uint32_t* size) {
+    memset(out, 0, count);
+    *size = 0;
+    if (!scansearch.dir) return 0;
+    // Without blocking, as fileopen: a named pipe would otherwise wait for a writer.
+    const int fd = openat(dirfd(scansearch.dir), name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat info;
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular) {
+        *size = (uint32_t)info.st_size;
+        // One read at the start, which a regular file answers at once despite O_NONBLOCK.
+        if (pread(fd, out, count, 0) < 0) memset(out, 0, count);
+    }
+    close(fd);
+    return regular ? 1 : 0;
 }
 
 int16_t makedirectories(const char* path) {

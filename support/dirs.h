@@ -6,6 +6,12 @@
 
 int16_t findfile(const char* pattern, char* nameout);
 int16_t scanfile(const char* pattern, char* nameout);
+// The first bytes of the item `name` that scanfile has just found, read the cheapest way: opened
+// inside the searched folder (no path walk), no handle, no allocation. Up to count bytes go to
+// out, zeros after what the file holds; *size gets the file's size. 0 when the item is no
+// regular file (a folder, pipe or device is none; errno is left as it was) or cannot be opened
+// (errno says why).
+int16_t scanfilehead(const char* name, uint8_t* out, uint32_t count, uint32_t* size);
 
 // Makes the folder path and every missing folder above it, as "mkdir -p" does. 1 when it
 // exists as a folder afterwards; 0 with errno set otherwise.

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -272,6 +274,30 @@ TEST(Directories, EnumeratorsListEveryItemAndRestartAfterTheEnd) {
     // A search that ran to its end starts afresh with the next pattern.
     auto pals = enumerate(findfile, dir.path + "/*.PAL", nullptr);
     EXPECT_EQ(pals, (std::set<std::string>{"one.PAL", "two.pal"}));
+}
+
+TEST(Directories, ScanFileHeadReadsTheFirstBytesOfRegularFilesOnly) {
+    TempDir dir;
+    dir.file("long", Bytes{'B', 'I', 'G', 'F', 9, 9});
+    dir.file("short", Bytes{'x', 'y'});
+    dir.folder("sub");
+    ASSERT_EQ(mkfifo((dir.path + "/pipe").c_str(), 0600), 0);
+    uint8_t head[4];
+    uint32_t size = 7;
+    EXPECT_EQ(scanfilehead("long", head, 4, &size), 0) << "no search is running";
+    std::map<std::string, std::pair<Bytes, uint32_t>> found;
+    char name[260];
+    const std::string pattern = dir.path + "/.*.*";
+    while (scanfile(pattern.c_str(), name) != 0) {
+        memset(head, 0xEE, sizeof head);
+        if (scanfilehead(name, head, 4, &size))
+            found[name] = {Bytes(head, head + 4), size};
+        else
+            EXPECT_EQ(Bytes(head, head + 4), Bytes(4, 0)) << name;
+    }
+    EXPECT_EQ(found.size(), 2u) << "the folders and the pipe are no regular files";
+    EXPECT_EQ(found["long"], std::make_pair(Bytes{'B', 'I', 'G', 'F'}, 6u));
+    EXPECT_EQ(found["short"], std::make_pair(Bytes{'x', 'y', 0, 0}, 2u));
 }
 
 TEST(Directories, NullPatternEndsARunningSearch) {
