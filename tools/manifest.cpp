@@ -43,19 +43,30 @@ void writeitem(JsonWriter& w, const ManifestItem& item) {
 constexpr int maxdepth = 6;
 constexpr size_t mostvalues = 4 * 1024 * 1024;
 
+struct Member;
+
+// Members are a record of their own, completed after Value: a std::pair holding the still
+// incomplete Value does not compile with clang and libstdc++.
 struct Value {
     enum Type { null, boolean, number, string, array, object } type = null;
     bool flag = false;
     int64_t integer = 0;
     std::string text;
     std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> members;
-    const Value* member(const char* key) const {
-        for (const auto& m : members)
-            if (m.first == key) return &m.second;
-        return nullptr;
-    }
+    std::vector<Member> members;
+    const Value* member(const char* key) const;
 };
+
+struct Member {
+    std::string first;
+    Value second;
+};
+
+const Value* Value::member(const char* key) const {
+    for (const auto& m : members)
+        if (m.first == key) return &m.second;
+    return nullptr;
+}
 
 struct Parser {
     const std::string& text;
@@ -187,7 +198,7 @@ bool parsecontainer(Parser& p, Value& v, int depth, bool object) {
             skipspace(p);
             if (p.at >= p.text.size() || p.text[p.at] != ':') return parsefail(p, "a missing ':'");
             ++p.at;
-            v.members.emplace_back(std::move(key), Value{});
+            v.members.push_back(Member{std::move(key), Value{}});
             if (!parsevalue(p, v.members.back().second, depth + 1)) return false;
         } else {
             v.items.emplace_back();
