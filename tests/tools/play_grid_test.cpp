@@ -2,6 +2,7 @@
 // view's own pictures, the selection frame under the keys, paging, and going in and out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -71,23 +72,59 @@ int32_t framedcell(const PngFile& png) {
 
 struct Listed {
     std::string name;
-    int32_t width, height; // -1 for entries that are no image
+    bool openable;
+    int32_t kind;
+    int32_t width, height; // of a decodable image, else -1
 };
 
-// The entries of a container as pixtool lists them, with their image sizes.
-std::vector<Listed> listed(const std::string& path) {
+std::vector<std::string> fieldsof(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream words(line);
+    for (std::string f; std::getline(words, f, '\t');)
+        fields.push_back(f);
+    return fields;
+}
+
+// The value of KEY in the lines of `pixtool info`; -1 when there is none.
+int32_t infovalue(const std::string& info, const std::string& key) {
+    std::istringstream lines(info);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> f = fieldsof(line);
+        if (f.size() == 2 && f[0] == key) return std::stoi(f[1]);
+    }
+    return -1;
+}
+
+// The entries of the level the words lead to, as pixtool lists them, with the sizes of the
+// images as pixtool info gives them.
+std::vector<Listed> listed(const std::string& words) {
     std::vector<Listed> out;
-    std::istringstream lines(pixtool("list " + path).out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        std::istringstream words(line);
-        for (std::string f; std::getline(words, f, '\t');)
-            fields.push_back(f);
-        if (fields.size() >= 8)
-            out.push_back({fields[0], std::stoi(fields[6]), std::stoi(fields[7])});
+    std::istringstream lines(pixtool("list " + words).out);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> f = fieldsof(line);
+        if (f.size() < 8) continue;
+        Listed item = {f[0], f[2].find('o') != std::string::npos, std::stoi(f[3]), -1, -1};
+        if (item.kind != 0) {
+            std::string info =
+                pixtool("info " + words + " '#" + std::to_string(out.size() + 1) + "'").out;
+            item.width = infovalue(info, "width");
+            item.height = infovalue(info, "height");
+        }
+        out.push_back(item);
     }
     return out;
+}
+
+// Every level below words that holds an image, found by entering every openable entry.
+void imagelevels(const std::string& words, int32_t depth, std::vector<std::string>* out) {
+    std::vector<Listed> items = listed(words);
+    bool images = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        images = images || items[i].kind != 0;
+        if (items[i].openable && depth < 6)
+            imagelevels(words + " '#" + std::to_string(i + 1) + "'", depth + 1, out);
+    }
+    if (images) out->push_back(words);
 }
 
 int32_t factorof(int32_t w, int32_t h) {
@@ -114,46 +151,81 @@ void expectthumbnail(const PngFile& grid, const PngFile& view, int32_t i, const 
     }
 }
 
-// For each image SHP of the sample tree: every thumbnail, on black, on grey and with a
-// palette file, against the single view's shot of the same image in the same state.
+// Every level of the sample tree that holds images, each unpacked into a file of its own:
+// every thumbnail, on black, on grey and with a palette file, against the single view's shot
+// of the same image in the same state; a failed decode shows an empty picture area.
 TEST(PlayGrid, ThumbnailsAreTheViewsPicturesWithEveryKthPixelKept) {
     TempDir dir;
-    ASSERT_EQ(pixtool("samples " + dir.path + "/s").status, 0);
+    const std::string tree = dir.path + "/s";
+    ASSERT_EQ(pixtool("samples " + tree).status, 0);
     for (const char* pal : {"FIRE.PAL", "OCEAN.PAL"})
-        fixture::writefile(dir.path + "/" + pal, fixture::readfile(dir.path + "/s/" + pal));
-    for (const std::string container :
-         {"pictures.shp", "palettes.shp", "checker.shp", "title.shp"}) {
-        std::vector<Listed> items = listed(dir.path + "/s/" + container);
-        ASSERT_FALSE(items.empty()) << container;
-        ASSERT_LE(items.size(), 16u) << container;
-        dir.folder("one");
-        fixture::writefile(dir.path + "/one/" + container,
-                           fixture::readfile(dir.path + "/s/" + container));
+        fixture::writefile(dir.path + "/" + pal, fixture::readfile(tree + "/" + pal));
+    std::vector<std::string> levels;
+    // The shell's input is closed, so the folder's files are sorted here, not by a pipe.
+    std::istringstream found(fixture::runcommand("cd " + tree + " && find . -type f").out);
+    std::vector<std::string> files;
+    for (std::string file; std::getline(found, file);)
+        if (file.find(".PAL") == std::string::npos) files.push_back(file);
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files)
+        imagelevels(tree + "/" + file, 0, &levels);
+    ASSERT_GE(levels.size(), 10u);
+    int32_t thumbnails = 0;
+    for (const std::string& level : levels) {
+        std::vector<Listed> items = listed(level);
+        // The level's bytes as a file of its own, under the name type detection reads.
+        const std::string last = level.substr(level.find_last_of(" /") + 1);
+        std::string leaf = last;
+        if (last[0] == '\'') {
+            const int32_t n = std::stoi(last.substr(2));
+            const std::string outer = level.substr(0, level.find_last_of(' '));
+            leaf = listed(outer)[(size_t)n - 1].name;
+        }
+        fixture::runcommand("rm -rf " + dir.path + "/one && mkdir " + dir.path + "/one");
+        const fixture::CommandResult bytes = pixtool("cat " + level);
+        ASSERT_EQ(bytes.status, 0) << level;
+        const std::string file = dir.path + "/one/" + leaf;
+        fixture::writefile(file, Bytes(bytes.out.begin(), bytes.out.end()));
+        // A folder lists list containers only by their first bytes when they come packed.
+        if (pixtool("list " + dir.path + "/one").out.empty()) {
+            ASSERT_EQ(pixtool("pack10fb " + file + " " + file + ".packed").status +
+                          fixture::runcommand("mv " + file + ".packed " + file).status,
+                      0);
+        }
         std::string script = "char enter\n";
         const char* states[] = {"black", "grey", "palette"};
+        const int32_t pages = ((int32_t)items.size() + 15) / 16;
         for (int32_t s = 0; s < 3; ++s) {
             script += "key home\n";
             for (size_t i = 0; i < items.size(); ++i)
                 script += "shot " + std::string(states[s]) + std::to_string(i) + ".png\nkey down\n";
-            script += "char g\nshot grid" + std::string(states[s]) + ".png\n";
+            script += "char g\nkey home\n";
+            for (int32_t p = 0; p < pages; ++p)
+                script +=
+                    "shot grid" + std::string(states[s]) + std::to_string(p) + ".png\nkey pgdn\n";
             script += s == 0 ? "char t\nchar g\n" : "char p\nchar g\n";
         }
         auto r = play(dir, script, "one");
-        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.status, 0) << level << ": " << r.err;
         const int32_t backgrounds[] = {black, grey, grey};
-        for (int32_t s = 0; s < 3; ++s) {
-            PngFile grid = shot(dir, std::string("grid") + states[s]);
+        for (int32_t s = 0; s < 3; ++s)
             for (size_t i = 0; i < items.size(); ++i) {
-                std::string what = container + " " + states[s];
+                const std::string what = level + " " + states[s] + " " + items[i].name;
+                PngFile grid = shot(dir, "grid" + std::string(states[s]) + std::to_string(i / 16));
                 EXPECT_EQ(cellname(grid, (int32_t)i, items[i].name), "") << what;
-                if (items[i].width <= 0) continue;
+                if (items[i].kind == 0) continue;
+                if (items[i].width <= 0) {
+                    EXPECT_EQ(shotpixel(grid, cellx((int32_t)i) + 50, celly((int32_t)i) + 50),
+                              black)
+                        << what;
+                    continue;
+                }
                 PngFile view = shot(dir, states[s] + std::to_string(i));
                 expectthumbnail(grid, view, (int32_t)i, items[i], backgrounds[s], what);
+                ++thumbnails;
             }
-            EXPECT_EQ(framedcell(grid), (int32_t)items.size() - 1) << container;
-        }
-        fixture::runcommand("rm -rf " + dir.path + "/one");
     }
+    EXPECT_GE(thumbnails, 3 * 40) << "the tree's images were all compared";
 }
 
 // 2998 one-pixel images named by their number.
