@@ -1,7 +1,9 @@
 // Fuzz target: drawing primitives, text and presentation with coordinates and sizes from the
-// input, on the headless display, windowed or full screen (the first byte chooses), followed
-// by command-line parsing of the input as text. Nothing may be written outside the buffers;
-// batches are kept within their nesting limit so that no fatal path ends the run.
+// input, on the headless display, windowed or full screen (the first byte chooses), with
+// resizes, pointer input at client positions, wheel notches and switches to full screen and
+// back between them, followed by command-line parsing of the input as text. Nothing may be written
+// outside the buffers; batches are kept within their nesting limit so that no fatal path ends the
+// run.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,8 +46,18 @@ void ensuredisplay(int16_t flags) {
     openflags = flags;
 }
 
+// Pointer and wheel input at a client position, read at once by the program.
+void pointerinput(int16_t x, int16_t y, uint8_t which, int16_t notches) {
+    constexpr uint16_t kinds[] = {msgpointermove, msgleftdown, msgleftup,    msgrightdown,
+                                  msgrightup,     msgwheel,    msgleftdouble};
+    const uint16_t kind = kinds[which % (sizeof kinds / sizeof kinds[0])];
+    headlessclient(kind, kind == msgwheel ? (MessageParam)(uint16_t)notches : 0, x, y);
+    uint8_t ch;
+    peekkey(&ch);
+}
+
 void drawone(Reader& r) {
-    uint8_t op = r.u8() % 12;
+    uint8_t op = r.u8() % 15;
     int16_t a = r.s16(), b = r.s16(), c = r.s16(), d = r.s16();
     static uint8_t pixels[64 * 64 * 3];
     switch (op) {
@@ -91,6 +103,19 @@ void drawone(Reader& r) {
     case 11:
         if (framebuffer.bufferedraw > 0) endfullredraw((int16_t)(a & 1 ? 1 : -1));
         break;
+    case 12:
+        // Sizes stay below 4096 x 2048 so that one run does not spend its time allocating.
+        headlessresize(a % 4096, b % 2048);
+        break;
+    case 13:
+        pointerinput(a, b, r.u8(), c);
+        break;
+    case 14: {
+        headlesspost(msgfullscreen, 0, 0);
+        uint8_t ch;
+        peekkey(&ch);
+        break;
+    }
     }
 }
 
