@@ -14,12 +14,14 @@
 #include "app/mouse.h"
 #include "app/palettefiles.h"
 #include "app/scan.h"
+#include "app/startup.h"
 #include "app/title.h"
 #include "app/view.h"
 #include "formats/entry.h"
 #include "screen/framebuffer.h"
 #include "screen/input.h"
 #include "screen/present.h"
+#include "widgets/messagebox.h"
 
 int16_t nesting = 0;
 
@@ -102,6 +104,9 @@ Outcome ascharacter(Level& level, int32_t code, int16_t step) {
 bool openingrid = false;
 // The level that runs; a level entered from it links back to it for the window title.
 const Level* running = nullptr;
+// A dropped place waiting for every level to end, so that browsing starts again there.
+StartPlace dropped;
+bool droppending = false;
 
 // The title names the top level's folder, then each entered folder or container.
 void showtitle(const Level& level) {
@@ -131,6 +136,7 @@ Outcome enter(Level& level, int32_t, int16_t) {
         openingrid = false;
         --nesting;
     }
+    if (droppending) return leave;
     if (ingrid(level))
         showgrid(level.grid, level.list);
     else
@@ -360,6 +366,20 @@ Outcome enddrag(Level& level, int32_t, int16_t) {
     return keepgoing;
 }
 
+// A dropped folder or data file is browsed as if the program had started there: every level
+// ends and the top level starts again on it. What cannot be browsed leaves everything as it is.
+Outcome drop(Level&, int32_t, int16_t) {
+    const char* why = nullptr;
+    StartPlace place;
+    if (!input.droppath || !input.droppath[0] || !findstartplace(input.droppath, &place, &why)) {
+        messagebox("Couldn't open file", okbutton);
+        return keepgoing;
+    }
+    dropped = place;
+    droppending = true;
+    return leave;
+}
+
 // The right button backs out of an entered level; at the top level it does nothing.
 Outcome rightclick(Level&, int32_t, int16_t) {
     return nesting > 0 ? leave : keepgoing;
@@ -378,7 +398,7 @@ const PointerBinding pointers[] = {
     {msgleftdown, areaview, startdrag},  {msgleftdouble, areaview, startdrag},
     {msgpointermove, areaany, drag},     {msgleftup, areaany, enddrag},
     {msgwheel, arealist, wheellist},     {msgwheel, areaview, wheelzoom},
-    {msgrightdown, areaany, rightclick},
+    {msgrightdown, areaany, rightclick}, {msgdrop, areaany, drop},
 };
 
 Outcome pointer(Level& level, int16_t step) {
@@ -456,7 +476,7 @@ int16_t browselevel(const char* path, Entry* container, const char* select) {
         // Only the first list of the level enters the start file; going up lists afresh.
         if (select && select[0]) enterbyname(level, select);
         select = nullptr;
-        if (run(level) == leave) break;
+        if (droppending || run(level) == leave) break;
     }
     // The grid's pictures belong to the level and go with it.
     freegrid(level.grid);
@@ -475,6 +495,13 @@ int16_t browse(const char* path, Entry* container) {
 
 int16_t browseselecting(const char* path, const char* select) {
     return browselevel(path, nullptr, select);
+}
+
+int16_t takedroppedplace(StartPlace* place) {
+    if (!droppending) return 0;
+    *place = dropped;
+    droppending = false;
+    return 1;
 }
 
 void parentfolder(const char* folder, char* out, size_t outsize) {

@@ -1,11 +1,12 @@
 // The browse loop: one call per level of directories and containers.
 //
-// Public names: nesting, browse, browseselecting, parentfolder.
+// Public names: nesting, browse, browseselecting, takedroppedplace, parentfolder.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 struct Entry;
+struct StartPlace;
 
 // Browse levels below the top level; 0 while the top level runs.
 extern int16_t nesting;
@@ -16,6 +17,8 @@ int16_t browse(const char* path, Entry* container);
 // The top level on a folder with the entry named select selected and entered at once as the
 // first nested level, so that Backspace and Esc come back to the folder's list.
 int16_t browseselecting(const char* path, const char* select);
+// 1 with the place of a drop that ended the top level, to be browsed next; 0 when none.
+int16_t takedroppedplace(StartPlace* place);
 // The parent of an absolute folder path, cut lexically: "/a/b" gives "/a", "/a" and "/" give
 // "/".
 void parentfolder(const char* folder, char* out, size_t outsize);

@@ -250,6 +250,8 @@ int runviewer(const StartOptions& options) {
     setlayout();
     drawlayout();
     browseplace(place);
+    while (takedroppedplace(&place))
+        browseplace(place);
     shutdown(1);
     return 0;
 }

@@ -202,3 +202,57 @@ TEST(PlayScreen, KeyHelpComesAndGoes) {
 }
 
 } // namespace
+
+namespace {
+
+// A dropped folder is browsed from the top as if it were the start path; a dropped data file
+// lists its folder and is entered at once; what cannot be browsed leaves everything as it was,
+// with a message box; a drop while a dialog runs is ignored.
+TEST(PlayScreen, DroppedFoldersAndFiles) {
+    TempDir dir;
+    folders(dir, "tree", 2);
+    dir.file("other/pics.shp", shp("GIMX", {{"WIDE", wideimage(8, 8)}}));
+    dir.folder("other/sub/deeper");
+    dir.folder("empty");
+    const std::string other = dir.path + "/other";
+    auto r = play(dir,
+                  "char enter\ntitle t1.txt\n"
+                  "drop " +
+                      other +
+                      "/sub\ntitle t2.txt\nchar backspace\ntitle t3.txt\n"
+                      "drop " +
+                      other +
+                      "/pics.shp\ntitle t4.txt\nchar backspace\ntitle t5.txt\n"
+                      "shot before.png\n"
+                      "drop " +
+                      dir.path +
+                      "/missing\nshot box.png\nchar enter\nshot after.png\n"
+                      "title t6.txt\n"
+                      "drop " +
+                      dir.path + "/" + std::string(4000, 'x') +
+                      "\nchar enter\n"
+                      "drop " +
+                      dir.path +
+                      "/empty\nchar enter\n"
+                      "drop " +
+                      dir.path +
+                      "/tree/d1/inner1/none.txt\nchar enter\n"
+                      "title t7.txt\n"
+                      "char s\ndrop " +
+                      dir.path + "/tree\nchar esc\ntitle t8.txt\n",
+                  "tree");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(textof(dir, "t1.txt"), "PIXSCOPE 0.32 \u2014 tree \u203A d1\n");
+    EXPECT_EQ(textof(dir, "t2.txt"), "PIXSCOPE 0.32 \u2014 sub\n");
+    EXPECT_EQ(textof(dir, "t3.txt"), "PIXSCOPE 0.32 \u2014 other\n") << "Backspace goes up";
+    EXPECT_EQ(textof(dir, "t4.txt"), "PIXSCOPE 0.32 \u2014 other \u203A pics.shp \u2014 1\u00D7\n");
+    EXPECT_EQ(textof(dir, "t5.txt"), "PIXSCOPE 0.32 \u2014 other\n");
+    EXPECT_NE(shotbytes(dir, "box"), shotbytes(dir, "before"));
+    EXPECT_EQ(shotbytes(dir, "after"), shotbytes(dir, "before"));
+    EXPECT_EQ(textof(dir, "t6.txt"), textof(dir, "t5.txt"));
+    EXPECT_EQ(textof(dir, "t7.txt"), textof(dir, "t5.txt"));
+    EXPECT_EQ(textof(dir, "t8.txt"), textof(dir, "t5.txt")) << "a drop on a dialog is ignored";
+    EXPECT_EQ(r.err.find("ended before"), std::string::npos) << r.err;
+}
+
+} // namespace
