@@ -203,9 +203,11 @@ Outcome zoomout(Level&, int32_t, int16_t) {
     return keepgoing;
 }
 
-Outcome palette(Level&, int32_t, int16_t) {
+// The header shows the palette's label, so it is drawn again with the new choice.
+Outcome palette(Level& level, int32_t, int16_t) {
     choosepalette(1);
     composeview(1);
+    if (!ingrid(level)) drawlist(level.list, listtexts);
     return keepgoing;
 }
 

@@ -137,13 +137,32 @@ bool viewableentry(const Entry* entry) {
     return entry->kind != 0 || entry->wholefile;
 }
 
+namespace {
+
+// Sizes of nine digits or more would widen the row past the list's 30 characters; they are
+// shown in binary megabytes or gigabytes with one decimal, still in 8 columns.
+constexpr int32_t firstunitsize = 100000000;
+
+void formatsize(int32_t size, char* out, size_t outsize) {
+    if (size < firstunitsize)
+        snprintf(out, outsize, "%8ld", (long)size);
+    else if (size < (1 << 30))
+        snprintf(out, outsize, "%7.1fM", size / 1048576.0);
+    else
+        snprintf(out, outsize, "%7.1fG", size / 1073741824.0);
+}
+
+} // namespace
+
 void formatrow(const Entry* entry, char* out, size_t outsize) {
     char marker = entry->openable ? '*' : ' ';
-    if (entry->size < 0)
+    if (entry->size < 0) {
         snprintf(out, outsize, "%c %-12.12s           (DIR)", marker, entry->name);
-    else
-        snprintf(out, outsize, "%c %-12.12s (%4.4s) %8ld", marker, entry->name, entry->typetag,
-                 (long)entry->size);
+        return;
+    }
+    char size[16];
+    formatsize(entry->size, size, sizeof size);
+    snprintf(out, outsize, "%c %-12.12s (%4.4s) %s", marker, entry->name, entry->typetag, size);
 }
 
 void drawlist(EntryList* list, int16_t full) {

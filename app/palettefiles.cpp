@@ -96,7 +96,11 @@ void applypalette(DecodedImage* image) {
         convertpaletteto(image->palette, file.bytes, file.size,
                          {&image->palettecode, image->palettelabel});
     } else {
+        // The record code decides transparency and the label is shown: both are the image's
+        // own again.
         memcpy(image->palette, image->ownpalette, sizeof image->palette);
+        memcpy(image->palettelabel, image->ownlabel, sizeof image->palettelabel);
+        image->palettecode = image->owncode;
     }
 }
 

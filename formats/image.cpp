@@ -12,6 +12,13 @@ DecodedImage decoded;
 
 namespace {
 
+// The palette the record came with, kept for the palette choice to come back to.
+void keepownpalette(DecodedImage& image) {
+    memcpy(image.ownpalette, image.palette, sizeof image.ownpalette);
+    memcpy(image.ownlabel, image.palettelabel, sizeof image.ownlabel);
+    image.owncode = image.palettecode;
+}
+
 constexpr int32_t headersize = 16;
 // An attached palette record is read as at most this many bytes.
 constexpr int32_t attachedbound = 10000;
@@ -243,7 +250,7 @@ int16_t decodecolourfromfile(DecodedImage& image, Entry* entry, int32_t size, co
     finishcolour(piece, cut, image.pixels, image.alpha, whole, count);
     freeblock(piece);
     greyramp(image.palette);
-    memcpy(image.ownpalette, image.palette, sizeof image.ownpalette);
+    keepownpalette(image);
     return 1;
 }
 
@@ -263,7 +270,7 @@ int16_t decoderecord(DecodedImage& image, Entry* entry, const uint8_t* record, i
     fillpixels(image, src, coding, count);
     greyramp(image.palette);
     if (depth == 1) findimagepalette(image, entry, record, size, h);
-    memcpy(image.ownpalette, image.palette, sizeof image.ownpalette);
+    keepownpalette(image);
     freeblock(src.unpacked);
     return 1;
 }

@@ -18,6 +18,10 @@ struct DecodedImage {
     PaletteEntry ownpalette[paletteentries]; // the image's own, kept for the palette choice
     char palettelabel[12]; // "----", "32b RGBA" or the palette format, e.g. "RGB6 22"
     uint8_t palettecode;   // code of the last record given to convertpalette
+    // The image's own palette record code and label, kept beside ownpalette: going back to the
+    // image's own palette brings back its transparency and its label too.
+    char ownlabel[12];
+    uint8_t owncode;
 };
 
 extern DecodedImage decoded;

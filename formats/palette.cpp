@@ -178,6 +178,8 @@ int16_t setfilepalette(PaletteEntry* target, const uint8_t* bytes, int32_t size)
 
 void setownpalette() {
     memcpy(decoded.palette, decoded.ownpalette, sizeof decoded.palette);
+    memcpy(decoded.palettelabel, decoded.ownlabel, sizeof decoded.palettelabel);
+    decoded.palettecode = decoded.owncode;
 }
 
 void greyramp(PaletteEntry* target) {

@@ -1,6 +1,8 @@
 // pixtool: the viewer's data side on the command line, for scripts, modders and tests.
 #include <malloc.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -172,7 +174,21 @@ int16_t commandoptions(int argc, char** argv, const std::vector<Option>& options
 // zlib's state) for every file, and each give-back and regrowth is a system call.
 constexpr int keptfreememory = 64 << 20;
 
-int main(int argc, char** argv) {
+namespace {
+
+// Output that never arrived is a failure, whatever the command thought: everything still
+// buffered goes out here, and a stream that failed on the way (a full disk, /dev/full, a
+// closed pipe) turns the exit status into 1.
+int finishoutput(int status) {
+    errno = 0;
+    const bool flushed = fflush(stdout) == 0;
+    // A command that failed on the stream already said so.
+    if (flushed && (!ferror(stdout) || status != 0)) return status;
+    fprintf(stderr, "pixtool: standard output: %s\n", errno ? strerror(errno) : "write error");
+    return 1;
+}
+
+int runcommand(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, keptfreememory);
     if (argc < 2) return overview(stderr);
     const char* first = argv[1];
@@ -189,4 +205,13 @@ int main(int argc, char** argv) {
     }
     fprintf(stderr, "pixtool: unknown command '%s' (pixtool --help lists them)\n", first);
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A write past a file size limit is an error to report, not a signal that ends the
+    // process before anything could be cleaned up.
+    signal(SIGXFSZ, SIG_IGN);
+    return finishoutput(runcommand(argc, argv));
 }

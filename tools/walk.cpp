@@ -117,8 +117,7 @@ int16_t startat(Walk& walk, const char* path) {
         top = stdinroot(walk.stdinname, &walk.error);
     } else if (strlen(path) >= sizeof(Entry::path)) {
         // A cut path would open some other file.
-        walk.error = std::string(path) + ": the path is longer than " +
-                     std::to_string(sizeof(Entry::path) - 1) + " bytes";
+        walk.error = std::string(path) + ": path too long";
         return 0;
     } else {
         struct stat info;

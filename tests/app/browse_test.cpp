@@ -266,6 +266,37 @@ struct ImageFolder {
     }
 };
 
+// P from a palette file back to "Internal" brings back the image's own record code (0x22, so
+// index 0 of the first pixel is transparent again and shows the grey background) and its
+// label, and the header is drawn again on every P.
+TEST(Browse, BackToInternalBringsBackTheImagesOwnRecordCode) {
+    AppScreen screen;
+    ImageFolder folder({{"!pal", paletterecord(0x22, 2, {10, 20, 30, 50, 0, 0})},
+                        {"pic", shprecord(0x7B, 2, 2, Bytes{0, 1, 1, 0})}});
+    folder.dir.file("A.PAL", paletterecord(0x23, 2, {0x1F, 0x00, 0x00, 0x7C}));
+    InFolder inside(folder.dir.path);
+    loadpalettes();
+    Script script;
+    auto expectown = [&] {
+        expectheader(1, "2/2/2 (2x2 RGB6 22)");
+        EXPECT_EQ(shown(425, 239), rgb(169, 169, 169)) << "index 0 is transparent";
+        EXPECT_EQ(shown(426, 239), rgb(200, 0, 0));
+    };
+    script.character(keyenter)
+        .key(scandown)
+        .character('t')
+        .probe(expectown)
+        .character('p')
+        .probe([&] {
+            expectheader(1, "2/2/2 (2x2 BGR15 23)");
+            EXPECT_EQ(shown(425, 239), rgb(0, 0, 248));
+        })
+        .character('p')
+        .probe(expectown);
+    EXPECT_EQ(run(folder.dir.path, script), 1);
+    EXPECT_TRUE(script.finished());
+}
+
 TEST(Browse, ZoomPanAndBackgroundKeys) {
     AppScreen screen;
     auto value = [](int32_t x, int32_t y) { return (uint8_t)(1 + (x / 4 + y) % 250); };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/layout.h"
@@ -68,7 +69,12 @@ TEST(ListPanel, RowTexts) {
         {"data.big", "BIGF", true, 123456, "* data.big     (BIGF)   123456"},
         {"a_name_of_20_chars__", "10FB", true, 7, "* a_name_of_20 (10FB)        7"},
         {"x", "SHP", false, 0, "  x            ( SHP)        0"},
-        {"odd", "ABCDEF", false, 123456789, "  odd          (ABCD) 123456789"},
+        // From 10^8 bytes on, binary megabytes and gigabytes keep the row at 30 characters.
+        {"odd", "ABCDEF", false, 123456789, "  odd          (ABCD)   117.7M"},
+        {"n", "BIGF", false, 99999999, "  n            (BIGF) 99999999"},
+        {"m", "BIGF", false, 100000000, "  m            (BIGF)    95.4M"},
+        {"g", "BIGF", false, 2040109465, "  g            (BIGF)     1.9G"},
+        {"top", "BIGF", false, 2147483647, "  top          (BIGF)     2.0G"},
     };
     for (const Case& c : cases) {
         Entry e = {};
@@ -79,6 +85,7 @@ TEST(ListPanel, RowTexts) {
         char text[rowtextsize];
         formatrow(&e, text, sizeof text);
         EXPECT_EQ(std::string(text), c.row) << c.name;
+        EXPECT_EQ(strlen(text), 30u) << c.name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace {
 
 using fixture::Bytes;
 using fixture::TempDir;
+using toolfixture::image32;
 using toolfixture::pixtool;
 
 TEST(Pixtool, ListsADirectoryWithTabSeparatedFields) {
@@ -51,6 +53,80 @@ TEST(Pixtool, ListsAndFindsEveryEntryOfLargeFoldersAndContainers) {
     r = pixtool("cat " + dir.path + " zzz.big item3099");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::string(1, (char)(3099 % 256)));
+}
+
+// Output that cannot be written is a failure of every command that writes it, told once.
+TEST(Pixtool, StandardOutputThatCannotBeWrittenIsAFailure) {
+    TempDir dir;
+    const std::string big = dir.file("a.big", fixture::bigf({{"X", {'x'}}}));
+    const std::string words[] = {
+        "list " + dir.path,
+        "list --json " + dir.path,
+        "cat " + big + " X",
+        "info " + big,
+        "export " + big + " -d " + dir.path + "/out --raw",
+        "samples " + dir.path + "/s",
+        "help",
+        "--help",
+        "--version",
+    };
+    for (const std::string& w : words) {
+        // The inner shell points the command's output at /dev/full; the runner keeps its errors.
+        const auto r =
+            fixture::runcommand("sh -c '" + std::string(PIXTOOL_PATH) + " " + w + " >/dev/full'");
+        EXPECT_EQ(r.status, 1) << w;
+        EXPECT_EQ(r.err, "pixtool: standard output: No space left on device\n") << w;
+    }
+}
+
+// Writes that hit a file size limit (RLIMIT_FSIZE through the shell's ulimit, in 512-byte
+// blocks here) fail whole: the command says why and exits 1, the file it would have replaced
+// keeps its bytes, and no temporary is left in the folder.
+TEST(Pixtool, WritesCutShortByAFileSizeLimitLeaveNothingBehind) {
+    TempDir dir;
+    Bytes noise(200000);
+    uint32_t seed = 7;
+    for (uint8_t& b : noise)
+        b = (uint8_t)((seed = seed * 1103515245u + 12345u) >> 24);
+    const std::string in = dir.file("in.bin", noise);
+    const std::string big = dir.file(
+        "a.big",
+        fixture::bigf({{"X.SHP", fixture::shp("GIMX", {{"A0", image32()}})}, {"N", noise}}));
+    const Bytes old = {'o', 'l', 'd'};
+    const std::string out = dir.file("out", old);
+    const std::string words[] = {
+        "pack10fb " + in + " " + out,
+        "samples " + dir.path + "/s",
+        "export " + big + " -d " + dir.path + " --raw",
+    };
+    for (const std::string& w : words) {
+        const auto r = fixture::runcommand("sh -c 'ulimit -f 64; " + std::string(PIXTOOL_PATH) +
+                                           " " + w + "'");
+        EXPECT_EQ(r.status, 1) << w;
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << w << ": " << r.err;
+        EXPECT_EQ(fixture::readfile(out), old) << w;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path))
+            EXPECT_NE(e.path().filename().string()[0], '.') << w << ": " << e.path();
+    }
+}
+
+// A path longer than an entry's 127 characters is refused, never cut to another file's name.
+TEST(Pixtool, PathsTooLongAreRefused) {
+    TempDir dir;
+    std::string deep = dir.path;
+    while (deep.size() < 120)
+        deep += "/abcdefghij";
+    std::filesystem::create_directories(deep);
+    const std::string file =
+        deep + "/" + std::string(130 - std::min<size_t>(deep.size(), 120), 'f');
+    fixture::writefile(file, fixture::bigf({{"X", {'x'}}}));
+    ASSERT_GT(file.size(), 127u);
+    for (const std::string& w :
+         {"list " + file, "cat " + file + " X", "export " + file + " -d " + dir.path + "/o"}) {
+        const auto r = pixtool(w);
+        EXPECT_EQ(r.status, 1) << w;
+        EXPECT_EQ(r.err, "pixtool: " + file + ": path too long\n") << w;
+    }
 }
 
 TEST(Pixtool, ErrorsAreOneLineOnStandardErrorWithExitCodeOne) {
