@@ -1,10 +1,12 @@
 // A whole-container export of 500 images of 128 x 128 8-bit pixels through `pixtool export`,
 // the way a modder would run it: the whole process, from reading the archive to the last
-// file closed. The pixtool built next to this program is used.
+// file closed. The pixtool built next to this program is used. With --write-tree DIR it writes
+// the tree data set of bench/treeexport.sh instead.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -48,4 +50,35 @@ void BM_ExportContainer(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportContainer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The tree data set of bench/treeexport.sh: 20 SHP containers of 100 images of 128 x 128
+// 8-bit pixels each, 2,000 images in all, written as files into folder.
+int writetree(const char* folder) {
+    constexpr int containers = 20, perfile = 100;
+    const std::vector<uint8_t> pixels =
+        datasets::imagelike((size_t)side * side * containers * perfile);
+    for (int c = 0; c < containers; ++c) {
+        std::vector<fixture::Item> records;
+        for (int i = 0; i < perfile; ++i) {
+            char name[8];
+            snprintf(name, sizeof name, "%04d", i);
+            const auto first = pixels.begin() + (ptrdiff_t)(c * perfile + i) * side * side;
+            records.push_back({name, fixture::shprecord(0x7B, side, side,
+                                                        fixture::Bytes(first, first + side * side))});
+        }
+        char file[32];
+        snprintf(file, sizeof file, "/set%02d.shp", c);
+        fixture::writefile(std::string(folder) + file, fixture::shp("GIMX", records));
+    }
+    return 0;
+}
+
 } // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && strcmp(argv[1], "--write-tree") == 0) return writetree(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -296,27 +297,63 @@ void runjob(Worker& w, const Plan& plan, size_t index, JobOutcome* out) {
     if (r.error) out->failure += std::string(": ") + strerror(r.error);
 }
 
-// The jobs handed out in list order, and their outcomes handed back.
-struct Board {
+// A stretch of the job list that one thread works through from its front; the others take from
+// it too once their own is done. Threads that start in different places write into different
+// folders, so they seldom wait for each other on one folder's lock in the system.
+struct Stretch {
     std::atomic<size_t> next{0};
+    size_t end = 0;
+};
+
+// The jobs handed out, and their outcomes handed back to the printer, which waits for them in
+// list order.
+struct Board {
+    std::unique_ptr<Stretch[]> stretches;
+    size_t count = 0; // stretches
     std::vector<JobOutcome> outcomes;
     std::mutex lock;
     std::condition_variable changed;
+    size_t awaited = 0; // the job the printer waits for (under lock)
 };
 
-void work(const Plan* plan, Board* board) {
+void splitjobs(Board& board, size_t jobs, size_t threads) {
+    board.count = threads;
+    board.stretches = std::make_unique<Stretch[]>(threads);
+    for (size_t t = 0; t < threads; ++t) {
+        board.stretches[t].next = jobs * t / threads;
+        board.stretches[t].end = jobs * (t + 1) / threads;
+    }
+}
+
+// The next job for the thread that owns stretch own: from its own stretch, else from the next
+// one that has work left. False when none has.
+bool takejob(Board& board, size_t own, size_t* job) {
+    for (size_t k = 0; k < board.count; ++k) {
+        Stretch& s = board.stretches[(own + k) % board.count];
+        if (s.next.load() >= s.end) continue;
+        const size_t i = s.next.fetch_add(1);
+        if (i < s.end) {
+            *job = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void work(const Plan* plan, Board* board, size_t own) {
     Worker w;
-    for (;;) {
-        const size_t i = board->next.fetch_add(1);
-        if (i >= plan->jobs.size()) break;
+    size_t i;
+    while (takejob(*board, own, &i)) {
         JobOutcome outcome;
         runjob(w, *plan, i, &outcome);
         outcome.done = true;
+        bool awaited;
         {
             std::lock_guard<std::mutex> hold(board->lock);
             board->outcomes[i] = std::move(outcome);
+            awaited = board->awaited == i;
         }
-        board->changed.notify_all();
+        if (awaited) board->changed.notify_one();
     }
     closelevel(w);
 }
@@ -355,6 +392,7 @@ void showprogress(Progress& p, size_t done, size_t total, size_t failed, bool fo
 // Waits for job i's outcome, calling idle whenever a while passes without it.
 template <typename Idle> JobOutcome takeoutcome(Board& board, size_t i, Idle idle) {
     std::unique_lock<std::mutex> hold(board.lock);
+    board.awaited = i;
     while (!board.outcomes[i].done) {
         if (board.changed.wait_for(hold, progressinterval) == std::cv_status::no_timeout) continue;
         hold.unlock();
@@ -428,8 +466,9 @@ int exporttree(const TreeOptions& options) {
     const int32_t threads = std::max<int32_t>(
         1, std::min<int64_t>({options.threads, mostthreads, (int64_t)plan.jobs.size()}));
     std::vector<std::thread> pool;
+    splitjobs(board, plan.jobs.size(), (size_t)threads);
     for (int32_t t = 0; t < threads; ++t)
-        pool.emplace_back(work, &plan, &board);
+        pool.emplace_back(work, &plan, &board, (size_t)t);
     size_t written = 0;
     const std::vector<std::string> failures = report(plan, board, &written);
     for (std::thread& t : pool)
