@@ -40,12 +40,17 @@ inline uint32_t pairindex(uint16_t a, uint16_t b) {
     return (uint32_t)a << 8 | b;
 }
 
-void countpairs(State& s) {
+// The working sequence from the data, with the escape's own occurrences written escaped from
+// the start, and the counts of its adjacent plain pairs, in one pass.
+void starttokens(State& s, const uint8_t* data, size_t size) {
+    s.tokens.resize(size);
     s.paircount.assign(65536, 0);
-    for (size_t i = 0; i + 1 < s.tokens.size(); ++i) {
-        if (pairable(s.tokens[i]) && pairable(s.tokens[i + 1])) {
-            ++s.paircount[pairindex(s.tokens[i], s.tokens[i + 1])];
-        }
+    uint16_t last = escaped;
+    for (size_t i = 0; i < size; ++i) {
+        const uint16_t t = data[i] == s.escape ? (uint16_t)(escaped + data[i]) : data[i];
+        if (pairable(last) && pairable(t)) ++s.paircount[pairindex(last, t)];
+        s.tokens[i] = t;
+        last = t;
     }
 }
 
@@ -73,53 +78,44 @@ int choosecode(const State& s, uint8_t a, uint8_t b, uint32_t gain) {
     return best;
 }
 
-// Turns every token of the marked values into an escaped literal, taking their pairs out of
-// the counts, in one pass for all of them. The counts come out as freeing the values one after
-// another would leave them: each pair of plain tokens that holds a freed value is counted out
-// once, when the pass meets its first freed token.
-void freevalues(State& s, const bool freed[256]) {
+// One pass makes a round's changes and counts the pairs afresh. Each token of a value freed
+// for a code becomes an escaped literal; each pair of the round, taken left to right, becomes
+// its code; and every adjacent pair of plain tokens of the result is counted. Freed values are
+// never halves of the round's pairs (they are codes of the round), so escaping them first or
+// on the way gives the same sequence, and the counts come out as keeping them up to date
+// replacement by replacement would leave them. `codes` maps a pair to 0x100 | its code, so
+// that code 0 differs from the 0 of the pairs not in the round.
+void replacepairs(State& s, const std::vector<uint16_t>& codes, const bool isfirst[256],
+                  const bool freed[256]) {
     std::vector<uint16_t>& t = s.tokens;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const uint16_t v = t[i];
-        if (!pairable(v) || !freed[v]) continue;
-        if (i > 0 && pairable(t[i - 1])) --s.paircount[pairindex(t[i - 1], v)];
-        if (i + 1 < t.size() && pairable(t[i + 1])) --s.paircount[pairindex(v, t[i + 1])];
-        t[i] = escaped + v;
-    }
-}
-
-// Replaces the pairs of one round left to right, keeping the counts of the neighbouring
-// pairs exact. `codes` maps a pair to 0x100 | its code, so that code 0 differs from the 0 of
-// the pairs not in the round.
-void replacepairs(State& s, const std::vector<uint16_t>& codes, const bool isfirst[256]) {
-    std::vector<uint16_t>& t = s.tokens;
-    size_t w = 0, r = 0, n = t.size();
+    std::vector<uint32_t>& count = s.paircount;
+    std::fill(count.begin(), count.end(), 0);
+    auto plain = [&](uint16_t token) -> uint16_t {
+        return pairable(token) && freed[token] ? (uint16_t)(escaped + token) : token;
+    };
+    const size_t n = t.size();
+    size_t w = 0, r = 0;
+    uint16_t last = escaped; // the token written last; escaped: none to pair with
     while (r < n) {
-        uint16_t a = t[r];
+        uint16_t a = plain(t[r]);
         uint16_t code = 0;
-        if (r + 1 < n && pairable(a) && isfirst[a] && pairable(t[r + 1])) {
-            code = codes[pairindex(a, t[r + 1])];
+        if (r + 1 < n && pairable(a) && isfirst[a]) {
+            const uint16_t b = plain(t[r + 1]);
+            if (pairable(b)) code = codes[pairindex(a, b)];
         }
-        if (code == 0) {
-            t[w++] = t[r++];
-            continue;
+        if (code != 0) {
+            const uint8_t b = (uint8_t)t[r + 1];
+            --s.uses[a];
+            --s.uses[b];
+            a = code & 0xFF;
+            ++s.uses[a];
+            r += 2;
+        } else {
+            ++r;
         }
-        uint16_t b = t[r + 1];
-        code &= 0xFF;
-        if (w > 0 && pairable(t[w - 1])) {
-            --s.paircount[pairindex(t[w - 1], a)];
-            ++s.paircount[pairindex(t[w - 1], code)];
-        }
-        if (r + 2 < n && pairable(t[r + 2])) {
-            --s.paircount[pairindex(b, t[r + 2])];
-            ++s.paircount[pairindex(code, t[r + 2])];
-        }
-        --s.paircount[pairindex(a, b)];
-        --s.uses[a];
-        --s.uses[b];
-        ++s.uses[code];
-        t[w++] = code;
-        r += 2;
+        if (pairable(last) && pairable(a)) ++count[pairindex(last, a)];
+        t[w++] = a;
+        last = a;
     }
     t.resize(w);
 }
@@ -154,9 +150,9 @@ std::vector<uint32_t> toppairs(const State& s, size_t most) {
 // Pairs that share no value with each other cannot overlap in the sequence, so a round takes
 // several of them and replaces them in one pass; each still sees the count that the
 // one-pair-at-a-time order would have seen. Rounds go on while pairs gain and codes remain.
-// The values a round frees for its codes are escaped in one pass before the replacement:
-// freeing a value changes only the counts of pairs that hold it, and those pairs cannot be
-// chosen later in the round, as the value is then a code of the round.
+// The values a round frees for its codes are escaped in the replacement pass: freeing a value
+// changes only the counts of pairs that hold it, and those pairs cannot be chosen later in
+// the round, as the value is then a code of the round.
 constexpr size_t roundsize = 32;
 
 void substitute(State& s) {
@@ -165,7 +161,6 @@ void substitute(State& s) {
         bool inround[256] = {};
         bool isfirst[256] = {};
         bool freed[256] = {};
-        bool anyfreed = false;
         std::vector<uint32_t> chosen;
         for (uint32_t best : toppairs(s, roundsize)) {
             if (s.pairs.size() == maxpairs) break;
@@ -175,7 +170,7 @@ void substitute(State& s) {
             int code = choosecode(s, a, b, count - definitioncost);
             if (code < 0) break;
             if (s.uses[code] != 0) {
-                freed[code] = anyfreed = true;
+                freed[code] = true;
                 s.uses[code] = 0;
             }
             inround[a] = inround[b] = inround[code] = true;
@@ -186,9 +181,8 @@ void substitute(State& s) {
             codes[best] = (uint16_t)(0x100 | code); // never 0, also for code 0
             chosen.push_back(best);
         }
-        if (anyfreed) freevalues(s, freed);
         if (chosen.empty()) break;
-        replacepairs(s, codes, isfirst);
+        replacepairs(s, codes, isfirst, freed);
         for (uint32_t pair : chosen)
             codes[pair] = 0;
     }
@@ -199,16 +193,11 @@ void substitute(State& s) {
 std::vector<uint8_t> encode46fb(const uint8_t* data, size_t size) {
     if (size > maxsize) return {};
     State s;
-    s.tokens.assign(data, data + size);
-    for (uint16_t t : s.tokens)
-        ++s.uses[t];
+    for (size_t i = 0; i < size; ++i)
+        ++s.uses[data[i]];
     s.escape = chooseescape(s.uses);
-    // The escape's own occurrences are written escaped from the start.
-    for (uint16_t& t : s.tokens) {
-        if (t == s.escape) t = escaped + s.escape;
-    }
     s.uses[s.escape] = 0;
-    countpairs(s);
+    starttokens(s, data, size);
     substitute(s);
 
     std::vector<uint8_t> out = {
