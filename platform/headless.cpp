@@ -6,7 +6,6 @@
 
 #include "platform/backendops.h"
 #include "platform/pixelcopy.h"
-#include "platform/pngshot.h"
 #include "platform/presenter.h"
 
 namespace {
@@ -338,12 +337,6 @@ int32_t headlesspicturepixel(int32_t x, int32_t y) {
     int32_t ox, oy, n = presenterscale();
     presenteroffset(&ox, &oy);
     return headlesspixel(ox + x * n, oy + y * n);
-}
-
-int16_t headlessshot(const char* path) {
-    int32_t width, height;
-    const uint8_t* rgb = headlessshown(&width, &height);
-    return rgb ? writergbpng(path, rgb, width, height) : 0;
 }
 
 void headlesswindowsize(int32_t* width, int32_t* height) {

@@ -6,7 +6,7 @@
 //
 // Public names: HeadlessSetup, HeadlessCounts, HeadlessFailure, HeadlessFeed, headlessreset,
 // headlessfail, headlesslockanswers, headlesscounts, headlesspost, headlessfeed,
-// headlessbusyfeed, headlessshown, headlesspixel, headlessshot, headlesswindowsize,
+// headlessbusyfeed, headlessshown, headlesspixel, headlesswindowsize,
 // headlessmaxsize, headlesswindowtitle, headlesssystempointer, headlessresize,
 // headlessclient, headlessdrop, headlessbordered, headlesspicturepixel.
 #pragma once
@@ -85,8 +85,6 @@ const uint8_t* headlessshown(int32_t* width, int32_t* height);
 int32_t headlesspixel(int32_t x, int32_t y);
 // The shown pixel of picture pixel (x, y): where the scale and the centring put it.
 int32_t headlesspicturepixel(int32_t x, int32_t y);
-// Writes what the display shows as a PNG; 0 when it cannot be written.
-int16_t headlessshot(const char* path);
 
 void headlesswindowsize(int32_t* width, int32_t* height); // 0 x 0 with no window
 void headlessmaxsize(int32_t* width, int32_t* height);

@@ -2,12 +2,14 @@
 // one event a line. Each event reaches the program only when it waits for input, in the steps
 // a person's hands would make (a key goes down, then up), and a shot is taken when the
 // program next waits, so a script reads like what someone did and saw.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/pngwriter.h"
 #include "app/startup.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
@@ -423,9 +425,18 @@ void deliver(const Item& item) {
     exit(1);
 }
 
+// The headless window's picture as an RGB PNG, through the export's writer and so through the
+// one safe way files are written.
+int16_t saveshot(const char* path) {
+    int32_t width = 0, height = 0;
+    const uint8_t* rgb = headlessshown(&width, &height);
+    if (!rgb || width > INT16_MAX || height > INT16_MAX) return 0;
+    return writepng(path, rgb, (int16_t)width, (int16_t)height, 3, nullptr, nullptr);
+}
+
 // What a shot or a title line writes, when the viewer waits.
 void writefiles(const Player& player, const Item& item) {
-    if (!item.shot.empty() && !headlessshot(item.shot.c_str()))
+    if (!item.shot.empty() && !saveshot(item.shot.c_str()))
         cannotwrite(player, item, "shot", item.shot);
     if (!item.title.empty()) {
         std::string text = std::string(headlesswindowtitle()) + "\n";
