@@ -139,11 +139,11 @@ ReadDirectory readqppdirectory(const uint8_t* data, size_t size) {
 }
 
 // The bytes the data source hands over for an item: what of it lies inside the container.
-Bytes itembytes(const uint8_t* data, size_t size, const Place& place) {
+std::span<const uint8_t> itembytes(const uint8_t* data, size_t size, const Place& place) {
     const int64_t offset = (int32_t)place.offset;
     if (offset < 0 || place.size <= 0 || offset >= (int64_t)size) return {};
     const int64_t count = std::min<int64_t>(place.size, (int64_t)size - offset);
-    return Bytes(data + offset, data + offset + count);
+    return {data + offset, (size_t)count};
 }
 
 // Keeps where the items lie, when each one starts at or after the end of the one before.
@@ -158,7 +158,7 @@ bool placeexactly(ContainerLayout& layout, const std::vector<Place>& places, int
         const int64_t offset = places[i].offset;
         if (offset < at || offset > (int64_t)size) return false;
         layout.items[i].before.assign(data + at, data + offset);
-        at = offset + (int64_t)layout.items[i].data.size();
+        at = offset + (int64_t)layout.items[i].length;
     }
     layout.after.assign(data + at, data + size);
     layout.placement = order;
@@ -174,14 +174,14 @@ void placenormally(ContainerLayout& layout) {
         item.before.clear();
     if (layout.kind != LayoutKind::shp) return;
     for (uint32_t i = 0; i < layout.items.size(); ++i)
-        if (!layout.items[i].data.empty()) layout.placement.push_back(i);
+        if (layout.items[i].length) layout.placement.push_back(i);
     for (uint32_t i = 0; i < layout.items.size(); ++i)
-        if (layout.items[i].data.empty()) layout.placement.push_back(i);
+        if (!layout.items[i].length) layout.placement.push_back(i);
 }
 
 struct Written {
-    Bytes bytes;
     std::vector<uint64_t> offsets; // per item, in directory order
+    std::vector<uint32_t> order;   // the order in which the items' bytes follow
     uint64_t end;                  // where the last placed item ends
 };
 
@@ -190,28 +190,19 @@ bool fail(std::string* error, const std::string& message) {
     return false;
 }
 
-// Lays the items' data out after the directory in placement order.
-Written placeitems(const ContainerLayout& layout, uint64_t dirend, bool withbytes = true) {
-    Written w{{}, std::vector<uint64_t>(layout.items.size(), 0), dirend};
-    std::vector<uint32_t> order = layout.placement;
-    if (order.size() != layout.items.size() || layout.kind == LayoutKind::qpp) {
-        order.resize(layout.items.size());
-        std::iota(order.begin(), order.end(), 0u);
+// Where the items' bytes go after the directory, in placement order.
+Written placeitems(const ContainerLayout& layout, const ItemBytes& bytes, uint64_t dirend) {
+    Written w{std::vector<uint64_t>(layout.items.size(), 0), layout.placement, dirend};
+    if (w.order.size() != layout.items.size() || layout.kind == LayoutKind::qpp) {
+        w.order.resize(layout.items.size());
+        std::iota(w.order.begin(), w.order.end(), 0u);
     }
-    for (uint32_t i : order) {
-        if (i >= layout.items.size()) continue;
-        const LayoutItem& item = layout.items[i];
-        w.end += item.before.size();
+    std::erase_if(w.order, [&](uint32_t i) { return i >= layout.items.size(); });
+    for (uint32_t i : w.order) {
+        w.end += layout.items[i].before.size();
         w.offsets[i] = w.end;
-        w.end += item.data.size();
+        w.end += bytes[i].size();
     }
-    if (!withbytes) return w;
-    for (uint32_t i : order) {
-        if (i >= layout.items.size()) continue;
-        w.bytes.insert(w.bytes.end(), layout.items[i].before.begin(), layout.items[i].before.end());
-        w.bytes.insert(w.bytes.end(), layout.items[i].data.begin(), layout.items[i].data.end());
-    }
-    w.bytes.insert(w.bytes.end(), layout.after.begin(), layout.after.end());
     return w;
 }
 
@@ -226,7 +217,8 @@ bool checknames(const ContainerLayout& layout, bool terminated, std::string* err
     return true;
 }
 
-Bytes writenamed(const ContainerLayout& layout, int width, std::string* error) {
+Bytes writenamed(const ContainerLayout& layout, const ItemBytes& bytes, int width,
+                 std::string* error) {
     const bool bigf = layout.kind == LayoutKind::bigf;
     Bytes out = headerof(layout.header.data(), layout.header.size(),
                          bigf ? bigfheadersize : c0fbheadersize);
@@ -243,25 +235,24 @@ Bytes writenamed(const ContainerLayout& layout, int width, std::string* error) {
     uint64_t dirend = out.size();
     for (const LayoutItem& item : layout.items)
         dirend += 2 * (uint64_t)width + item.name.size() + 1;
-    Written w = placeitems(layout, dirend);
+    Written w = placeitems(layout, bytes, dirend);
     const uint64_t limit = width == 3 ? 0xFFFFFF : largestoffset;
     if (w.end > limit) return fail(error, "the items do not fit the offset fields"), Bytes{};
     for (size_t i = 0; i < layout.items.size(); ++i) {
         putbe(out, w.offsets[i], width);
-        putbe(out, layout.items[i].data.size(), width);
+        putbe(out, bytes[i].size(), width);
         out.insert(out.end(), layout.items[i].name.begin(), layout.items[i].name.end());
         out.push_back(0);
     }
-    out.insert(out.end(), w.bytes.begin(), w.bytes.end());
     return out;
 }
 
-Bytes writeshp(const ContainerLayout& layout, std::string* error) {
+Bytes writeshp(const ContainerLayout& layout, const ItemBytes& bytes, std::string* error) {
     if (!checknames(layout, false, error)) return {};
     Bytes out = headerof(layout.header.data(), layout.header.size(), shpheadersize);
     out[0] = 'S', out[1] = 'H', out[2] = 'P';
     const uint64_t dirend = shpheadersize + shpplacesize * layout.items.size();
-    Written w = placeitems(layout, dirend);
+    Written w = placeitems(layout, bytes, dirend);
     if (w.end > largestoffset)
         return fail(error, "the items do not fit the offset fields"), Bytes{};
     setle(out, 4, w.end);
@@ -270,11 +261,10 @@ Bytes writeshp(const ContainerLayout& layout, std::string* error) {
         out.insert(out.end(), layout.items[i].name.begin(), layout.items[i].name.end());
         putle(out, w.offsets[i], 4);
     }
-    out.insert(out.end(), w.bytes.begin(), w.bytes.end());
     return out;
 }
 
-Bytes writeqpp(const ContainerLayout& layout, std::string* error) {
+Bytes writeqpp(const ContainerLayout& layout, const ItemBytes& bytes, std::string* error) {
     if (!checknames(layout, false, error)) return {};
     // The count is read back as a signed 16-bit number.
     if (layout.items.size() > 0x7FFF) return fail(error, "more than 32,767 items"), Bytes{};
@@ -282,14 +272,13 @@ Bytes writeqpp(const ContainerLayout& layout, std::string* error) {
     out.resize(4);
     putle(out, layout.items.size(), 2);
     const uint64_t base = qppheadersize + 8 * layout.items.size();
-    Written w = placeitems(layout, base);
+    Written w = placeitems(layout, bytes, base);
     if (w.end > largestoffset)
         return fail(error, "the items do not fit the offset fields"), Bytes{};
     for (const LayoutItem& item : layout.items)
         out.insert(out.end(), item.name.begin(), item.name.end());
     for (uint64_t offset : w.offsets)
         putle(out, offset - base, 4);
-    out.insert(out.end(), w.bytes.begin(), w.bytes.end());
     return out;
 }
 
@@ -313,6 +302,32 @@ size_t headersizeof(LayoutKind kind) {
     return kind == LayoutKind::bigf || kind == LayoutKind::shp ? 16 : 6;
 }
 
+// The container's header and directory, which its items' bytes follow.
+Bytes writedirectory(const ContainerLayout& layout, const ItemBytes& bytes, std::string* error) {
+    if (bytes.size() != layout.items.size()) return fail(error, "items without bytes"), Bytes{};
+    switch (layout.kind) {
+    case LayoutKind::bigf:
+        return writenamed(layout, bytes, 4, error);
+    case LayoutKind::c0fb:
+        return writenamed(layout, bytes, 3, error);
+    case LayoutKind::shp:
+        return writeshp(layout, bytes, error);
+    case LayoutKind::qpp:
+        return writeqpp(layout, bytes, error);
+    case LayoutKind::none:
+        break;
+    }
+    fail(error, "no container layout");
+    return {};
+}
+
+ItemBytes ownbytes(const ContainerLayout& layout) {
+    ItemBytes bytes;
+    for (const LayoutItem& item : layout.items)
+        bytes.emplace_back(item.data);
+    return bytes;
+}
+
 } // namespace
 
 LayoutKind detectlayout(const uint8_t* data, size_t size, const char* name) {
@@ -326,37 +341,63 @@ LayoutKind detectlayout(const uint8_t* data, size_t size, const char* name) {
     return LayoutKind::none;
 }
 
-ContainerLayout readlayout(LayoutKind kind, const uint8_t* data, size_t size) {
+ContainerLayout readlayout(LayoutKind kind, const uint8_t* data, size_t size, bool copydata) {
     ContainerLayout layout;
     layout.kind = kind;
     if (kind == LayoutKind::none) return layout;
     layout.header = headerof(data, size, headersizeof(kind));
     ReadDirectory dir = readdirectory(kind, data, size);
-    for (const Place& place : dir.places)
-        layout.items.push_back({place.name, itembytes(data, size, place), {}});
+    ItemBytes bytes;
+    for (const Place& place : dir.places) {
+        const std::span<const uint8_t> item = itembytes(data, size, place);
+        LayoutItem read{place.name, {}, {}, (uint64_t)(item.data() - data), item.size()};
+        if (item.empty()) read.from = 0;
+        if (copydata) read.data.assign(item.begin(), item.end());
+        layout.items.push_back(std::move(read));
+        bytes.push_back(item);
+    }
+    // Placed exactly, the items and the bytes around them are the data from the directory's
+    // end on, so the layout writes back unchanged when its header and directory do.
     if (placeexactly(layout, dir.places, dir.end, data, size)) {
-        Bytes again = writelayout(layout, nullptr);
-        if (again.size() == size && std::equal(again.begin(), again.end(), data)) return layout;
+        const Bytes directory = writedirectory(layout, bytes, nullptr);
+        if (directory.size() == (size_t)dir.end &&
+            std::equal(directory.begin(), directory.end(), data))
+            return layout;
     }
     placenormally(layout);
     return layout;
 }
 
 std::vector<uint8_t> writelayout(const ContainerLayout& layout, std::string* error) {
-    switch (layout.kind) {
-    case LayoutKind::bigf:
-        return writenamed(layout, 4, error);
-    case LayoutKind::c0fb:
-        return writenamed(layout, 3, error);
-    case LayoutKind::shp:
-        return writeshp(layout, error);
-    case LayoutKind::qpp:
-        return writeqpp(layout, error);
-    case LayoutKind::none:
-        break;
+    return writelayoutfrom(layout, ownbytes(layout), error);
+}
+
+std::vector<uint8_t> writelayoutfrom(const ContainerLayout& layout, const ItemBytes& bytes,
+                                     std::string* error) {
+    LayoutPieces pieces;
+    if (!layoutpieces(layout, bytes, &pieces, error)) return {};
+    size_t total = 0;
+    for (const auto& piece : pieces.pieces)
+        total += piece.size();
+    Bytes out;
+    out.reserve(total);
+    for (const auto& piece : pieces.pieces)
+        out.insert(out.end(), piece.begin(), piece.end());
+    return out;
+}
+
+int16_t layoutpieces(const ContainerLayout& layout, const ItemBytes& bytes, LayoutPieces* out,
+                     std::string* error) {
+    out->directory = writedirectory(layout, bytes, error);
+    if (out->directory.empty()) return 0;
+    const Written w = placeitems(layout, bytes, out->directory.size());
+    out->pieces = {out->directory};
+    for (uint32_t i : w.order) {
+        out->pieces.push_back(layout.items[i].before);
+        out->pieces.push_back(bytes[i]);
     }
-    fail(error, "no container layout");
-    return {};
+    out->pieces.push_back(layout.after);
+    return 1;
 }
 
 std::vector<uint64_t> layoutoffsets(const ContainerLayout& layout) {
@@ -378,7 +419,11 @@ std::vector<uint64_t> layoutoffsets(const ContainerLayout& layout) {
     case LayoutKind::none:
         return std::vector<uint64_t>(count, 0);
     }
-    return placeitems(layout, dirend, false).offsets;
+    ItemBytes sizes;
+    for (const LayoutItem& item : layout.items)
+        sizes.emplace_back(item.data.empty() ? nullptr : item.data.data(),
+                           item.data.empty() ? item.length : item.data.size());
+    return placeitems(layout, sizes, dirend).offsets;
 }
 
 const char* layoutname(LayoutKind kind) {

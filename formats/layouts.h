@@ -9,11 +9,13 @@
 // (items one after the other in directory order), which lists the same items with the same
 // bytes.
 //
-// Public names: LayoutKind, LayoutItem, ContainerLayout, detectlayout, readlayout, writelayout,
+// Public names: LayoutKind, LayoutItem, ItemBytes, ContainerLayout, detectlayout, readlayout,
+// writelayout, writelayoutfrom, LayoutPieces, layoutpieces,
 // layoutoffsets, layoutname, layoutbyname, shownname, OripLayout, readoriplayout, writeoriplayout.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,14 @@ struct LayoutItem {
     std::string name;            // the directory's bytes: four for SHP and .qpp/.ppv, unterminated
     std::vector<uint8_t> data;   // the stored bytes, as the data source hands them to readers
     std::vector<uint8_t> before; // exact layouts: bytes between the previous item and this one
+    // Set by readlayout: where the stored bytes lay in the data read, and how many they are
+    // (also when they were not copied into data).
+    uint64_t from = 0;
+    uint64_t length = 0;
 };
+
+// The stored bytes of every item, in directory order, wherever they are held.
+using ItemBytes = std::vector<std::span<const uint8_t>>;
 
 struct ContainerLayout {
     LayoutKind kind = LayoutKind::none;
@@ -56,11 +65,25 @@ std::vector<uint8_t> writeoriplayout(const OripLayout& orip, std::string* error)
 LayoutKind detectlayout(const uint8_t* data, size_t size, const char* name);
 // Reads the layout of kind from data. Always succeeds: what the parsers would not list is not
 // read either. The result is exact when writing it back gives data unchanged.
-ContainerLayout readlayout(LayoutKind kind, const uint8_t* data, size_t size);
+// Without copydata the items' data stay empty: from and length say where they lie.
+ContainerLayout readlayout(LayoutKind kind, const uint8_t* data, size_t size, bool copydata = true);
 // The container's bytes. Empty with error set when a count, offset or size does not fit its
 // field, or a name does not fit the layout (a zero byte inside a BIGF or C0 FB name, or an
 // SHP or .qpp/.ppv name that is not four bytes).
 std::vector<uint8_t> writelayout(const ContainerLayout& layout, std::string* error);
+// The same with the items' stored bytes given apart from the layout (its items' data unused).
+std::vector<uint8_t> writelayoutfrom(const ContainerLayout& layout, const ItemBytes& bytes,
+                                     std::string* error);
+// The same bytes as the pieces they are made of, in order, for writing them out without
+// putting them together first: the header and directory (held in directory), then the bytes
+// before each item and the item's, then the bytes after the items. The pieces point into
+// directory, layout and bytes. 0 with error set when writelayoutfrom would fail.
+struct LayoutPieces {
+    std::vector<uint8_t> directory;
+    ItemBytes pieces;
+};
+int16_t layoutpieces(const ContainerLayout& layout, const ItemBytes& bytes, LayoutPieces* out,
+                     std::string* error);
 
 // Where writelayout puts each item's bytes, in directory order: for an exact layout, where
 // they lay when it was read.

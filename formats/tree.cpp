@@ -27,9 +27,9 @@ bool fail(std::string* error, const std::string& message) {
 }
 
 // An archive or C0 FB item is entered when its first stored bytes tag it openable.
-bool taggedopenable(const Bytes& stored) {
+bool taggedopenable(const Piece& stored) {
     uint8_t bytes[8] = {0};
-    std::copy_n(stored.begin(), std::min<size_t>(stored.size(), 4), bytes);
+    std::copy_n(stored.data(), std::min<size_t>(stored.size(), 4), bytes);
     return classifytag(bytes, nullptr) & 1;
 }
 
@@ -70,30 +70,44 @@ std::vector<uint8_t> packstream(uint8_t kind, const std::vector<uint8_t>& data) 
 }
 
 // The file at the top is entered whatever it begins with; parent is LayoutKind::none for it.
+Piece ownpiece(std::vector<uint8_t> bytes) {
+    Piece piece;
+    piece.length = bytes.size();
+    piece.block = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    return piece;
+}
+
+// The file at the top is entered whatever it begins with; parent is LayoutKind::none for it.
 static int16_t expandin(TreeItem& item, LayoutKind parent, bool isfile, TreeBudget& budget,
                         std::string* error) {
     if (item.expanded) return 1;
-    const bool packed = isstream(item.stored.data(), item.stored.size());
-    const size_t size =
-        packed ? (size_t)unpackedsize(item.stored.data(), item.stored.size()) : item.stored.size();
+    const uint8_t* stored = item.stored.data();
+    const size_t storedsize = item.stored.size();
+    const bool packed = isstream(stored, storedsize);
+    const size_t size = packed ? (size_t)unpackedsize(stored, storedsize) : storedsize;
     if (!takebytes(budget, size, item.name, error)) return 0;
-    item.streamkind = packed ? item.stored[0] : 0;
-    item.data = packed ? unpackstream(item.stored.data(), item.stored.size()) : item.stored;
+    item.streamkind = packed ? stored[0] : 0;
+    Bytes unpacked = packed ? unpackstream(stored, storedsize) : Bytes{};
     item.expanded = true;
+    const uint8_t* bytes = packed ? unpacked.data() : stored;
     const bool enters = isfile || (entersitems(parent) && taggedopenable(item.stored));
     const std::string shown = shownname(item.name);
-    const LayoutKind kind =
-        enters ? detectlayout(item.data.data(), item.data.size(), shown.c_str()) : LayoutKind::none;
-    if (kind == LayoutKind::none) return 1;
+    const LayoutKind kind = enters ? detectlayout(bytes, size, shown.c_str()) : LayoutKind::none;
+    if (kind == LayoutKind::none) {
+        item.data = packed ? std::move(unpacked) : item.stored.copy();
+        return 1;
+    }
     if (budget.depth <= 0) return fail(error, "'" + shown + "' lies deeper than 31 levels");
     item.inner = std::make_unique<TreeLevel>();
-    item.inner->layout = readlayout(kind, item.data.data(), item.data.size());
-    for (LayoutItem& inner : item.inner->layout.items) {
+    TreeLevel& level = *item.inner;
+    level.bytes = packed ? ownpiece(std::move(unpacked)) : item.stored;
+    // The items' stored bytes stay where they are in the level's bytes.
+    level.layout = readlayout(kind, level.bytes.data(), level.bytes.size(), false);
+    for (const LayoutItem& inner : level.layout.items) {
         TreeItem child;
         child.name = inner.name;
-        child.stored = std::move(inner.data);
-        inner.data.clear();
-        item.inner->items.push_back(std::move(child));
+        child.stored = {level.bytes.block, level.bytes.at + inner.from, inner.length};
+        level.items.push_back(std::move(child));
     }
     return 1;
 }
@@ -125,25 +139,40 @@ int16_t rebuilditem(TreeItem& item, bool reencode, std::string* error) {
             item.changed = item.changed || child.changed;
         }
         if (item.changed || reencode) {
-            ContainerLayout layout = item.inner->layout;
-            for (size_t i = 0; i < layout.items.size(); ++i)
-                layout.items[i].data = item.inner->items[i].stored;
+            ItemBytes bytes;
+            for (const TreeItem& child : item.inner->items)
+                bytes.push_back(child.stored.span());
             std::string why;
-            item.data = writelayout(layout, &why);
+            item.data = writelayoutfrom(item.inner->layout, bytes, &why);
             if (item.data.empty())
                 return fail(error, "'" + shownname(item.name) + "' cannot be written: " + why);
         }
     }
     if (!item.changed && !reencode) return 1;
     if (!item.streamkind) {
-        item.stored = item.data;
+        // A container keeps its new bytes as stored only; an item keeps both.
+        item.stored = ownpiece(item.inner ? std::move(item.data) : item.data);
+        if (item.inner) item.data.clear();
         return 1;
     }
     if (item.data.size() > 0xFFFFFF)
         return fail(error, "'" + shownname(item.name) +
                                "' is larger than a stream can hold (16,777,215 bytes)");
-    item.stored = packstream(item.streamkind, item.data);
+    item.stored = ownpiece(packstream(item.streamkind, item.data));
     return 1;
+}
+
+// The file's entry, tagged by its first bytes as the directory scan tags a file.
+static void settop(MemoryFile* file, const uint8_t* data, size_t size, const char* name) {
+    Entry& top = file->top;
+    SETTEXT(top.name, name);
+    SETTEXT(top.path, name);
+    SETTEXT(file->holder.name, "holder");
+    top.parent = &file->holder;
+    top.size = file->holder.source->size;
+    uint8_t first[8] = {0};
+    if (size > 0) memcpy(first, data, std::min<size_t>(size, 4));
+    tagentry(&top, first, name);
 }
 
 void openmemoryfile(MemoryFile* file, const uint8_t* data, size_t size, const char* name) {
@@ -155,17 +184,31 @@ void openmemoryfile(MemoryFile* file, const uint8_t* data, size_t size, const ch
     holder.source->data = (uint8_t*)allocraw(datasize);
     if (datasize > 0) memcpy(holder.source->data, data, (size_t)datasize);
     holder.source->size = datasize;
+    settop(file, data, size, name);
+}
+
+void openlevelfile(MemoryFile* file, const TreeItem& level) {
+    memset(file, 0, sizeof *file);
+    // The top is handed over already open, holding the level's unpacked bytes, which are only
+    // read and outlive the file: they are lent, not copied, and not unpacked again.
+    const Piece& bytes = level.inner ? level.inner->bytes : level.stored;
+    const std::string shown = shownname(level.name);
     Entry& top = file->top;
-    SETTEXT(top.name, name);
-    SETTEXT(top.path, name);
-    top.parent = &holder;
-    top.size = datasize;
+    SETTEXT(top.name, shown.c_str());
+    SETTEXT(top.path, shown.c_str());
     uint8_t first[8] = {0};
-    if (size > 0) memcpy(first, data, std::min<size_t>(size, 4));
-    tagentry(&top, first, name);
+    std::copy_n(level.stored.data(), std::min<size_t>(level.stored.size(), 4), first);
+    tagentry(&top, first, shown.c_str());
+    top.packed = level.streamkind != 0;
+    top.size = (int32_t)std::min<size_t>(level.stored.size(), INT32_MAX);
+    top.source = (EntrySource*)allocblock((int32_t)sizeof(EntrySource));
+    top.source->data = (uint8_t*)bytes.data();
+    top.source->size = (int32_t)std::min<size_t>(bytes.size(), INT32_MAX - unpackslack);
+    file->borrowed = true;
 }
 
 void closememoryfile(MemoryFile* file) {
+    if (file->borrowed) file->top.source->data = nullptr;
     closeentry(&file->top);
     closeentry(&file->holder);
 }

@@ -2,13 +2,15 @@
 // compressed stream unpacked, every container an archive or list lists read into its layout,
 // and written back again, re-encoding only what changed.
 //
-// Public names: TreeItem, TreeLevel, TreeBudget, isstream, unpackstream, packstream,
-// expanditem, expandtree, rebuilditem, MemoryFile, openmemoryfile, closememoryfile,
+// Public names: Piece, ownpiece, TreeItem, TreeLevel, TreeBudget, isstream, unpackstream,
+// packstream, expanditem, expandtree, rebuilditem, MemoryFile, openmemoryfile, openlevelfile,
+// closememoryfile,
 // samelistings.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,19 +19,36 @@
 
 struct TreeLevel;
 
+// Bytes in a shared block: a block of their own, or a stretch of the block of the container
+// that holds them, which its items share, so that no item's bytes are copied out of it.
+struct Piece {
+    std::shared_ptr<const std::vector<uint8_t>> block;
+    size_t at = 0;
+    size_t length = 0;
+    const uint8_t* data() const { return block ? block->data() + at : nullptr; }
+    size_t size() const { return length; }
+    bool empty() const { return length == 0; }
+    std::span<const uint8_t> span() const { return {data(), length}; }
+    std::vector<uint8_t> copy() const { return {data(), data() + length}; }
+};
+Piece ownpiece(std::vector<uint8_t> bytes);
+
 // A file, or an item of a container.
 struct TreeItem {
-    std::string name;                 // the exact stored name; for the file, its file name
-    std::vector<uint8_t> stored;      // as stored: in its container, or the file's bytes
-    uint8_t streamkind = 0;           // 0x10, 0x30 or 0x46 when stored is a compressed stream
-    std::vector<uint8_t> data;        // what readers see: stored unpacked (set by expanditem)
+    std::string name;       // the exact stored name; for the file, its file name
+    Piece stored;           // as stored: in its container, or the file's bytes
+    uint8_t streamkind = 0; // 0x10, 0x30 or 0x46 when stored is a compressed stream
+    // What readers see: stored unpacked (set by expanditem). Empty for a container, whose
+    // unpacked bytes its level holds, until it is written anew.
+    std::vector<uint8_t> data;
     std::unique_ptr<TreeLevel> inner; // the container the viewer enters in data, if any
     bool expanded = false;
     bool changed = false; // data (or a level inside) is no longer what stored holds
 };
 
 struct TreeLevel {
-    ContainerLayout layout; // the items' data are their stored bytes
+    Piece bytes;            // the container unpacked, as read
+    ContainerLayout layout; // its items' data are empty: their stored bytes are pieces of bytes
     std::vector<TreeItem> items;
 };
 
@@ -67,8 +86,11 @@ int16_t rebuilditem(TreeItem& item, bool reencode, std::string* error);
 struct MemoryFile {
     Entry holder;
     Entry top;
+    bool borrowed; // the bytes belong to the caller
 };
 void openmemoryfile(MemoryFile* file, const uint8_t* data, size_t size, const char* name);
+// The level as a memory file whose top lists the level's items, unpacked once.
+void openlevelfile(MemoryFile* file, const TreeItem& level);
 void closememoryfile(MemoryFile* file);
 
 // True when the viewer lists the same at every level of both files: per entry the same name,

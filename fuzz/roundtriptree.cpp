@@ -31,15 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
 
     TreeItem root;
     root.name = name;
-    root.stored = file;
+    root.stored = ownpiece(file);
     TreeBudget budget;
     budget.bytes = unpackbudget;
     std::string error;
     if (!expandtree(root, true, budget, &error)) return 0;
     if (!rebuilditem(root, false, &error)) mismatch("rebuild", error);
-    if (root.stored != file) mismatch("unchanged", "file not written back as it was");
+    if (root.stored.copy() != file) mismatch("unchanged", "file not written back as it was");
     if (!rebuilditem(root, true, &error)) return 0; // a level too large for its fields
     std::string difference;
-    if (!samelistings(file, root.stored, name, &difference)) mismatch("listing", difference);
+    if (!samelistings(file, root.stored.copy(), name, &difference)) mismatch("listing", difference);
     return 0;
 }

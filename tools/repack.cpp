@@ -33,10 +33,14 @@ struct Packer {
     std::string error;
 };
 
-// A level as packed: its stored bytes, and whether anything in it changed.
+// A level as packed: its stored bytes, and whether anything in it changed. The outermost
+// level, when it is no stream, keeps its layout instead, so that it is written out piece by
+// piece and never put together in memory.
 struct Packed {
     Bytes stored;
     bool changed = false;
+    bool inlayout = false;
+    ContainerLayout layout;
 };
 
 bool loadmanifest(const std::string& dir, Manifest* m, std::string* error) {
@@ -89,7 +93,7 @@ struct ItemState {
     bool recode = false; // its PNG changed: re-encode the record from it
 };
 
-bool packfolder(Packer& p, const std::string& dir, Packed* out);
+bool packfolder(Packer& p, const std::string& dir, bool outermost, Packed* out);
 
 bool packfileitem(Packer& p, const std::string& dir, const ManifestItem& item, ItemState* s) {
     const std::string path = dir + "/" + item.file;
@@ -159,7 +163,7 @@ bool packitems(Packer& p, const std::string& dir, const Manifest& m, ContainerLa
         target.before = item.before;
         if (item.folder) {
             Packed inner;
-            if (!packfolder(p, dir + "/" + item.file, &inner)) return false;
+            if (!packfolder(p, dir + "/" + item.file, false, &inner)) return false;
             target.data = std::move(inner.stored);
             *changed = *changed || inner.changed;
             continue;
@@ -177,7 +181,7 @@ bool packitems(Packer& p, const std::string& dir, const Manifest& m, ContainerLa
     return true;
 }
 
-bool packfolder(Packer& p, const std::string& dir, Packed* out) {
+bool packfolder(Packer& p, const std::string& dir, bool outermost, Packed* out) {
     if (!enterfolder(p, dir)) return false;
     Manifest m;
     if (!loadmanifest(dir, &m, &p.error)) return false;
@@ -188,16 +192,22 @@ bool packfolder(Packer& p, const std::string& dir, Packed* out) {
     layout.placement = m.placement;
     layout.items.resize(m.items.size());
     if (!packitems(p, dir, m, layout, &out->changed)) return false;
-    std::string why;
+    p.open.pop_back();
+    if (m.stream && !out->changed && keptstored(dir, m.stored, m.storedhash, &out->stored))
+        return true;
     const bool orip = m.layout == oriplayoutname;
+    if (outermost && !m.stream && !orip) {
+        out->inlayout = true;
+        out->layout = std::move(layout);
+        return true;
+    }
+    std::string why;
     const Bytes level = orip ? layout.items[0].data : writelayout(layout, &why);
     if (!orip && level.empty()) return fail(&p.error, dir + ": " + why);
-    p.open.pop_back();
     if (!m.stream) {
         out->stored = level;
         return true;
     }
-    if (!out->changed && keptstored(dir, m.stored, m.storedhash, &out->stored)) return true;
     return packbytes(m.stream, level, dir, &out->stored, &p.error);
 }
 
@@ -207,7 +217,30 @@ bool samefile(const char* a, const char* b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-int saveoutput(const char* out, const Bytes& bytes) {
+// Writes the pieces one after the other as the file path, through the safe-write path.
+int savepieces(const char* path, const ItemBytes& pieces) {
+    errno = 0;
+    FileHandle* file = fileopen(path, 1);
+    if (!file) return toolerror("%s: %s", path, strerror(errno ? errno : EINVAL));
+    for (const std::span<const uint8_t>& piece : pieces) {
+        if (piece.empty() || filewrite(file, piece.data(), (uint32_t)piece.size()) == piece.size())
+            continue;
+        const int why = errno;
+        filediscard(file);
+        return toolerror("%s: %s", path, strerror(why));
+    }
+    if (!fileclose(file)) return toolerror("%s: %s", path, strerror(errno));
+    return 0;
+}
+
+int savelayout(const char* path, const ContainerLayout& layout, const ItemBytes& bytes) {
+    LayoutPieces pieces;
+    std::string why;
+    if (!layoutpieces(layout, bytes, &pieces, &why)) return toolerror("%s: %s", path, why.c_str());
+    return savepieces(path, pieces.pieces);
+}
+
+int saveoutput(const char* out, std::span<const uint8_t> bytes) {
     if (!writewholefile(out, bytes.data(), bytes.size()))
         return toolerror("%s: %s", out, strerror(errno));
     return 0;
@@ -251,7 +284,7 @@ bool replacedbytes(const Replacement& r, const char* with, const Bytes& file,
     if (!ispngfile(file)) return true;
     TreeItem& level = *r.parent;
     MemoryFile* memory = new MemoryFile;
-    openmemoryfile(memory, level.stored.data(), level.stored.size(), shownname(level.name).c_str());
+    openlevelfile(memory, level);
     EntryList* list = opencontainer(&memory->top);
     Entry* entry = listedentry(list, level.inner->layout, r.index);
     bool ok = true;
@@ -278,8 +311,12 @@ int packcommand(int argc, char** argv) {
                                                             : "too many "
                                                               "words");
     Packed packed;
-    if (!packfolder(p, args.operands[0], &packed)) return toolerror("%s", p.error.c_str());
-    return saveoutput(args.operands[1], packed.stored);
+    if (!packfolder(p, args.operands[0], true, &packed)) return toolerror("%s", p.error.c_str());
+    if (!packed.inlayout) return saveoutput(args.operands[1], packed.stored);
+    ItemBytes bytes;
+    for (const LayoutItem& item : packed.layout.items)
+        bytes.push_back(item.data);
+    return savelayout(args.operands[1], packed.layout, bytes);
 }
 
 int replacecommand(int argc, char** argv) {
@@ -304,8 +341,10 @@ int replacecommand(int argc, char** argv) {
     TreeItem root;
     root.name = strrchr(path, '/') ? strrchr(path, '/') + 1 : path;
     Bytes file;
-    if (!readfilebytes(path, &root.stored, &error) || !readfilebytes(with, &file, &error))
+    Bytes original;
+    if (!readfilebytes(path, &original, &error) || !readfilebytes(with, &file, &error))
         return toolerror("%s", error.c_str());
+    root.stored = ownpiece(std::move(original));
     Replacement r;
     if (!findreplaced(root, args.operands, &r, &error))
         return toolerror("%s: %s", path, error.c_str());
@@ -315,6 +354,15 @@ int replacecommand(int argc, char** argv) {
     r.item->data = std::move(data);
     r.item->inner.reset();
     r.item->changed = true;
+    // A plain outermost container is written out piece by piece, never put together whole.
+    if (root.inner && !root.streamkind) {
+        ItemBytes bytes;
+        for (TreeItem& item : root.inner->items) {
+            if (!rebuilditem(item, false, &error)) return toolerror("%s: %s", path, error.c_str());
+            bytes.push_back(item.stored.span());
+        }
+        return savelayout(out, root.inner->layout, bytes);
+    }
     if (!rebuilditem(root, false, &error)) return toolerror("%s: %s", path, error.c_str());
-    return saveoutput(out, root.stored);
+    return saveoutput(out, root.stored.span());
 }

@@ -30,7 +30,7 @@ bool fail(std::string* error, const std::string& message) {
     return false;
 }
 
-bool savefile(const std::string& path, const Bytes& bytes, std::string* error) {
+bool savefile(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
     if (writewholefile(path.c_str(), bytes.data(), bytes.size())) return true;
     return fail(error, path + ": " + strerror(errno));
 }
@@ -96,10 +96,10 @@ bool writeimage(Unpacker& u, const std::string& dir, const std::string& base, En
     return true;
 }
 
-bool writestored(Unpacker& u, const std::string& dir, const std::string& stored, const Bytes& bytes,
+bool writestored(Unpacker& u, const std::string& dir, const std::string& stored, const Piece& bytes,
                  std::string* hash) {
     *hash = filehash(bytes.data(), bytes.size());
-    return savefile(dir + "/" + stored, bytes, &u.error);
+    return savefile(dir + "/" + stored, bytes.span(), &u.error);
 }
 
 bool writeitem(Unpacker& u, const std::string& dir, TreeItem& child, Entry* entry, NameSet& names,
@@ -166,7 +166,7 @@ bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
     if (!level.inner) return writeorip(u, dir, level, m);
     // The viewer's own list of the level, for the images and their palettes.
     MemoryFile* file = new MemoryFile;
-    openmemoryfile(file, level.stored.data(), level.stored.size(), shownname(level.name).c_str());
+    openlevelfile(file, level);
     EntryList* list = opencontainer(&file->top);
     NameSet names;
     names.taken = {manifestname, storedfolder};
@@ -231,8 +231,9 @@ int unpackcommand(int argc, char** argv) {
     TreeItem root;
     root.name = filenameof(args.operands[0]);
     Unpacker u;
-    if (!readfilebytes(args.operands[0], &root.stored, &u.error))
-        return toolerror("%s", u.error.c_str());
+    Bytes file;
+    if (!readfilebytes(args.operands[0], &file, &u.error)) return toolerror("%s", u.error.c_str());
+    root.stored = ownpiece(std::move(file));
     TreeItem* level = findlevel(root, args.operands, &u.error);
     TreeBudget budget;
     if (!level || !expandtree(*level, false, budget, &u.error))

@@ -14,7 +14,7 @@ using fixture::Bytes;
 TreeItem readtree(const Bytes& file) {
     TreeItem root;
     root.name = "mod.big";
-    root.stored = file;
+    root.stored = ownpiece(file);
     TreeBudget budget;
     std::string error;
     EXPECT_TRUE(expandtree(root, true, budget, &error)) << error;
@@ -51,26 +51,26 @@ TEST(Tree, NothingChangedWritesTheFileBackAndReencodingListsTheSame) {
     TreeItem root = readtree(file);
     std::string error;
     ASSERT_TRUE(rebuilditem(root, false, &error)) << error;
-    EXPECT_EQ(root.stored, file);
+    EXPECT_EQ(root.stored.copy(), file);
     ASSERT_TRUE(rebuilditem(root, true, &error)) << error;
     std::string difference;
-    EXPECT_TRUE(samelistings(file, root.stored, "mod.big", &difference)) << difference;
+    EXPECT_TRUE(samelistings(file, root.stored.copy(), "mod.big", &difference)) << difference;
 }
 
 TEST(Tree, AChangedItemRepacksTheLevelsAroundItOnly) {
     const Bytes file = fixture::moddedtree();
     TreeItem root = readtree(file);
     TreeItem* shp = child(root, "car.shp");
-    const Bytes listbefore = child(root, "list.c0")->stored;
+    const Bytes listbefore = child(root, "list.c0")->stored.copy();
     TreeItem* img1 = child(*shp, "img1");
     const Bytes replaced = fixture::shprecord(0x7B, 4, 2, {7, 6, 5, 4, 3, 2, 1, 0});
     img1->data = replaced;
     img1->changed = true;
     std::string error;
     ASSERT_TRUE(rebuilditem(root, false, &error)) << error;
-    EXPECT_EQ(child(root, "list.c0")->stored, listbefore);
+    EXPECT_EQ(child(root, "list.c0")->stored.copy(), listbefore);
 
-    TreeItem back = readtree(root.stored);
+    TreeItem back = readtree(root.stored.copy());
     EXPECT_EQ(back.streamkind, 0x10);
     TreeItem* backshp = child(back, "car.shp");
     ASSERT_TRUE(backshp);
@@ -78,14 +78,14 @@ TEST(Tree, AChangedItemRepacksTheLevelsAroundItOnly) {
     EXPECT_EQ(child(*backshp, "img1")->data, replaced);
     EXPECT_EQ(child(*backshp, "img2")->data, child(*shp, "img2")->data);
     std::string difference;
-    EXPECT_FALSE(samelistings(file, root.stored, "mod.big", &difference));
+    EXPECT_FALSE(samelistings(file, root.stored.copy(), "mod.big", &difference));
     EXPECT_NE(difference.find("img1"), std::string::npos) << difference;
 }
 
 TEST(Tree, AStreamLargerThanTheBudgetIsRefused) {
     TreeItem root;
     root.name = "big.bin";
-    root.stored = {0x10, 0xFB, 0xFF, 0xFF, 0xFF, 0x00};
+    root.stored = ownpiece({0x10, 0xFB, 0xFF, 0xFF, 0xFF, 0x00});
     TreeBudget budget;
     budget.bytes = 1 << 20;
     std::string error;

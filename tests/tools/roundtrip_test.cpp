@@ -25,7 +25,7 @@ using toolfixture::pixtool;
 TreeItem readtree(const Bytes& file, const char* name) {
     TreeItem root;
     root.name = name;
-    root.stored = file;
+    root.stored = ownpiece(file);
     TreeBudget budget;
     std::string error;
     EXPECT_TRUE(expandtree(root, true, budget, &error)) << error;
@@ -160,8 +160,8 @@ TEST(Pack, AChangedPictureIsReencodedAndOnlyTheLevelsAroundItPacked) {
 
     TreeItem before = readtree(fixture::moddedtree(), "mod.big");
     TreeItem after = readtree(u.out(), "mod.big");
-    EXPECT_EQ(child(&after, "list.c0")->stored, child(&before, "list.c0")->stored);
-    EXPECT_EQ(child(&after, "readme")->stored, child(&before, "readme")->stored);
+    EXPECT_EQ(child(&after, "list.c0")->stored.copy(), child(&before, "list.c0")->stored.copy());
+    EXPECT_EQ(child(&after, "readme")->stored.copy(), child(&before, "readme")->stored.copy());
     EXPECT_EQ(after.streamkind, 0x10);
     EXPECT_EQ(child(&after, "car.shp")->streamkind, 0x10);
     EXPECT_EQ(child(child(&after, "car.shp"), "img2")->data,
@@ -201,7 +201,7 @@ TEST(Replace, AnImageInAPackedShpInABigfInAStreamReadsBackAsThePicture) {
     TreeItem after = readtree(out, "mod.big");
     EXPECT_EQ(after.streamkind, 0x10);
     EXPECT_EQ(child(&after, "car.shp")->streamkind, 0x10);
-    EXPECT_EQ(child(&after, "list.c0")->stored, child(&before, "list.c0")->stored);
+    EXPECT_EQ(child(&after, "list.c0")->stored.copy(), child(&before, "list.c0")->stored.copy());
 
     // A 32-bit image takes any picture; any other file is stored as it is.
     const Bytes rgba = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
