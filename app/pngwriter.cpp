@@ -130,6 +130,11 @@ void writetofile(png_structp png, png_bytep data, png_size_t length) {
     sink->used += length;
 }
 
+void writetomemory(png_structp png, png_bytep data, png_size_t length) {
+    std::vector<uint8_t>* out = (std::vector<uint8_t>*)png_get_io_ptr(png);
+    out->insert(out->end(), data, data + length);
+}
+
 void flushnothing(png_structp) {}
 
 // A failure is the writer's result, not a line on standard error: libpng's own handler would
@@ -184,18 +189,17 @@ void writeimage(png_structp png, png_infop info, const PngImage& image, PngBlock
 
 // libpng reports its errors by a jump back here; nothing this frame holds changes after the
 // jump point, so nothing can be lost by the jump.
-bool encodeimage(png_structp png, png_infop info, PngSink* sink, const PngImage& image,
-                 PngBlocks* blocks) {
+bool encodeimage(png_structp png, png_infop info, void* output, png_rw_ptr write,
+                 const PngImage& image, PngBlocks* blocks) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_write_fn(png, sink, writetofile, flushnothing);
+    png_set_write_fn(png, output, write, flushnothing);
     writeimage(png, info, image, blocks);
     return true;
 }
 
-} // namespace
-
-int16_t writepngto(FileHandle* file, const uint8_t* pixels, int16_t width, int16_t height,
-                   int16_t depth, const PaletteEntry* palette, const uint8_t* alpha) {
+// The picture encoded through write, which takes libpng's output to wherever output says.
+bool encodepng(void* output, png_rw_ptr write, const uint8_t* pixels, int16_t width, int16_t height,
+               int16_t depth, const PaletteEntry* palette, const uint8_t* alpha) {
     if (!pixels || width <= 0 || height <= 0 || (depth != 1 && depth != 3)) return 0;
     if (depth == 1 && !palette) return 0;
     const bool withalpha = depth == 3 && usesalpha(alpha, (int64_t)width * height);
@@ -204,13 +208,30 @@ int16_t writepngto(FileHandle* file, const uint8_t* pixels, int16_t width, int16
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumponerror, ignorewarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     PngBlocks blocks = {nullptr, nullptr};
-    PngSink* sink = startsink(file);
-    const bool encoded = info && encodeimage(png, info, sink, image, &blocks) && flushsink(sink);
-    freemem(sink);
+    const bool encoded = info && encodeimage(png, info, output, write, image, &blocks);
     freemem(blocks.rowbuffer);
     if (png) png_free(png, blocks.colours);
     png_destroy_write_struct(&png, &info);
+    return encoded;
+}
+
+} // namespace
+
+int16_t writepngto(FileHandle* file, const uint8_t* pixels, int16_t width, int16_t height,
+                   int16_t depth, const PaletteEntry* palette, const uint8_t* alpha) {
+    PngSink* sink = startsink(file);
+    const bool encoded =
+        encodepng(sink, writetofile, pixels, width, height, depth, palette, alpha) &&
+        flushsink(sink);
+    freemem(sink);
     return encoded ? 1 : 0;
+}
+
+int16_t writepngbytes(std::vector<uint8_t>* out, const uint8_t* pixels, int16_t width,
+                      int16_t height, int16_t depth, const PaletteEntry* palette,
+                      const uint8_t* alpha) {
+    out->clear();
+    return encodepng(out, writetomemory, pixels, width, height, depth, palette, alpha) ? 1 : 0;
 }
 
 int16_t writepng(const char* filename, const uint8_t* pixels, int16_t width, int16_t height,

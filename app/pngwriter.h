@@ -1,7 +1,9 @@
 // The PNG writer of the export.
-// Public names: writepng, writepngto, PngRowWriter, startpngrows, writepngrows, endpngrows.
+// Public names: writepng, writepngto, writepngbytes, PngRowWriter, startpngrows, writepngrows,
+// endpngrows.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "formats/palette.h"
 #include "support/files.h"
@@ -16,6 +18,10 @@ int16_t writepngto(FileHandle* file, const uint8_t* pixels, int16_t width, int16
                    int16_t depth, const PaletteEntry* palette, const uint8_t* alpha);
 int16_t writepng(const char* filename, const uint8_t* pixels, int16_t width, int16_t height,
                  int16_t depth, const PaletteEntry* palette, const uint8_t* alpha);
+// The same file's bytes into out, for a caller that needs them as well as the file.
+int16_t writepngbytes(std::vector<uint8_t>* out, const uint8_t* pixels, int16_t width,
+                      int16_t height, int16_t depth, const PaletteEntry* palette,
+                      const uint8_t* alpha);
 
 // A 24-bit PNG (red, green, blue) written a band of rows at a time, for pictures too large to
 // hold whole. Null when the arguments are no picture or the header could not be written.

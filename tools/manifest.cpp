@@ -425,8 +425,17 @@ int16_t readmanifest(const std::string& text, Manifest* out, std::string* error)
 }
 
 std::string filehash(const uint8_t* bytes, size_t size) {
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (size_t i = 0; i < size; ++i)
+    // FNV-1a over 8-byte words (then the last bytes one at a time), with the product's high
+    // half folded in: eight times fewer steps than byte by byte, for folders of many megabytes.
+    uint64_t h = 0xCBF29CE484222325ull ^ size;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        memcpy(&word, bytes + i, 8);
+        h = (h ^ word) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    for (; i < size; ++i)
         h = (h ^ bytes[i]) * 0x100000001B3ull;
     char text[17];
     snprintf(text, sizeof text, "%016llx", (unsigned long long)h);

@@ -55,7 +55,7 @@ std::string writemanifest(const Manifest& manifest);
 // 1 on success; 0 with error set when the text is no manifest or a field is wrong.
 int16_t readmanifest(const std::string& text, Manifest* out, std::string* error);
 
-// A 64-bit FNV-1a hash of the bytes as 16 hexadecimal digits.
+// A 64-bit hash of the bytes (FNV-1a over 8-byte words) as 16 hexadecimal digits.
 std::string filehash(const uint8_t* bytes, size_t size);
 std::string tohex(const uint8_t* bytes, size_t size);
 // 0 when text is not an even number of hexadecimal digits.

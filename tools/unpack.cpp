@@ -57,15 +57,15 @@ bool startfolder(const std::string& path, std::string* error) {
 
 // The picture as the viewer shows it by default: the image's own palette, its transparent
 // index (if any) transparent.
-bool writepicture(const std::string& path, std::string* error) {
+bool writepicture(const std::string& path, Bytes* png, std::string* error) {
     PaletteEntry palette[paletteentries];
     memcpy(palette, decoded.palette, sizeof palette);
     const int32_t transparent = decoded.depth == 1 ? transparentindex(decoded) : -1;
     if (transparent >= 0) palette[transparent].alpha = 0;
-    if (writepng(path.c_str(), decoded.pixels, decoded.imgwidth, decoded.imgheight, decoded.depth,
-                 palette, decoded.alpha))
-        return true;
-    return fail(error, path + ": " + strerror(errno));
+    if (!writepngbytes(png, decoded.pixels, decoded.imgwidth, decoded.imgheight, decoded.depth,
+                       palette, decoded.alpha))
+        return fail(error, path + ": the picture could not be encoded");
+    return savefile(path, *png, error);
 }
 
 bool hasattached(const Bytes& record) {
@@ -86,7 +86,7 @@ bool writeimage(Unpacker& u, const std::string& dir, const std::string& base, En
     if (!decodeimage(entry)) return true; // listed as an image, but nothing to show
     item->png = uniquename(names, base, ".png");
     const std::string path = dir + "/" + item->png;
-    if (!writepicture(path, &u.error) || !readfilebytes(path, &u.scratch, &u.error)) return false;
+    if (!writepicture(path, &u.scratch, &u.error)) return false;
     item->pnghash = filehash(u.scratch.data(), u.scratch.size());
     item->kind = entry->kind;
     item->code = (entry->kind & recordshortheader) || record.empty() ? -1 : record[0];
