@@ -72,7 +72,8 @@ void BM_GridPageCached(benchmark::State& state) {
 BENCHMARK(BM_GridPageCached)->Unit(benchmark::kMillisecond);
 
 // Page Up and Page Down between the last two pages of a level of range(0) images, both
-// cached: what a paging key costs, the list panel and header lines included.
+// cached: what a paging key costs, the list panel and header lines included. The last page
+// holds 4 cells in the level of 20 and 6 in that of 2998.
 void BM_GridPagingKeys(benchmark::State& state) {
     fixture::AppScreen screen;
     Level level((int32_t)state.range(0), 64);
@@ -90,5 +91,19 @@ void BM_GridPagingKeys(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GridPagingKeys)->Arg(20)->Arg(2998)->Unit(benchmark::kMillisecond);
+
+// The grid's own part of a paging key in a level of range(0): the cached page of the last
+// 16 whole cells drawn, selected at its end, so that the same cells are drawn in both levels
+// and only the walk to the selection differs.
+void BM_GridLastWholePageCached(benchmark::State& state) {
+    fixture::AppScreen screen;
+    const int32_t count = (int32_t)state.range(0);
+    Level level(count, 64);
+    movemarks(level.images, (int16_t)(count / 16 * 16 - 1));
+    drawgrid(level.grid, level.images);
+    for (auto _ : state)
+        drawgrid(level.grid, level.images);
+}
+BENCHMARK(BM_GridLastWholePageCached)->Arg(20)->Arg(2998)->Unit(benchmark::kMillisecond);
 
 } // namespace
