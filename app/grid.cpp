@@ -59,85 +59,109 @@ void moveby(Grid* grid, EntryList* list, int32_t count) {
     showgrid(grid, list);
 }
 
-constexpr uint8_t scanf1 = 59;
-
-GridAction cursorkey(Grid* grid, EntryList* list, uint8_t scan, int16_t mods) {
-    if (scan == scanf1) {
-        showhelp();
-        return gridhandled;
-    }
-    const GridLayout layout = gridlayout();
-    struct Move {
-        uint8_t scan;
-        int32_t count;
-        bool arrow; // does nothing with Ctrl or Shift
-    };
-    const Move moves[] = {
-        {72, -layout.columns, true},
-        {80, layout.columns, true},
-        {75, -1, true},
-        {77, 1, true},
-        {71, -9999, false},
-        {79, 9999, false},
-        {73, -gridpagecells(), false},
-        {81, gridpagecells(), false},
-    };
-    for (const Move& m : moves)
-        if (m.scan == scan) {
-            if (!(m.arrow && (mods & (modshift | modctrl)))) moveby(grid, list, m.count);
-            break;
-        }
-    return gridhandled;
-}
-
-void redrawpictures(Grid* grid, EntryList* list) {
-    dropthumbnails(grid);
-    showgrid(grid, list);
-}
-
 GridAction enterkey(EntryList* list) {
     Entry* entry = findsel(list);
     if (entry->size < 0 || entry->openable) return gridenter;
     return viewableentry(entry) ? gridsingle : gridhandled;
 }
 
-GridAction character(Grid* grid, EntryList* list, uint8_t code) {
-    switch (code) {
-    case 13:
-        return enterkey(list);
-    case 8:
-        return gridback;
-    case 27:
-        return gridescape;
-    case 'g':
-        return gridsingle;
-    case '?':
-        showhelp();
-        return gridhandled;
-    case 't':
-    case 'T':
-        stepbackground();
-        redrawpictures(grid, list);
-        return gridhandled;
-    case 'p':
-    case 'P':
-        choosepalette(1);
-        redrawpictures(grid, list);
-        return gridhandled;
-    case 's':
-    case 'S':
-    case 'f':
-    case 'F':
-        return gridlistkey;
-    default:
-        return gridhandled;
-    }
+// The keys' actions; argument as the tables give it.
+typedef GridAction (*GridKey)(Grid* grid, EntryList* list, int32_t argument);
+
+GridAction entries(Grid* grid, EntryList* list, int32_t count) {
+    moveby(grid, list, count);
+    return gridhandled;
+}
+GridAction rows(Grid* grid, EntryList* list, int32_t direction) {
+    return entries(grid, list, direction * gridlayout().columns);
+}
+GridAction pages(Grid* grid, EntryList* list, int32_t direction) {
+    return entries(grid, list, direction * gridpagecells());
+}
+GridAction enter(Grid*, EntryList* list, int32_t) {
+    return enterkey(list);
+}
+GridAction answer(Grid*, EntryList*, int32_t action) {
+    return (GridAction)action;
+}
+GridAction help(Grid*, EntryList*, int32_t) {
+    showhelp();
+    return gridhandled;
+}
+GridAction background(Grid* grid, EntryList* list, int32_t) {
+    stepbackground();
+    dropthumbnails(grid);
+    showgrid(grid, list);
+    return gridhandled;
+}
+GridAction palette(Grid* grid, EntryList* list, int32_t) {
+    choosepalette(1);
+    dropthumbnails(grid);
+    showgrid(grid, list);
+    return gridhandled;
 }
 
-// The first slot of the page that holds the selection.
-int32_t pagestart(EntryList* list) {
-    const int32_t page = gridpagecells();
-    return (selectedslot(list) - 1) / page * page + 1;
+// Scan codes of the PC keyboard, as the list's table has them.
+struct GridKeyBinding {
+    uint8_t scancode;
+    GridKey action;
+    int32_t argument;
+    bool plainonly; // does nothing with Ctrl or Shift
+};
+
+const GridKeyBinding gridkeys[] = {
+    {72, rows, -1, true},        // Up
+    {80, rows, 1, true},         // Down
+    {75, entries, -1, true},     // Left
+    {77, entries, 1, true},      // Right
+    {71, entries, -9999, false}, // Home
+    {79, entries, 9999, false},  // End
+    {73, pages, -1, false},      // Page Up
+    {81, pages, 1, false},       // Page Down
+    {59, help, 0, false},        // F1
+};
+
+struct GridCharBinding {
+    uint8_t code;
+    GridKey action;
+    int32_t argument;
+};
+
+// + and - (zoom) are not here: they do nothing in the grid.
+const GridCharBinding gridcharacters[] = {
+    {13, enter, 0},
+    {8, answer, gridback},
+    {27, answer, gridescape},
+    {'g', answer, gridsingle},
+    {'?', help, 0},
+    {'t', background, 0},
+    {'T', background, 0},
+    {'p', palette, 0},
+    {'P', palette, 0},
+    {'s', answer, gridlistkey},
+    {'S', answer, gridlistkey},
+    {'f', answer, gridlistkey},
+    {'F', answer, gridlistkey},
+};
+
+GridAction cursorkey(Grid* grid, EntryList* list, uint8_t scan, int16_t mods) {
+    for (const GridKeyBinding& k : gridkeys)
+        if (k.scancode == scan) {
+            if (k.plainonly && (mods & (modshift | modctrl))) return gridhandled;
+            return k.action(grid, list, k.argument);
+        }
+    return gridhandled;
+}
+
+GridAction character(Grid* grid, EntryList* list, uint8_t code) {
+    for (const GridCharBinding& c : gridcharacters)
+        if (c.code == code) return c.action(grid, list, c.argument);
+    return gridhandled;
+}
+
+// The first slot of the page of page cells that holds slot.
+int32_t pagestart(int32_t slot, int32_t page) {
+    return (slot - 1) / page * page + 1;
 }
 
 // Selects the entry at slot, as the keys would, remembering it for a double click.
@@ -153,7 +177,8 @@ GridAction leftdown(Grid* grid, EntryList* list, PointerArea area) {
         return clickslot(grid, list, entry ? (int32_t)(entry - list->slots) : 0);
     }
     const int32_t cell = gridcellat(input.pointerx, input.pointery);
-    return clickslot(grid, list, cell < 0 ? 0 : pagestart(list) + cell);
+    return clickslot(grid, list,
+                     cell < 0 ? 0 : pagestart(selectedslot(list), gridpagecells()) + cell);
 }
 
 // The second click acts as Enter on what the first one selected.
@@ -237,7 +262,7 @@ namespace {
 void drawpage(Grid* grid, EntryList* list, int32_t selected) {
     const GridLayout layout = gridlayout();
     const int32_t page = layout.columns * layout.rows;
-    const int32_t first = (selected - 1) / page * page + 1;
+    const int32_t first = pagestart(selected, page);
     const Backdrop backdrop = viewbackdrop();
     const CellColours colours = cellcolours(orderbgr);
     const size_t stride = (size_t)viewercell.width * 3;
