@@ -256,3 +256,37 @@ TEST(PlayScreen, DroppedFoldersAndFiles) {
 }
 
 } // namespace
+
+namespace {
+
+// Keys typed in one burst all arrive, repeated letters too; a press and release that come
+// together are a click; bad scale words and storms are clamped, never a crash or a hang.
+TEST(PlayScreen, BurstsArriveWholeAndBadInputIsClamped) {
+    TempDir dir;
+    dir.file("pics.shp", shp("GIMX", {{"BALL", wideimage(8, 8)}}));
+    auto r = play(dir,
+                  "move 320 240\nchar enter\nchar s\nburst text hello; char enter\n"
+                  "char s\nburst text sky; key left; key left; text ooo; char enter\n",
+                  ".");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/BALLhello.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/BALLsoooky.png"))
+        << "every key of the burst, in order";
+    // A message box's OK under the pointer, clicked with press and release at one wait.
+    auto click =
+        play(dir, "move 320 240\nchar enter\nchar s\nchar esc\nburst click 320 240\n", ". -pcx");
+    EXPECT_EQ(click.status, 0) << click.err;
+    for (const char* words : {"-scale 0 .", "-scale 99 .", "-scale x .", "-scale"}) {
+        auto bad =
+            play(dir, "wheel 100 100 32767\nwheel 400 200 -32768\nresize 1 1\nshot s.png\n", words);
+        EXPECT_EQ(bad.status, 0) << words << bad.err;
+        EXPECT_NE(bad.err.find("pixscope: "), std::string::npos) << words;
+        EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << words << bad.err;
+    }
+    auto script = play(dir, "resize 0 5\n", ".");
+    EXPECT_EQ(script.status, 1);
+    EXPECT_NE(script.err.find("resize needs a width and a height from 1 to 8192"),
+              std::string::npos);
+}
+
+} // namespace
