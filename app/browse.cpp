@@ -419,7 +419,10 @@ Outcome run(Level& level) {
         int16_t got = getkey(&ch, &mods);
         int16_t step = (mods & modshift) ? 4 : 1;
         Outcome outcome = keepgoing;
-        if (ingrid(level))
+        // A drop is the same in the grid and in the single view.
+        if (got == -1 && input.event == msgdrop)
+            outcome = drop(level, 0, step);
+        else if (ingrid(level))
             outcome = gridkey(level, got, ch, mods, step);
         else if (got == 0)
             outcome = character(level, ch, step);

@@ -239,7 +239,8 @@ TEST(PlayScreen, DroppedFoldersAndFiles) {
                       "/tree/d1/inner1/none.txt\nchar enter\n"
                       "title t7.txt\n"
                       "char s\ndrop " +
-                      dir.path + "/tree\nchar esc\ntitle t8.txt\n",
+                      dir.path + "/tree\nchar esc\ntitle t8.txt\n" + "char g\ndrop " + other +
+                      "/sub\ntitle t9.txt\n",
                   "tree");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(textof(dir, "t1.txt"), "PIXSCOPE 0.32 \u2014 tree \u203A d1\n");
@@ -252,6 +253,7 @@ TEST(PlayScreen, DroppedFoldersAndFiles) {
     EXPECT_EQ(textof(dir, "t6.txt"), textof(dir, "t5.txt"));
     EXPECT_EQ(textof(dir, "t7.txt"), textof(dir, "t5.txt"));
     EXPECT_EQ(textof(dir, "t8.txt"), textof(dir, "t5.txt")) << "a drop on a dialog is ignored";
+    EXPECT_EQ(textof(dir, "t9.txt"), "PIXSCOPE 0.32 \u2014 sub\n") << "a drop on the grid";
     EXPECT_EQ(r.err.find("ended before"), std::string::npos) << r.err;
 }
 
