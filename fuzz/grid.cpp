@@ -11,28 +11,14 @@
 #include <vector>
 
 #include "app/grid.h"
-#include "app/layout.h"
 #include "app/thumbs.h"
 #include "app/view.h"
 #include "formats/image.h"
-#include "formats/source.h"
-#include "platform/backend.h"
-#include "platform/headless.h"
-#include "screen/display.h"
+#include "fuzz/appfixture.h"
 #include "screen/framebuffer.h"
 #include "support/memory.h"
 
 namespace {
-
-void opencompactdisplay() {
-    headlessreset(nullptr);
-    platformselect(platformheadless);
-    registerwindowclass();
-    opendisplay(1, displaycompact);
-    setlayout();
-    // What is under test is what the cells write, not the presentation of whole screens.
-    framebuffer.displayready = 0;
-}
 
 // A container entry holding the record, opened by hand, with three items in a list.
 struct Items {
@@ -40,14 +26,7 @@ struct Items {
     EntryList* items;
     Items(const uint8_t* record, size_t size, uint8_t kind, const char* name)
         : outer(newlist()), items(newlist()) {
-        Entry* container = listentry(outer, 1);
-        SETTEXT(container->name, "fuzz.shp");
-        container->size = (int32_t)size;
-        EntrySource* source = (EntrySource*)allocblock((int32_t)sizeof(EntrySource));
-        source->data = (uint8_t*)allocblock((int32_t)size);
-        if (size) memcpy(source->data, record, size);
-        source->size = (int32_t)size;
-        container->source = source;
+        Entry* container = memorycontainer(outer, record, size);
         const char* names[] = {name[0] ? name : "pic", "!pal", "pal2"};
         for (int32_t i = 0; i < 3; ++i) {
             Entry* item = listentry(items, i + 1);

@@ -9,44 +9,22 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/layout.h"
 #include "app/listpanel.h"
 #include "app/palettefiles.h"
 #include "app/view.h"
 #include "formats/image.h"
-#include "formats/source.h"
-#include "platform/backend.h"
-#include "platform/headless.h"
-#include "screen/display.h"
+#include "fuzz/appfixture.h"
 #include "screen/framebuffer.h"
 #include "support/memory.h"
 
 namespace {
-
-void opencompactdisplay() {
-    headlessreset(nullptr);
-    platformselect(platformheadless);
-    registerwindowclass();
-    opendisplay(1, displaycompact);
-    setlayout();
-    // Presenting copies whole screens and would take most of every run; what is under test
-    // is what the view and the panel write into the framebuffer.
-    framebuffer.displayready = 0;
-}
 
 // A container entry whose whole data is the record, opened by hand, with the item in a list.
 struct Item {
     EntryList* outer;
     EntryList* items;
     Item(const uint8_t* record, size_t size, uint8_t kind) : outer(newlist()), items(newlist()) {
-        Entry* container = listentry(outer, 1);
-        SETTEXT(container->name, "fuzz.shp");
-        container->size = (int32_t)size;
-        EntrySource* source = (EntrySource*)allocblock((int32_t)sizeof(EntrySource));
-        source->data = (uint8_t*)allocblock((int32_t)size);
-        if (size) memcpy(source->data, record, size);
-        source->size = (int32_t)size;
-        container->source = source;
+        Entry* container = memorycontainer(outer, record, size);
         Entry* item = listentry(items, 1);
         SETTEXT(item->name, "pic");
         SETTEXT(item->path, "fuzz.shp");
