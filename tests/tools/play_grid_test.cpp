@@ -34,11 +34,17 @@ const int32_t white = rgb(255, 255, 255), brown = rgb(100, 50, 0), blue = rgb(0,
 // area of 103 x 106 two pixels in.
 constexpr int32_t viewleft = 212, cellw = 107, cellh = 120, areaw = 103, areah = 106;
 
-int32_t cellx(int32_t i) {
-    return viewleft + i % 16 % 4 * cellw;
+// Where the cells of a page lie in a shot.
+struct Layout {
+    int32_t left = viewleft, top = 0, columns = 4, rows = 4;
+};
+
+// Cell i of its page.
+int32_t cellx(int32_t i, const Layout& l = {}) {
+    return l.left + i % (l.columns * l.rows) % l.columns * cellw;
 }
-int32_t celly(int32_t i) {
-    return i % 16 / 4 * cellh;
+int32_t celly(int32_t i, const Layout& l = {}) {
+    return l.top + i % (l.columns * l.rows) / l.columns * cellh;
 }
 
 PngFile shot(const TempDir& dir, const std::string& name) {
@@ -54,17 +60,17 @@ std::string headerstart(const PngFile& png, const std::string& text) {
 }
 
 // The cell's name line: white on black, cut to 17 characters.
-std::string cellname(const PngFile& png, int32_t i, const std::string& name) {
-    return fixture::textdiff(shotpixels(png), cellx(i) + 3, celly(i) + 2 + areah,
-                             name.substr(0, 17), white, black, cellx(i) + 2, areaw);
+std::string cellname(const PngFile& png, int32_t i, const std::string& name, const Layout& l = {}) {
+    return fixture::textdiff(shotpixels(png), cellx(i, l) + 3, celly(i, l) + 2 + areah,
+                             name.substr(0, 17), white, black, cellx(i, l) + 2, areaw);
 }
 
 // Which cell of the page carries the frame; -1 when none does, -2 when more than one.
-int32_t framedcell(const PngFile& png) {
+int32_t framedcell(const PngFile& png, const Layout& l = {}) {
     int32_t found = -1;
-    for (int32_t i = 0; i < 16; ++i) {
-        bool framed = shotpixel(png, cellx(i), celly(i)) == blue &&
-                      shotpixel(png, cellx(i) + cellw - 1, celly(i) + cellh - 1) == blue;
+    for (int32_t i = 0; i < l.columns * l.rows; ++i) {
+        bool framed = shotpixel(png, cellx(i, l), celly(i, l)) == blue &&
+                      shotpixel(png, cellx(i, l) + cellw - 1, celly(i, l) + cellh - 1) == blue;
         if (framed) found = found == -1 ? i : -2;
     }
     return found;
@@ -454,20 +460,11 @@ TEST(PlayGrid, HoldsTheCellsThatFitAndPagesByThem) {
         for (const Expect& e : {Expect{"first", 0, 1}, Expect{"page", 0, 1 + page},
                                 Expect{"down", c.columns, 1 + page}}) {
             PngFile png = shot(dir, e.shot);
-            int32_t framed = -1;
-            for (int32_t i = 0; i < page + c.columns; ++i) {
-                const int32_t x = c.left + i % c.columns * cellw, y = c.top + i / c.columns * cellh;
-                if (shotpixel(png, x, y) == blue &&
-                    shotpixel(png, x + cellw - 1, y + cellh - 1) == blue)
-                    framed = framed == -1 ? i : -2;
-            }
-            EXPECT_EQ(framed, e.cell) << c.words << " " << e.shot;
+            const Layout layout = {c.left, c.top, c.columns, c.rows};
+            EXPECT_EQ(framedcell(png, layout), e.cell) << c.words << " " << e.shot;
             char name[16];
             snprintf(name, sizeof name, "%04d", e.first);
-            EXPECT_EQ(fixture::textdiff(shotpixels(png), c.left + 3, c.top + 2 + areah, name, white,
-                                        black, c.left + 2, areaw),
-                      "")
-                << c.words << " " << e.shot;
+            EXPECT_EQ(cellname(png, 0, name, layout), "") << c.words << " " << e.shot;
             // Nothing is drawn below the last row or right of the last column.
             EXPECT_EQ(shotpixel(png, c.left + 50, c.top + c.rows * cellh + 5), black) << c.words;
             if (c.left + c.columns * cellw + 5 < (int32_t)png.width) {
