@@ -475,4 +475,26 @@ TEST(PlayGrid, HoldsTheCellsThatFitAndPagesByThem) {
     }
 }
 
+// s and f act on the selected cell's entry through the list's dialogs; the grid comes back.
+TEST(PlayGrid, ExportKeysActOnTheSelectedCell) {
+    TempDir dir;
+    const Bytes face = shprecord(0x7B, 4, 3, Bytes(12, 60));
+    dir.file("pics.shp",
+             shp("GIMX", {{"A0", shprecord(0x7B, 4, 3, Bytes(12, 1))}, {"FACE", face}}));
+    auto r = play(dir,
+                  "move 320 240\nchar enter\nchar g\nkey right\nshot before.png\n"
+                  "char s\ntext 1\nchar enter\nshot afterpng.png\n"
+                  "char f\ntext 2\nchar enter\nshot afterraw.png\n",
+                  ".");
+    ASSERT_EQ(r.status, 0) << r.err;
+    PngFile before = shot(dir, "before");
+    EXPECT_EQ(framedcell(before), 1);
+    EXPECT_TRUE(samepicture(before, shot(dir, "afterpng")));
+    EXPECT_TRUE(samepicture(before, shot(dir, "afterraw")));
+    const PngFile written = fixture::readpng(dir.path + "/FACE1.png");
+    ASSERT_TRUE(written.ok);
+    EXPECT_EQ(written.samples, Bytes(12, 60));
+    EXPECT_EQ(fixture::readfile(dir.path + "/FACE2"), face);
+}
+
 } // namespace
