@@ -35,7 +35,8 @@ int pack(int argc, char** argv, std::vector<uint8_t> (*encode)(const uint8_t*, s
     const char* in = args.operands[0];
     const char* out = args.operands[1];
     std::vector<uint8_t> data;
-    if (!readall(in, data)) return toolerror("cannot read '%s'", in);
+    errno = 0;
+    if (!readall(in, data)) return toolerror("%s: %s", in, strerror(errno ? errno : EIO));
     if (data.size() > 0xFFFFFF)
         return toolerror("'%s' is larger than a stream can hold (16,777,215 bytes)", in);
     std::vector<uint8_t> packed = encode(data.data(), data.size());

@@ -2,6 +2,7 @@
 // one event a line. Each event reaches the program only when it waits for input, in the steps
 // a person's hands would make (a key goes down, then up), and a shot is taken when the
 // program next waits, so a script reads like what someone did and saw.
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -368,7 +369,7 @@ bool parseline(const Parse& p, const std::string& text) {
 
 bool readscript(const char* name, std::string* text) {
     FILE* file = fopen(name, "rb");
-    if (!file) return toolerror("cannot read script '%s'", name), false;
+    if (!file) return toolerror("cannot read script '%s': %s", name, strerror(errno)), false;
     char chunk[65536];
     size_t n;
     while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) {

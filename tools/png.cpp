@@ -58,7 +58,8 @@ int16_t writeto(const PngOptions& o, FileHandle* file) {
 }
 
 int writeimage(const PngOptions& o) {
-    if (o.pcx && decoded.depth != 1) return toolerror("Only PNG supports 24 bit images");
+    if (o.pcx && decoded.depth != 1)
+        return toolerror("%s: Only PNG supports 24 bit images", o.output);
     const bool out = tostandardoutput(o);
     const char* shown = out ? "standard output" : o.output;
     FileHandle* file = out ? filestandardoutput() : fileopen(o.output, 1);

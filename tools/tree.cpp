@@ -404,13 +404,15 @@ template <typename Idle> JobOutcome takeoutcome(Board& board, size_t i, Idle idl
 
 // Prints each outcome as it comes in list order: a line per file written on standard output,
 // failures kept for the end. Returns the failures.
-std::vector<std::string> report(const Plan& plan, Board& board, size_t* written) {
+// fetch(i, idle) gives job i's outcome, calling idle while it waits.
+template <typename Fetch>
+std::vector<std::string> report(const Plan& plan, Fetch fetch, size_t* written) {
     Progress progress = {isatty(STDERR_FILENO) != 0, std::chrono::steady_clock::now(), {}};
     std::vector<std::string> failures;
     const size_t total = plan.jobs.size();
     for (size_t i = 0; i < total; ++i) {
-        const JobOutcome outcome = takeoutcome(
-            board, i, [&] { showprogress(progress, i, total, failures.size(), false); });
+        const JobOutcome outcome =
+            fetch(i, [&] { showprogress(progress, i, total, failures.size(), false); });
         if (outcome.written) {
             printf("%s\n", plan.jobs[i].path.c_str());
             ++*written;
@@ -421,6 +423,35 @@ std::vector<std::string> report(const Plan& plan, Board& board, size_t* written)
     }
     fflush(stdout);
     if (progress.shown) fprintf(stderr, "\r\033[K");
+    return failures;
+}
+
+// One thread: the jobs run in order where they are printed, with nothing handed between threads.
+std::vector<std::string> runinline(const Plan& plan, size_t* written) {
+    Worker w;
+    std::vector<std::string> failures = report(
+        plan,
+        [&](size_t i, auto) {
+            JobOutcome outcome;
+            runjob(w, plan, i, &outcome);
+            return outcome;
+        },
+        written);
+    closelevel(w);
+    return failures;
+}
+
+std::vector<std::string> runthreads(const Plan& plan, int32_t threads, size_t* written) {
+    Board board;
+    board.outcomes.resize(plan.jobs.size());
+    splitjobs(board, plan.jobs.size(), (size_t)threads);
+    std::vector<std::thread> pool;
+    for (int32_t t = 0; t < threads; ++t)
+        pool.emplace_back(work, &plan, &board, (size_t)t);
+    std::vector<std::string> failures = report(
+        plan, [&](size_t i, auto idle) { return takeoutcome(board, i, idle); }, written);
+    for (std::thread& t : pool)
+        t.join();
     return failures;
 }
 
@@ -461,18 +492,11 @@ int exporttree(const TreeOptions& options) {
     }
     makefolders(plan);
 
-    Board board;
-    board.outcomes.resize(plan.jobs.size());
     const int32_t threads = std::max<int32_t>(
         1, std::min<int64_t>({options.threads, mostthreads, (int64_t)plan.jobs.size()}));
-    std::vector<std::thread> pool;
-    splitjobs(board, plan.jobs.size(), (size_t)threads);
-    for (int32_t t = 0; t < threads; ++t)
-        pool.emplace_back(work, &plan, &board, (size_t)t);
     size_t written = 0;
-    const std::vector<std::string> failures = report(plan, board, &written);
-    for (std::thread& t : pool)
-        t.join();
+    const std::vector<std::string> failures =
+        threads == 1 ? runinline(plan, &written) : runthreads(plan, threads, &written);
     for (const std::string& f : failures)
         fprintf(stderr, "%s\n", f.c_str());
     fprintf(stderr, "%zu files written, %zu failed, in %s\n", written, failures.size(),

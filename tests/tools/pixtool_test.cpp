@@ -141,7 +141,8 @@ TEST(Pixtool, ErrorsAreOneLineOnStandardErrorWithExitCodeOne) {
         {"list " + dir.path + " nothing", "no such item 'nothing'"},
         {"list " + junk, "'junk.10fb' is no container"},
         {"cat " + dir.path, "a directory has no bytes"},
-        {"pack10fb " + dir.path + "/missing " + dir.path + "/out", "cannot read"},
+        {"pack10fb " + dir.path + "/missing " + dir.path + "/out",
+         dir.path + "/missing: No such file or directory"},
     };
     for (const Case& c : cases) {
         auto r = pixtool(c.words);
