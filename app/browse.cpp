@@ -108,6 +108,13 @@ const Level* running = nullptr;
 StartPlace dropped;
 bool droppending = false;
 
+// A folder level's name in the title: the last part of its absolute path, so that "." and ".."
+// name the folder they stand for.
+std::string levelfolder(const Level& level) {
+    char absolute[4096];
+    return foldername(absolutepath(level.path, absolute, sizeof absolute) ? absolute : level.path);
+}
+
 // The title names the top level's folder, then each entered folder or container.
 void showtitle(const Level& level) {
     constexpr int32_t mostnames = 256;
@@ -464,7 +471,7 @@ int16_t browselevel(const char* path, Entry* container, const char* select) {
         if (!level.list) break;
         keepviewerpart(level.list, level.container ? level.container->name : level.path);
         shown = 1;
-        level.name = level.container ? std::string(level.container->name) : foldername(level.path);
+        level.name = level.container ? std::string(level.container->name) : levelfolder(level);
         level.clicked = nullptr;
         level.dragging = 0;
         Entry* first = listentry(level.list, 1);
