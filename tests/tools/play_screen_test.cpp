@@ -178,6 +178,9 @@ TEST(PlayScreen, TheTitleSaysWhereAndTheZoom) {
     EXPECT_EQ(textof(dir, "t4.txt"),
               "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1/2\u00D7\n");
     EXPECT_EQ(textof(dir, "t5.txt"), "PIXSCOPE 0.32 \u2014 data\n");
+    auto dot = play(dir, "title t6.txt\n", "data/.");
+    ASSERT_EQ(dot.status, 0) << dot.err;
+    EXPECT_EQ(textof(dir, "t6.txt"), "PIXSCOPE 0.32 \u2014 data\n") << "the folder . stands for";
 }
 
 // F1 or ? draws the card over the view; the next key or click removes it and does nothing
