@@ -295,3 +295,32 @@ TEST(PlayScreen, BurstsArriveWholeAndBadInputIsClamped) {
 }
 
 } // namespace
+
+namespace {
+
+// The message box's OK is clicked at its place on the client area at scale 2, in a window
+// and full screen (picture at (320, 60), the layout 20 pixels into it).
+TEST(PlayScreen, DialogsWorkAtEveryScale) {
+    TempDir sky;
+    sky.file("sky.shp", shp("GIMX", {{"SKY", toolfixture::image32()}}));
+    struct Case {
+        const char* words;
+        int32_t x, y; // UI (320, 240) on the client area
+    };
+    const Case cases[] = {
+        {"-desktop 1920x1080 . -pcx", 640, 480},
+        {"-desktop 1920x1080 -fullscreen . -pcx", 320 + 2 * (20 + 320), 60 + 2 * 240},
+    };
+    for (const Case& c : cases) {
+        const std::string at = std::to_string(c.x) + " " + std::to_string(c.y);
+        auto r = play(sky,
+                      "move " + at + "\nchar enter\nshot before.png\nchar s\nchar enter\n" +
+                          "shot box.png\nclick " + at + "\nshot after.png\n",
+                      c.words);
+        EXPECT_EQ(r.status, 0) << c.words << r.err;
+        EXPECT_NE(shotbytes(sky, "box"), shotbytes(sky, "before")) << c.words;
+        EXPECT_EQ(shotbytes(sky, "after"), shotbytes(sky, "before")) << c.words;
+    }
+}
+
+} // namespace
