@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/backendops.h"
-#include "platform/pixelcopy.h"
 #include "platform/presenter.h"
 
 namespace {

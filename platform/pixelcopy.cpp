@@ -47,11 +47,3 @@ void convertrow(const uint8_t* source, uint8_t* target, int32_t count, int32_t b
         if (bytes == 4) target[3] = (uint8_t)(v >> 24);
     }
 }
-
-void copybgrto32(const uint8_t* source, int32_t sourcepitch, uint8_t* target, int32_t targetpitch,
-                 int32_t width, int32_t height, const uint32_t masks[3]) {
-    const int32_t rs = maskshift(masks[0]), gs = maskshift(masks[1]), bs = maskshift(masks[2]);
-    for (int32_t y = 0; y < height; y++)
-        convertrow(source + (size_t)y * (size_t)sourcepitch,
-                   target + (size_t)y * (size_t)targetpitch, width, 4, rs, gs, bs);
-}

@@ -1,7 +1,7 @@
 // The pixel conversion that presentation makes on every back-end: rows of 3-byte pixels
 // (blue, green, red) into a 24- or 32-bit layout whose channel masks place 8-bit values.
 //
-// Public names: maskshift, convertrow, copybgrto32.
+// Public names: maskshift, convertrow.
 #pragma once
 #include <cstdint>
 
@@ -12,7 +12,3 @@ int32_t maskshift(uint32_t mask);
 // first.
 void convertrow(const uint8_t* source, uint8_t* target, int32_t count, int32_t bytes, int32_t rs,
                 int32_t gs, int32_t bs);
-
-// A rectangle into a picture of 32-bit pixels in the host's byte order.
-void copybgrto32(const uint8_t* source, int32_t sourcepitch, uint8_t* target, int32_t targetpitch,
-                 int32_t width, int32_t height, const uint32_t masks[3]);
