@@ -33,7 +33,7 @@ fi
 # Microseconds of one run of the command, its output thrown away.
 elapsed() {
     local start=$EPOCHREALTIME
-    taskset -c "$core" "$@" >/dev/null
+    taskset -c "$core" "$@" >/dev/null 2>&1
     local end=$EPOCHREALTIME
     echo $(((${end/./} - ${start/./})))
 }

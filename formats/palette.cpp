@@ -112,14 +112,6 @@ bool isdirectory(const Entry& item) {
     return item.size == -1 && !item.parent;
 }
 
-Entry* findpaletteitem(Entry* entry) {
-    Entry* first = liststart(entry);
-    const char* imagetail = entry->name[0] ? entry->name + 1 : "";
-    for (Pass pass : passes)
-        for (Entry* item = first; item->name[0]; ++item)
-            if (!isdirectory(*item) && pass(*item, imagetail)) return item;
-    return nullptr;
-}
 
 bool isimagecode(uint8_t code) {
     return code == 0x78 || code == 0x7B;
@@ -151,6 +143,15 @@ int16_t findpaletteto(Entry* entry, PaletteEntry* target, PaletteName name) {
     convertpaletteto(target, record, size, name);
     freeblock(record);
     return 1;
+}
+
+Entry* findpaletteitem(Entry* entry) {
+    Entry* first = liststart(entry);
+    const char* imagetail = entry->name[0] ? entry->name + 1 : "";
+    for (Pass pass : passes)
+        for (Entry* item = first; item->name[0]; ++item)
+            if (!isdirectory(*item) && pass(*item, imagetail)) return item;
+    return nullptr;
 }
 
 int16_t findpalette(Entry* entry, PaletteEntry* target) {

@@ -1,6 +1,7 @@
 // Palette records: conversion of their entry codings into the program's palette, and the
 // search for a palette among the items of an image's container.
-// Public names: PaletteEntry, paletteentries, convertpalette, findpalette, loadpaletteitem,
+// Public names: PaletteEntry, paletteentries, convertpalette, findpalette, findpaletteitem,
+// loadpaletteitem,
 // setfilepalette, setownpalette, greyramp, PaletteName, palettelabelsize, convertpaletteto,
 // findpaletteto.
 #pragma once
@@ -39,6 +40,8 @@ int16_t convertpaletteto(PaletteEntry* target, const uint8_t* record, int32_t bo
 // Looks among the items of the list holding entry (entry included) for a palette item and
 // converts the first one found into target. 0 when none was found; target is then unchanged.
 int16_t findpalette(Entry* entry, PaletteEntry* target);
+// The item findpalette takes its palette from, or null when it finds none.
+Entry* findpaletteitem(Entry* entry);
 // findpalette for any image record (see convertpaletteto).
 int16_t findpaletteto(Entry* entry, PaletteEntry* target, PaletteName name);
 

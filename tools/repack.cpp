@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include "formats/source.h"
@@ -111,6 +112,25 @@ bool packfileitem(Packer& p, const std::string& dir, const ManifestItem& item, I
     return true;
 }
 
+// A palette that several pictures give anew is re-encoded once; pictures that disagree about
+// it, or a palette item whose own file changed too, are an error.
+bool sharepalette(Packer& p, EntryList* list, const ContainerLayout& layout,
+                  const PaletteChange& change, const std::string& png,
+                  const std::vector<ItemState>& states,
+                  std::map<size_t, std::pair<Bytes, std::string>>& palettes) {
+    const size_t index = layoutindexof(list, layout, change.item);
+    if (index >= states.size()) return fail(&p.error, png + ": its palette item is not listed");
+    const std::string name = change.item->name;
+    if (states[index].changed || states[index].recode)
+        return fail(&p.error, png + ": the palette '" + name + "' changed as a file too");
+    auto known = palettes.find(index);
+    if (known != palettes.end() && known->second.first != change.record)
+        return fail(&p.error, known->second.second + " and " + png +
+                                  " disagree about the palette '" + name + "'");
+    palettes[index] = {change.record, png};
+    return true;
+}
+
 // Re-encodes the records whose pictures changed, in the level as it now stands, so that each
 // picture is matched against the palette the viewer gives its image.
 bool recodeimages(Packer& p, const std::string& dir, const Manifest& m, ContainerLayout& layout,
@@ -121,6 +141,8 @@ bool recodeimages(Packer& p, const std::string& dir, const Manifest& m, Containe
     MemoryFile* file = new MemoryFile;
     openmemoryfile(file, level.data(), level.size(), shownname(m.container).c_str());
     EntryList* list = opencontainer(&file->top);
+    // Palette items re-encoded by --palette: their new record and the picture that gave it.
+    std::map<size_t, std::pair<Bytes, std::string>> palettes;
     bool ok = true;
     for (size_t i = 0; ok && i < states.size(); ++i) {
         if (!states[i].recode) continue;
@@ -131,10 +153,16 @@ bool recodeimages(Packer& p, const std::string& dir, const Manifest& m, Containe
             break;
         }
         Bytes record;
-        ok = recordfrompng(entry, states[i].data, png, p.options, &record, &p.error);
+        PaletteChange change;
+        ok = recordfrompng(entry, states[i].data, png, p.options, &record, &change, &p.error);
         states[i].data = record;
         states[i].changed = true;
+        if (ok && change.item) ok = sharepalette(p, list, layout, change, png, states, palettes);
         closeentry(entry);
+    }
+    for (auto& [index, palette] : palettes) {
+        states[index].data = std::move(palette.first);
+        states[index].changed = true;
     }
     freelist(list);
     closememoryfile(file);
@@ -280,6 +308,7 @@ bool findreplaced(TreeItem& root, const std::vector<char*>& words, Replacement* 
 // item, its record re-encoded from the picture.
 bool replacedbytes(const Replacement& r, const char* with, const Bytes& file,
                    const RecodeOptions& options, Bytes* out, std::string* error) {
+    TreeBudget budget;
     *out = file;
     if (!ispngfile(file)) return true;
     TreeItem& level = *r.parent;
@@ -288,7 +317,20 @@ bool replacedbytes(const Replacement& r, const char* with, const Bytes& file,
     EntryList* list = opencontainer(&memory->top);
     Entry* entry = listedentry(list, level.inner->layout, r.index);
     bool ok = true;
-    if (entry && entry->kind) ok = recordfrompng(entry, r.item->data, with, options, out, error);
+    PaletteChange change;
+    if (entry && entry->kind)
+        ok = recordfrompng(entry, r.item->data, with, options, out, &change, error);
+    // A palette item of the container given anew by --palette is replaced too.
+    if (ok && change.item) {
+        const size_t index = layoutindexof(list, level.inner->layout, change.item);
+        ok = index < level.inner->items.size() || fail(error, "its palette item is not listed");
+        TreeItem* palette = ok ? &level.inner->items[index] : nullptr;
+        ok = ok && expanditem(*palette, false, budget, error);
+        if (ok) {
+            palette->data = change.record;
+            palette->changed = true;
+        }
+    }
     freelist(list);
     closememoryfile(memory);
     delete memory;

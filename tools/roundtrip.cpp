@@ -1,5 +1,6 @@
 #include "tools/roundtrip.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -7,7 +8,9 @@
 #include "app/pngreader.h"
 #include "formats/image.h"
 #include "formats/records.h"
+#include "formats/source.h"
 #include "support/files.h"
+#include "support/memory.h"
 #include "support/nametext.h"
 
 namespace {
@@ -118,17 +121,50 @@ bool indicesof(const PngImage& png, const DecodedImage& old, const std::string& 
 }
 
 // The attached palette record coded anew from the picture's palette, in its own code.
-bool recodepalette(const PngImage& png, ImageRecord* r, const std::string& path, bool lossy,
-                   std::string* error) {
-    if (!png.indexed) return fail(error, path + ": --palette needs a picture with a palette");
-    if (r->attached.empty())
-        return fail(error, path + ": the image has no attached palette for --palette to change");
+bool recodeattached(const PngImage& png, ImageRecord* r, const std::string& path, bool lossy,
+                    std::string* error) {
     std::string why;
     Bytes record = writepaletterecord(r->attached[0], png.palette.data(),
                                       (int32_t)png.palette.size(), r->attached, lossy, &why);
     if (record.empty()) return fail(error, path + ": " + why);
     r->attached = record;
     return true;
+}
+
+// The palette item the viewer found for the image, coded anew in its own code.
+bool recodeitem(const PngImage& png, Entry* entry, const std::string& path, bool lossy,
+                PaletteChange* change, std::string* error) {
+    Entry* item = findpaletteitem(entry);
+    if (!item) return fail(error, path + ": the image has no palette for --palette to change");
+    int32_t size = 0;
+    uint8_t* bytes = readwhole(item, &size);
+    const bool record = bytes && size >= 16 && palettecodingname(bytes[0]);
+    const Bytes header = record ? Bytes(bytes, bytes + 16) : Bytes{};
+    freeblock(bytes);
+    if (!record)
+        return fail(error, path + ": the palette item '" + item->name +
+                               "' is no palette record that --palette can change");
+    std::string why;
+    change->record = writepaletterecord(header[0], png.palette.data(), (int32_t)png.palette.size(),
+                                        header, lossy, &why);
+    if (change->record.empty()) return fail(error, path + ": " + why);
+    change->item = item;
+    return true;
+}
+
+// An attached record the decoder takes for the palette: a palette code it does not pass by.
+bool usesattached(const ImageRecord& r) {
+    static const uint8_t searchinstead[] = {0x7C, 0x7B, 0x7D, 0xFB, 0x41};
+    if (r.attached.empty() || !palettecodingname(r.attached[0])) return false;
+    return std::find(std::begin(searchinstead), std::end(searchinstead), r.attached[0]) ==
+           std::end(searchinstead);
+}
+
+bool recodepalette(const PngImage& png, Entry* entry, ImageRecord* r, const std::string& path,
+                   bool lossy, PaletteChange* change, std::string* error) {
+    if (!png.indexed) return fail(error, path + ": --palette needs a picture with a palette");
+    if (usesattached(*r)) return recodeattached(png, r, path, lossy, error);
+    return recodeitem(png, entry, path, lossy, change, error);
 }
 
 } // namespace
@@ -172,6 +208,15 @@ std::string uniquename(NameSet& names, const std::string& base, const std::strin
     return name;
 }
 
+size_t layoutindexof(EntryList* list, const ContainerLayout& layout, const Entry* entry) {
+    const int64_t slot = entry - listentry(list, 0);
+    int64_t listed = 0;
+    for (size_t i = 0; i < layout.items.size(); ++i)
+        if (!layout.items[i].name.empty() && layout.items[i].name[0] != 0 && ++listed == slot)
+            return i;
+    return layout.items.size();
+}
+
 Entry* listedentry(EntryList* list, const ContainerLayout& layout, size_t index) {
     if (!list || index >= layout.items.size() || layout.items[index].name.empty() ||
         layout.items[index].name[0] == 0)
@@ -185,7 +230,8 @@ Entry* listedentry(EntryList* list, const ContainerLayout& layout, size_t index)
 }
 
 int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record, const std::string& pngpath,
-                      const RecodeOptions& options, std::vector<uint8_t>* out, std::string* error) {
+                      const RecodeOptions& options, std::vector<uint8_t>* out,
+                      PaletteChange* change, std::string* error) {
     PngImage png;
     if (!readpngfile(pngpath.c_str(), &png, error)) return 0;
     ImageRecord r;
@@ -199,7 +245,8 @@ int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record, const st
         bool ok = decodeimageinto(entry, old);
         if (!ok) *error = std::string("'") + entry->name + "' could not be decoded";
         ok = ok && indicesof(png, *old, pngpath, options.palette, &r.pixels, error);
-        ok = ok && (!options.palette || recodepalette(png, &r, pngpath, options.lossy, error));
+        ok = ok && (!options.palette ||
+                    recodepalette(png, entry, &r, pngpath, options.lossy, change, error));
         freeimage(old);
         delete old;
         if (!ok) return 0;

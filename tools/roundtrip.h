@@ -1,8 +1,8 @@
 // What pixtool unpack, pack and replace share: whole files in and out, the names an unpacked
 // folder gives its files, the viewer's entry of a tree item, and records re-encoded from PNG.
 //
-// Public names: readfilebytes, cleanname, NameSet, uniquename, listedentry, RecodeOptions,
-// recordfrompng, ispngfile.
+// Public names: readfilebytes, cleanname, NameSet, uniquename, listedentry, layoutindexof,
+// PaletteChange, RecodeOptions, recordfrompng, ispngfile.
 #pragma once
 #include <cstdint>
 #include <set>
@@ -33,11 +33,23 @@ std::string uniquename(NameSet& names, const std::string& base, const std::strin
 // the parsers leave out items with empty names and stop at a full list. Null when not listed.
 Entry* listedentry(EntryList* list, const ContainerLayout& layout, size_t index);
 
+// A palette item of the image's container re-encoded from the picture's palette (--palette
+// for an image without an attached palette): the item, and its new record.
+struct PaletteChange {
+    Entry* item = nullptr;
+    std::vector<uint8_t> record;
+};
+
 struct RecodeOptions {
     bool palette = false; // also re-encode the attached palette from the PNG's palette
     bool lossy = false;   // round colours the palette coding cannot hold
 };
 // The record of the listed image entry (whose unpacked bytes are record) re-encoded from the
 // PNG at pngpath in the record's own code. 0 with error set when the picture does not fit.
+// With options.palette, an attached palette is re-encoded in the record; a palette item of the
+// container is re-encoded into change, which the caller puts in place.
 int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record, const std::string& pngpath,
-                      const RecodeOptions& options, std::vector<uint8_t>* out, std::string* error);
+                      const RecodeOptions& options, std::vector<uint8_t>* out,
+                      PaletteChange* change, std::string* error);
+// The index in layout of an entry of list (the parsers' list of the same level).
+size_t layoutindexof(EntryList* list, const ContainerLayout& layout, const Entry* entry);

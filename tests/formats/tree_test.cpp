@@ -37,7 +37,7 @@ TEST(Tree, EveryLevelIsUnpackedAndRead) {
     ASSERT_TRUE(shp && shp->inner);
     EXPECT_EQ(shp->streamkind, 0x10);
     EXPECT_EQ(shp->inner->layout.kind, LayoutKind::shp);
-    EXPECT_EQ(shp->inner->items.size(), 4u);
+    EXPECT_EQ(shp->inner->items.size(), 5u);
     TreeItem* list = child(root, "list.c0");
     ASSERT_TRUE(list && list->inner);
     EXPECT_EQ(list->inner->layout.kind, LayoutKind::c0fb);

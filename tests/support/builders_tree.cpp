@@ -28,8 +28,9 @@ Bytes moddedtree() {
     const Bytes pal = paletterecord(0x24, 256, moddedpalette());
     const Bytes img3 = imagewithattached(
         0x7B, 2, 1, {0, 3}, paletterecord(0x22, 4, {0, 0, 0, 63, 0, 0, 0, 63, 0, 1, 2, 3}));
-    const Bytes shpfile =
-        shp("GIMX", {{"img1", img1}, {"img2", img2}, {"img3", img3}, {"!pal", pal}});
+    const Bytes img4 = shprecord(0x7B, 2, 2, {1, 2, 3, 4});
+    const Bytes shpfile = shp(
+        "GIMX", {{"img1", img1}, {"img2", img2}, {"img3", img3}, {"img4", img4}, {"!pal", pal}});
     const std::string note = "hello, modders";
     const Bytes list = c0fb({{"t.txt", Bytes(note.begin(), note.end())}});
     const Bytes archive = bigf({{"car.shp", pack10fb(shpfile)},

@@ -10,7 +10,8 @@ namespace fixture {
 // 10 FB stream of a BIGF archive with the items "car.shp" (a 10 FB stream of a GIMX SHP
 // container with the 8-bit image "img1" (4 x 2, code 0x7B, palette entries 0 to 7 distinct,
 // entry 8 repeating entry 3), the 32-bit image "img2" (2 x 2) and the RGB8 palette "!pal"),
-// "img3" (2 x 1, code 0x7B, with an attached RGB6 palette of 4 entries), "list.c0" (a C0 FB list of
+// "img3" (2 x 1, code 0x7B, with an attached RGB6 palette of 4 entries), "img4" (2 x 2, code
+// 0x7B, in "!pal" like img1), "list.c0" (a C0 FB list of
 // one text item "t.txt") and "readme" (plain text).
 Bytes moddedtree();
 // The pixels of img1 and the palette of car.shp's "!pal" (red, green, blue per entry).

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "formats/palette.h"
 #include "formats/records.h"
 #include "formats/tree.h"
 #include "tests/support/builders_containers.h"
@@ -187,6 +188,48 @@ TEST(Pack, AChangedRawFileIsStoredAsItIsAndBothChangedIsAnError) {
     EXPECT_FALSE(u.wroteout());
 }
 
+// The colours the viewer converts a palette record of the file to, as PLTE bytes.
+Bytes palettecolours(const Bytes& file, const std::vector<std::string>& path, size_t entries) {
+    TreeItem root = readtree(file, "mod.big");
+    TreeItem* at = &root;
+    for (const std::string& name : path)
+        at = child(at, name);
+    if (!at) return {};
+    std::vector<PaletteEntry> colours(paletteentries);
+    convertpalette(colours.data(), at->data.data(), (int32_t)at->data.size());
+    Bytes out;
+    for (size_t i = 0; i < entries; ++i)
+        out.insert(out.end(), {colours[i].red, colours[i].green, colours[i].blue});
+    return out;
+}
+
+TEST(Pack, PaletteReencodesAPaletteTwoPicturesShareOnceAndRefusesTwoThatDisagree) {
+    Unpacked u;
+    const std::string shp = u.folder + "/car.shp";
+    Bytes newpalette;
+    for (int i = 0; i < 16; ++i)
+        newpalette.insert(newpalette.end(), {(uint8_t)(i * 16), 7, (uint8_t)(255 - i)});
+    const Bytes one = {9, 8, 7, 6, 5, 4, 3, 2}, four = {15, 14, 13, 12};
+    writefile(shp + "/img1.png", fixture::pngfile(4, 2, 3, one, newpalette));
+    writefile(shp + "/img4.png", fixture::pngfile(2, 2, 3, four, newpalette));
+    auto r = u.pack("--palette");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(palettecolours(u.out(), {"car.shp", "!pal"}, 16), newpalette);
+    EXPECT_EQ(pixelsof(u.out(), {"car.shp", "img1"}), one);
+    EXPECT_EQ(pixelsof(u.out(), {"car.shp", "img4"}), four);
+
+    Bytes other = newpalette;
+    other[0] = 1;
+    writefile(shp + "/img4.png", fixture::pngfile(2, 2, 3, four, other));
+    fs::remove(u.dir.path + "/out.big");
+    r = u.pack("--palette");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("img1.png and " + shp + "/img4.png disagree about the palette '!pal'"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(u.wroteout());
+}
+
 TEST(Replace, AnImageInAPackedShpInABigfInAStreamReadsBackAsThePicture) {
     TempDir dir;
     const std::string file = dir.file("mod.big", fixture::moddedtree());
@@ -215,6 +258,15 @@ TEST(Replace, AnImageInAPackedShpInABigfInAStreamReadsBackAsThePicture) {
     ASSERT_EQ(r.status, 0) << r.err;
     TreeItem third = readtree(readfile(dir.path + "/out3.big"), "mod.big");
     EXPECT_EQ(child(&third, "readme")->data, Bytes({'x'}));
+
+    // With --palette the container's palette item is given the picture's palette as well.
+    const Bytes plte = {10, 20, 30, 40, 50, 60, 70, 80, 90};
+    const std::string png3 = dir.file("three.png", fixture::pngfile(4, 2, 3, Bytes(8, 2), plte));
+    r = pixtool("replace --palette " + file + " car.shp img1 --with " + png3 + " -o " + dir.path +
+                "/out4.big");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(palettecolours(readfile(dir.path + "/out4.big"), {"car.shp", "!pal"}, 3), plte);
+    EXPECT_EQ(pixelsof(readfile(dir.path + "/out4.big"), {"car.shp", "img1"}), Bytes(8, 2));
 }
 
 TEST(Replace, OutMustNotBeThePathItReads) {
