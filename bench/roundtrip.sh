@@ -17,7 +17,11 @@ core=${3:-1}
 pixtool=${PIXTOOL:-$build/pixtool}
 command -v taskset >/dev/null || { echo "taskset is missing" >&2; exit 1; }
 
-work=$(mktemp -d)
+# The files go to memory (tmpfs) where the machine has it, so that the figures are the
+# program's and not the disk journal's; BENCH_TMP names another folder.
+tmp=${BENCH_TMP:-/dev/shm}
+[ -d "$tmp" ] && [ -w "$tmp" ] || tmp=${TMPDIR:-/tmp}
+work=$(mktemp -d -p "$tmp")
 trap 'rm -rf "$work"' EXIT
 "$build/bench_roundtrip" --write-dataset "$work"
 archive=$work/mod.big
