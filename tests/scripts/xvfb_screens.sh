@@ -10,21 +10,12 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 exe=$build/pixscope
 pixtool=$build/pixtool
-fail() { echo "xvfb_screens: $*" >&2; exit 1; }
+name=xvfb_screens
+source "$(dirname "$0")/xvfb_common.bash"
 [ -x "$exe" ] || fail "no $exe"
 for tool in Xvfb xdotool import convert compare timeout; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps installs it)"
 done
-
-work=$(mktemp -d)
-xvfb=""
-viewer=""
-cleanup() {
-    [ -n "$viewer" ] && kill "$viewer" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 "$pixtool" samples "$work/tree" >/dev/null || fail "pixtool samples failed"
 
@@ -62,16 +53,7 @@ sed -i "s|^shot |shot $work/headless/|" "$work/session.txt"
 rm -f "$work/tree/ballhello.png"
 convert "$work/headless/one.png" -sample 200% "$work/headless/doubled.png"
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-export SDL_VIDEODRIVER=x11
-unset WAYLAND_DISPLAY
+startxvfb 1920x1080x24
 
 # Pixels that differ between two pictures of the same size (a large number when the sizes
 # differ).
@@ -109,8 +91,7 @@ geometry() {
 
 (cd "$work/tree" && exec timeout 120 "$exe" . >"$work/viewer.log" 2>&1) &
 viewer=$!
-wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^PIXSCOPE 0\.32' | head -n 1)
-[ -n "$wid" ] || fail "no window titled PIXSCOPE 0.32 ... appeared"
+findwindow "the window"
 geometry 1280x960
 expect window "$work/headless/doubled.png"
 expect window "$work/headless/start.png"
@@ -153,40 +134,20 @@ echo "xvfb_screens: a typed burst arrives whole"
 timeout 5 xdotool key Escape
 sleep 0.3
 timeout 5 xdotool key Escape
-for _ in $(seq 100); do
-    kill -0 "$viewer" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$viewer" 2>/dev/null && fail "still running 10 s after Esc"
-wait "$viewer"
-status=$?
-viewer=""
-[ "$status" -eq 0 ] || fail "exit status $status: $(cat "$work/viewer.log")"
-kill "$xvfb" 2>/dev/null
-wait "$xvfb" 2>/dev/null
-xvfb=""
+expectexit "the window"
 
 # Full screen on a 16-bit desktop: the picture is converted when it is shown.
-rm -f "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x16 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "16-bit Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+startxvfb 1024x768x16
 (cd "$work/tree" && exec timeout 60 "$exe" -fullscreen . >"$work/viewer.log" 2>&1) &
 viewer=$!
-wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^PIXSCOPE 0\.32' | head -n 1)
-[ -n "$wid" ] || fail "16 bits: no window appeared: $(cat "$work/viewer.log")"
+findwindow "16 bits"
 geometry 1024x768
 # The side panel's brown (100, 50, 0) as 16 bits keep it, 20 pixels into the picture at
 # (192, 144).
 brown=""
 for _ in $(seq 20); do
     timeout 10 import -window root "$work/x.png" 2>/dev/null
-    brown=$(convert "$work/x.png" -format "%[fx:int(255*p{217,614}.r+0.5)],%[fx:int(255*p{217,614}.g+0.5)],%[fx:int(255*p{217,614}.b+0.5)]" info:)
+    brown=$(pixel "$work/x.png" 217 614)
     IFS=, read -r r g b <<<"$brown"
     [ "$r" -ge 90 ] && [ "$r" -le 110 ] && [ "$g" -ge 40 ] && [ "$g" -le 60 ] && [ "$b" -le 10 ] && break
     brown=""
@@ -194,14 +155,6 @@ for _ in $(seq 20); do
 done
 [ -n "$brown" ] || fail "16 bits: the side panel is not shown"
 timeout 5 xdotool key Escape
-for _ in $(seq 100); do
-    kill -0 "$viewer" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$viewer" 2>/dev/null && fail "16 bits: still running 10 s after Esc"
-wait "$viewer"
-status=$?
-viewer=""
-[ "$status" -eq 0 ] || fail "16 bits: exit status $status: $(cat "$work/viewer.log")"
+expectexit "16 bits"
 echo "xvfb_screens: full screen on a 16-bit desktop ok"
 exit 0

@@ -6,39 +6,15 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 exe=$build/pixscope
-fail() { echo "xvfb_window: $*" >&2; exit 1; }
+name=xvfb_window
+source "$(dirname "$0")/xvfb_common.bash"
 [ -x "$exe" ] || fail "no $exe"
 for tool in Xvfb xdotool import convert timeout; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps installs it)"
 done
 
-work=$(mktemp -d)
-xvfb=""
-viewer=""
-cleanup() {
-    [ -n "$viewer" ] && kill "$viewer" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-export SDL_VIDEODRIVER=x11
-unset WAYLAND_DISPLAY
+startxvfb 1024x768x24
 mkdir -p "$work/tree/one" "$work/tree/two"
-
-# "R,G,B" of pixel (x, y) of an image.
-pixel() {
-    convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
-}
 
 # Screenshots until the layout shows at client offset (ox, oy) of the window, for 10 s at
 # most; prints the first probe that never matched.
@@ -67,8 +43,7 @@ run() {
     local words=$1 wantw=$2 wanth=$3 ox oy
     (cd "$work" && exec timeout 60 "$exe" $words >"$work/viewer.log" 2>&1) &
     viewer=$!
-    wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^PIXSCOPE 0\.32' | head -n 1)
-    [ -n "$wid" ] || fail "$words: no window titled PIXSCOPE 0.32 appeared"
+    findwindow "$words"
     local X Y WIDTH HEIGHT SCREEN WINDOW
     for _ in $(seq 50); do
         eval "$(timeout 5 xdotool getwindowgeometry --shell "$wid")"
@@ -82,15 +57,7 @@ run() {
     bad=$(checklayout "$ox" "$oy") || fail "$words: layout not shown: $bad"
     timeout 5 xdotool windowfocus --sync "$wid" 2>/dev/null
     timeout 5 xdotool key --clearmodifiers Escape
-    for _ in $(seq 100); do
-        kill -0 "$viewer" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$viewer" 2>/dev/null && fail "$words: still running 10 s after Esc"
-    wait "$viewer"
-    status=$?
-    viewer=""
-    [ "$status" -eq 0 ] || fail "$words: exit status $status: $(cat "$work/viewer.log")"
+    expectexit "$words"
     echo "xvfb_window: '$words' ok"
 }
 

@@ -1,0 +1,60 @@
+# Shared by the Xvfb script tests (sourced, not run): a work folder and the processes a test
+# started, ended on exit; an X server on a free display; the viewer's window and its end.
+# The sourcing script sets `name` (for messages) and `exe` first.
+
+fail() { echo "$name: $*" >&2; exit 1; }
+
+work=$(mktemp -d)
+xvfb=""
+viewer=""
+cleanup() {
+    [ -n "$viewer" ] && kill "$viewer" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts Xvfb with one screen of SPEC (WxHxDEPTH) and points DISPLAY at it. Xvfb picks a free
+# display itself and writes its number once it accepts clients.
+startxvfb() {
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null
+        wait "$xvfb" 2>/dev/null
+    fi
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xvfb $1 did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    export SDL_VIDEODRIVER=x11
+    unset WAYLAND_DISPLAY
+}
+
+# "R,G,B" of pixel (x, y) of an image.
+pixel() {
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+
+# The viewer's window, found by the prefix of its title (the title goes on to say where the
+# viewer is); sets wid.
+findwindow() {
+    wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^PIXSCOPE 0\.32' | head -n 1)
+    [ -n "$wid" ] || fail "$1: no window titled PIXSCOPE 0.32 ... appeared: $(cat "$work/viewer.log")"
+}
+
+# Waits up to 10 s for the viewer to end and expects exit status 0.
+expectexit() {
+    for _ in $(seq 100); do
+        kill -0 "$viewer" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$viewer" 2>/dev/null && fail "$1: still running 10 s after Esc"
+    wait "$viewer"
+    local status=$?
+    viewer=""
+    [ "$status" -eq 0 ] || fail "$1: exit status $status: $(cat "$work/viewer.log")"
+}
