@@ -160,8 +160,8 @@ struct Comparison {
     std::vector<const char*> peers;
 };
 const Comparison comparisons[] = {
-    {"10fb", {"lz4", "lz4-9", "zstd-3"}},
-    {"46fb", {"lz4", "lz4-9", "zstd-3"}},
+    {"10fb", {"lz4", "lz4-9", "zstd-3", "zstd-19"}},
+    {"46fb", {"lz4", "lz4-9", "zstd-3", "zstd-19"}},
     {"30fb", {"libdeflate-6", "zlib-6"}},
 };
 
