@@ -53,6 +53,7 @@ struct FileHandle {
     std::string target;    // of a write handle: the file that the commit replaces
     std::string temporary; // of a write handle: where the bytes go first; empty when direct
     int error = 0;         // the first failed write's errno; the commit then fails
+    std::vector<uint8_t> pending; // of a write handle: bytes not yet handed to the system
 };
 
 namespace {
@@ -188,8 +189,32 @@ FileHandle* openforwriting(const char* name) {
     return handle;
 }
 
+// Writers hand over small pieces (libpng a chunk header at a time); they reach the system in
+// blocks of this size.
+constexpr size_t writeblock = 65536;
+
+bool writeall(FileHandle* handle, const uint8_t* bytes, size_t count) {
+    for (size_t done = 0; done < count;) {
+        const ssize_t n = write(handle->fd, bytes + done, count - done);
+        if (n <= 0) {
+            handle->error = n < 0 ? errno : EIO;
+            return false;
+        }
+        done += (size_t)n;
+    }
+    return true;
+}
+
+bool flushpending(FileHandle* handle) {
+    if (handle->pending.empty() || handle->error) return !handle->error;
+    const bool ok = writeall(handle, handle->pending.data(), handle->pending.size());
+    handle->pending.clear();
+    return ok;
+}
+
 // The rename is the only step that touches the target, so it comes last, after the checks.
 int16_t commit(FileHandle* handle) {
+    flushpending(handle);
     int error = handle->error;
     if (close(handle->fd) != 0 && !error) error = errno;
     if (!handle->temporary.empty()) {
@@ -263,29 +288,32 @@ uint32_t fileread(FileHandle* handle, void* buffer, uint32_t count) {
 
 uint32_t filewrite(FileHandle* handle, const void* buffer, uint32_t count) {
     if (!handle || handle->error) return 0;
-    uint32_t done = 0;
-    while (done < count) {
-        const uint32_t allowed = allowedwrite(count - done);
-        ssize_t n = allowed ? write(handle->fd, (const char*)buffer + done, allowed) : -1;
-        if (!allowed) errno = ENOSPC;
-        if (n <= 0) {
-            handle->error = n < 0 ? errno : EIO;
-            return 0;
-        }
-        done += (uint32_t)n;
+    const uint8_t* bytes = (const uint8_t*)buffer;
+    // The failure hook fails a write as a full disk would, at once.
+    if (allowedwrite(count) < count) {
+        flushpending(handle);
+        handle->error = ENOSPC;
+        errno = ENOSPC;
+        return 0;
     }
-    return done;
+    if (handle->pending.size() + count > writeblock && !flushpending(handle)) return 0;
+    if (count >= writeblock) return writeall(handle, bytes, count) ? count : 0;
+    if (handle->pending.capacity() < writeblock) handle->pending.reserve(writeblock);
+    handle->pending.insert(handle->pending.end(), bytes, bytes + count);
+    return count;
 }
 
 void fileseek(FileHandle* handle, int32_t distance, int16_t mode) {
     if (mode != 0 && mode != 2) fatalstdout("illegal seek mode");
     if (!handle) return;
+    flushpending(handle);
     lseek(handle->fd, distance, mode == 0 ? SEEK_SET : SEEK_END);
 }
 
 uint32_t filesize(FileHandle* handle) {
     if (!handle) return 0;
     if (handle->readsize >= 0) return (uint32_t)handle->readsize;
+    flushpending(handle);
     struct stat info;
     if (fstat(handle->fd, &info) != 0) return 0;
     return (uint32_t)info.st_size;
