@@ -132,9 +132,11 @@ bool planinner(Plan& plan, Entry* container, const std::string& prefix) {
     return true;
 }
 
-// An item written as its unpacked bytes (slot 0: the level's own entry).
+// An item written as its unpacked bytes (slot 0: the level's own entry). It was opened to see
+// whether it holds a container, so its unpacked size is known and charged: a small stream that
+// unpacks to much costs what it unpacks to.
 void planraw(Plan& plan, Entry* item, int32_t level, int32_t slot, const std::string& prefix) {
-    charge(plan, std::max<int64_t>(item->size, 0));
+    charge(plan, std::max<int64_t>(item->source ? item->source->size : item->size, 0));
     if (!plan.stopped) planfile(plan, item, level, slot, true, claim(plan, prefix, item->name, ""));
 }
 

@@ -2,6 +2,7 @@
 // input that ends in a clear message or a correct result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -203,6 +204,37 @@ TEST(PixtoolTree, BadArgumentsAreUsageErrors) {
     auto many = pixtool("export --tree -j 100000" + out + game);
     EXPECT_EQ(many.status, 1);
     EXPECT_NE(many.err.find("5 files written, 1 failed"), std::string::npos) << many.err;
+}
+
+// The work budget (64 times the files' sizes and 64 MB) holds for the whole tree: images whose
+// headers claim 16 M pixels each, and raw items that name one stream of 16 MB each, stop the
+// run part way with one message.
+TEST(PixtoolTree, TheWorkBudgetStopsAnExportThatWouldNeverEnd) {
+    TempDir dir;
+    dir.folder("game");
+    std::vector<fixture::Item> huge;
+    for (int i = 0; i < 12; ++i)
+        huge.push_back({"h" + std::to_string(i), shprecord(0x7B, 4000, 4000, {1})});
+    dir.file("game/huge.shp", shp("GIMX", huge));
+    auto r = pixtool("export --tree -d " + dir.path + "/out " + dir.path + "/game");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("export stopped: work limit\n"), std::string::npos) << r.err;
+    const size_t refused = (size_t)std::count(r.err.begin(), r.err.end(), '\n') - 2;
+    EXPECT_GT(refused, 0u);
+    EXPECT_LT(refused, 12u) << r.err;
+
+    const Bytes stream = fixture::pack10fb(Bytes(0xFFFFFF, 0));
+    std::vector<fixture::Item> copies;
+    for (int i = 0; i < 12; ++i)
+        copies.push_back({"z" + std::to_string(i), stream});
+    dir.file("game/huge.shp", {});
+    dir.file("game/zeros.big", fixture::bigf(copies));
+    auto raw = pixtool("export --tree --raw -d " + dir.path + "/raw " + dir.path + "/game");
+    EXPECT_EQ(raw.status, 1);
+    EXPECT_NE(raw.err.find("export stopped: work limit\n"), std::string::npos) << raw.err;
+    const size_t written = (size_t)std::count(raw.out.begin(), raw.out.end(), '\n');
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, 12u) << raw.out;
 }
 
 // A file that cannot be read is a listed failure; the rest of the tree is still written.
