@@ -2,6 +2,7 @@
 // screen, the mouse in the browser, bursts of input and what bad input does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -321,6 +322,25 @@ TEST(PlayScreen, DialogsWorkAtEveryScale) {
         EXPECT_NE(shotbytes(sky, "box"), shotbytes(sky, "before")) << c.words;
         EXPECT_EQ(shotbytes(sky, "after"), shotbytes(sky, "before")) << c.words;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A click on a row past the paging rows recentres the list; the double click's second click
+// then lands on another row, yet enters the entry the first click selected.
+TEST(PlayScreen, ADoubleClickEntersWhatItsFirstClickSelected) {
+    TempDir dir;
+    folders(dir, "list", 60);
+    auto r = play(dir, "dblclick 100 418\ntitle t.txt\n", "list");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Row 42 of a list sorted d1, d10, d11, ...: the 43rd name in that order.
+    std::vector<std::string> names;
+    for (int32_t i = 1; i <= 60; i++)
+        names.push_back("d" + std::to_string(i));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(textof(dir, "t.txt"), "PIXSCOPE 0.32 \u2014 list \u203A " + names[42] + "\n");
 }
 
 } // namespace
