@@ -16,14 +16,8 @@ constexpr int32_t fullpalettecount = 256;
 // Pass 3 of the search takes a "!" item only when it is small enough to be a palette.
 constexpr int32_t smallpaletteitem = 1400;
 
-enum class Coding { rgb6, rgb8, bgr15, bgr15high, rgba15, bgra, rgba };
-
-struct Format {
-    uint8_t code;
-    const char* name;
-    int32_t entrysize;
-    Coding coding;
-};
+using Coding = PaletteCoding;
+using Format = PaletteFormat;
 
 const Format formats[] = {
     {0x22, "RGB6", 3, Coding::rgb6},       {0x40, "RGB6", 3, Coding::rgb6},
@@ -112,7 +106,6 @@ bool isdirectory(const Entry& item) {
     return item.size == -1 && !item.parent;
 }
 
-
 bool isimagecode(uint8_t code) {
     return code == 0x78 || code == 0x7B;
 }
@@ -152,6 +145,10 @@ Entry* findpaletteitem(Entry* entry) {
         for (Entry* item = first; item->name[0]; ++item)
             if (!isdirectory(*item) && pass(*item, imagetail)) return item;
     return nullptr;
+}
+
+const PaletteFormat* findpaletteformat(uint8_t code) {
+    return findformat(code);
 }
 
 int16_t findpalette(Entry* entry, PaletteEntry* target) {

@@ -1,7 +1,7 @@
 // Palette records: conversion of their entry codings into the program's palette, and the
 // search for a palette among the items of an image's container.
-// Public names: PaletteEntry, paletteentries, convertpalette, findpalette, findpaletteitem,
-// loadpaletteitem,
+// Public names: PaletteEntry, PaletteCoding, PaletteFormat, findpaletteformat, paletteentries,
+// convertpalette, findpalette, findpaletteitem, loadpaletteitem,
 // setfilepalette, setownpalette, greyramp, PaletteName, palettelabelsize, convertpaletteto,
 // findpaletteto.
 #pragma once
@@ -16,6 +16,17 @@ struct PaletteEntry {
     uint8_t blue;
     uint8_t alpha;
 };
+
+// The entry codings of palette records, and the table row of one record code.
+enum class PaletteCoding { rgb6, rgb8, bgr15, bgr15high, rgba15, bgra, rgba };
+struct PaletteFormat {
+    uint8_t code;
+    const char* name; // the format text: "RGB6", "BGR15" and so on
+    int32_t entrysize;
+    PaletteCoding coding;
+};
+// The format of a palette record code; null for a code that is no palette record.
+const PaletteFormat* findpaletteformat(uint8_t code);
 
 // Capacity of every palette target; an 8-bit image uses entries 0 to 255.
 constexpr int32_t paletteentries = 500;

@@ -128,28 +128,7 @@ void putheader(const ImageRecord& r, size_t datasize, Bytes& out) {
     std::copy_n(r.reserved, 8, out.begin() + 8);
 }
 
-// One palette entry coding: its entry size and how a colour is put into it.
-enum class Coding { rgb6, rgb8, bgr15, bgr15high, rgba15, bgra, rgba };
-struct PaletteCoding {
-    uint8_t code;
-    const char* name;
-    int32_t entrysize;
-    Coding coding;
-};
-const PaletteCoding codings[] = {
-    {0x22, "RGB6", 3, Coding::rgb6},       {0x40, "RGB6", 3, Coding::rgb6},
-    {0xC0, "RGB6", 3, Coding::rgb6},       {0x24, "RGB8", 3, Coding::rgb8},
-    {0x23, "BGR15", 2, Coding::bgr15},     {0x2D, "BGR15", 2, Coding::bgr15},
-    {0x29, "BGR15", 2, Coding::bgr15high}, {0x2E, "RGBA15", 4, Coding::rgba15},
-    {0x2A, "BGRA", 4, Coding::bgra},       {0x7C, "BGRA", 4, Coding::bgra},
-    {0xFF, "????", 4, Coding::rgba},
-};
-
-const PaletteCoding* findcoding(uint8_t code) {
-    for (const PaletteCoding& c : codings)
-        if (c.code == code) return &c;
-    return nullptr;
-}
+using Coding = PaletteCoding;
 
 // A channel in `bits` bits, read back as the field times 2^(8 - bits): exact when the low bits
 // are clear, else rounded to the nearest value the field holds (the top one is 255 - step + 1).
@@ -258,7 +237,7 @@ std::vector<uint8_t> writeimagerecord(const ImageRecord& r, std::string* error) 
 std::vector<uint8_t> writepaletterecord(uint8_t code, const PaletteEntry* colours, int32_t count,
                                         const std::vector<uint8_t>& header, bool lossy,
                                         std::string* error) {
-    const PaletteCoding* coding = findcoding(code);
+    const PaletteFormat* coding = findpaletteformat(code);
     if (!coding) return fail(error, "no palette coding " + std::to_string(code)), Bytes{};
     if (code == 0xFF) count = 256;
     if (count < 0 || count > 0x7FFF) return fail(error, "too many palette entries"), Bytes{};
@@ -283,6 +262,6 @@ std::vector<uint8_t> writepaletterecord(uint8_t code, const PaletteEntry* colour
 }
 
 const char* palettecodingname(uint8_t code) {
-    const PaletteCoding* coding = findcoding(code);
-    return coding ? coding->name : nullptr;
+    const PaletteFormat* format = findpaletteformat(code);
+    return format ? format->name : nullptr;
 }
