@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/layouts.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -9,13 +11,9 @@ using Bytes = std::vector<uint8_t>;
 // Image, short-header and palette records all start with 16 header bytes.
 constexpr size_t recordheadersize = 16;
 
-// Appends value in `width` bytes, lowest first (little-endian) or highest first (big-endian).
+// Appends value in `width` bytes, lowest first (little-endian).
 void putle(Bytes& out, uint64_t value, int width) {
     for (int i = 0; i < width; ++i)
-        out.push_back((uint8_t)(value >> (8 * i)));
-}
-void putbe(Bytes& out, uint64_t value, int width) {
-    for (int i = width - 1; i >= 0; --i)
         out.push_back((uint8_t)(value >> (8 * i)));
 }
 // A record: its 16-byte header zero-filled, then the body.
@@ -44,30 +42,15 @@ std::string fourchars(const std::string& name) {
     return four;
 }
 
-uint64_t datasize(const std::vector<NamedBytes>& items) {
-    uint64_t total = 0;
+// The items as a container of kind written by the layout writer: names as given, or cut or
+// padded to four characters for SHP and .qpp/.ppv.
+Bytes writeitems(LayoutKind kind, Bytes header, const std::vector<NamedBytes>& items, bool four) {
+    ContainerLayout layout;
+    layout.kind = kind;
+    layout.header = std::move(header);
     for (const NamedBytes& item : items)
-        total += item.data.size();
-    return total;
-}
-
-// The archive layout shared by BIGF and C0 FB: the header, then per item an offset, a size
-// and the zero-terminated name, then the items' data. fieldwidth is 4 for BIGF, 3 for C0 FB.
-Bytes namedarchive(Bytes header, const std::vector<NamedBytes>& items, uint64_t firstdata,
-                   int fieldwidth) {
-    const uint64_t limit = (uint64_t)1 << (8 * fieldwidth);
-    if (firstdata + datasize(items) > limit) return {};
-    uint64_t offset = firstdata;
-    for (const NamedBytes& item : items) {
-        putbe(header, offset, fieldwidth);
-        putbe(header, item.data.size(), fieldwidth);
-        puttext(header, item.name);
-        header.push_back(0);
-        offset += item.data.size();
-    }
-    for (const NamedBytes& item : items)
-        putbytes(header, item.data);
-    return header;
+        layout.items.push_back({four ? fourchars(item.name) : item.name, item.data, {}});
+    return writelayout(layout, nullptr);
 }
 
 uint64_t directoryend(const std::vector<NamedBytes>& items, uint64_t headersize,
@@ -91,19 +74,11 @@ uint32_t c0fbdatastart(const std::vector<NamedBytes>& items) {
 }
 
 Bytes makebigf(const std::vector<NamedBytes>& items) {
-    Bytes header;
-    puttext(header, "BIGF");
-    putbe(header, 0, 4);
-    putbe(header, items.size(), 4);
-    putbe(header, 0, 4);
-    return namedarchive(header, items, directoryend(items, bigfheader, 8), 4);
+    return writeitems(LayoutKind::bigf, Bytes(bigfheader, 0), items, false);
 }
 
 Bytes makec0fb(const std::vector<NamedBytes>& items) {
-    if (items.size() > 0xFFFF) return {};
-    Bytes header = {0xC0, 0xFB, 0, 0};
-    putbe(header, items.size(), 2);
-    return namedarchive(header, items, directoryend(items, c0fbheader, 6), 3);
+    return writeitems(LayoutKind::c0fb, Bytes(c0fbheader, 0), items, false);
 }
 
 Bytes makeshpdirectory(const std::string& id, const std::vector<ShpPlace>& places, uint32_t total) {
@@ -120,19 +95,11 @@ Bytes makeshpdirectory(const std::string& id, const std::vector<ShpPlace>& place
 }
 
 Bytes makeshp(const std::string& id, const std::vector<NamedBytes>& records, char fourth) {
-    constexpr uint64_t headersize = 16, placesize = 8;
-    uint64_t offset = headersize + placesize * records.size();
-    if (offset + datasize(records) > UINT32_MAX) return {};
-    std::vector<ShpPlace> places;
-    for (const NamedBytes& record : records) {
-        places.push_back({record.name, (uint32_t)offset});
-        offset += record.data.size();
-    }
-    Bytes out = makeshpdirectory(id, places, (uint32_t)offset);
-    out[3] = (uint8_t)fourth;
-    for (const NamedBytes& record : records)
-        putbytes(out, record.data);
-    return out;
+    Bytes header;
+    puttext(header, std::string("SHP") + fourth);
+    header.resize(12, 0);
+    puttext(header, fourchars(id));
+    return writeitems(LayoutKind::shp, header, records, true);
 }
 
 Bytes makeshprecord(uint8_t code, uint16_t width, uint16_t height, const Bytes& pixels,
@@ -157,21 +124,10 @@ Bytes makeimagewithattached(uint8_t code, uint16_t width, uint16_t height, const
 }
 
 Bytes makeqpp(const std::vector<NamedBytes>& items) {
-    // The count is read back as a signed 16-bit number.
-    if (items.size() > 0x7FFF || datasize(items) > UINT32_MAX) return {};
-    Bytes out;
-    puttext(out, "QPP0");
-    putle(out, items.size(), 2);
-    for (const NamedBytes& item : items)
-        puttext(out, fourchars(item.name));
-    uint64_t offset = 0;
-    for (const NamedBytes& item : items) {
-        putle(out, offset, 4);
-        offset += item.data.size();
-    }
-    for (const NamedBytes& item : items)
-        putbytes(out, item.data);
-    return out;
+    Bytes header;
+    puttext(header, "QPP0");
+    header.resize(6, 0);
+    return writeitems(LayoutKind::qpp, header, items, true);
 }
 
 Bytes makeqpprecord(uint16_t width, uint16_t height, const Bytes& pixels) {

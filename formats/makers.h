@@ -3,9 +3,11 @@
 // written on disk. Every number goes out in its format's byte order (BIGF and C0 FB
 // big-endian, the rest little-endian).
 //
-// Names are written as given, so a caller can also build the odd cases a parser must survive
-// (names longer than a parser keeps, empty names); a number that does not fit its field makes
-// the result empty instead, because silently cut offsets would point at the wrong bytes.
+// The containers are the layout writer's (formats/layouts.h), with the items laid out one
+// after the other. Names are written as given, so a caller can also build the odd cases a
+// parser must survive (names longer than a parser keeps, empty names); a number that does not
+// fit its field, or a zero byte inside an archive name, makes the result empty instead,
+// because silently cut offsets would point at the wrong bytes.
 //
 // Public names: NamedBytes, ShpPlace, makebigf, bigfdatastart, makec0fb, c0fbdatastart,
 // makeshp, makeshpdirectory, makeshprecord, makeimagewithattached, makeqpp, makeqpprecord,
