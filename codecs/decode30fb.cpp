@@ -2,8 +2,9 @@
 // escape symbol that stands for a run of the previous byte, a literal byte or the end.
 //
 // Speed comes from a first-level table indexed by the next 8 to 13 bits. An entry holds up
-// to three whole symbols (as many consecutive codes as fit in the index), or a whole short run
-// (the escape's code and its number), so one lookup usually writes several bytes. Codes longer
+// to three bytes of whole symbols and the short runs that follow them (as many consecutive
+// codes as fit in the index), or a whole short run (the escape's code and its number), so one
+// lookup usually writes several bytes. Codes longer
 // than the index go through per-length 16-bit limits; the escape's other uses (long runs,
 // literal bytes, the end) have an entry kind of their own.
 #include "codecs/decode30fb.h"
@@ -259,18 +260,31 @@ void buildtable(const CodeTable& t, uint8_t escape, int tablebits, uint32_t* tab
             }
             continue;
         }
-        uint32_t syms[3] = {symbola(e), 0, 0};
+        // The bytes the entry writes: symbols, and short runs of the byte before them.
+        uint32_t bytes[3] = {symbola(e), 0, 0};
         int used = entrybits(e);
         uint32_t n = 1;
         while (n < 3) {
-            uint32_t next = single[(i << used) & (tablesize - 1)];
-            if (entrybytes(next) == 0 || used + entrybits(next) > tablebits) break;
-            syms[n++] = symbola(next);
-            used += entrybits(next);
+            const uint32_t rest = (i << used) & (tablesize - 1);
+            const uint32_t next = single[rest];
+            if (entrybytes(next) != 0) {
+                if (used + entrybits(next) > tablebits) break;
+                bytes[n++] = symbola(next);
+                used += entrybits(next);
+                continue;
+            }
+            // The escape with a run that fits the index and the entry: image rows are full of
+            // a byte and one or two repeats, which would otherwise take two entries.
+            if (entrykind(next) != kindescape) break;
+            const uint32_t run = runentry(rest, entrybits(next), tablebits);
+            if (run == 0 || used + entrybits(run) > tablebits || n + entryrun(run) > 3) break;
+            for (uint32_t k = 0; k < entryrun(run); ++k, ++n)
+                bytes[n] = bytes[n - 1];
+            used += entrybits(run);
         }
-        uint32_t b = n == 1 ? syms[0] : syms[1];
-        uint32_t c = syms[n - 1];
-        table[i] = makeentry(syms[0] | b << 8 | c << 16, (uint32_t)used, n);
+        uint32_t b = n == 1 ? bytes[0] : bytes[1];
+        uint32_t c = bytes[n - 1];
+        table[i] = makeentry(bytes[0] | b << 8 | c << 16, (uint32_t)used, n);
     }
 }
 

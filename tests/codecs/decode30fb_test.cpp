@@ -368,8 +368,10 @@ Bytes model(const Bytes& s, size_t capacity) {
 }
 
 // A random complete code (leaves split at random, now and then down one deep branch), a
-// random symbol list and escape, and random symbols, runs, literals and the end.
-Bytes randomstream(std::mt19937& rng) {
+// random symbol list and escape, and random symbols, runs, literals and the end. With
+// `repeats`, most events are a symbol and a run of one or two (a table entry can hold both),
+// and the output is long enough for the widest tables.
+Bytes randomstream(std::mt19937& rng, bool repeats = false) {
     auto pick = [&](size_t lo, size_t hi) {
         return std::uniform_int_distribution<size_t>(lo, hi)(rng);
     };
@@ -401,7 +403,13 @@ Bytes randomstream(std::mt19937& rng) {
     const std::string e = t.code(escape);
     size_t out = 0;
     if (pick(0, 50) == 0 && !e.empty()) bits += e + numberbits(3); // a run with nothing before
-    for (size_t events = pick(1, 3000); events > 0 && out < 300000; --events) {
+    for (size_t events = repeats ? 40000 : pick(1, 3000); events > 0 && out < 300000; --events) {
+        if (repeats && !e.empty() && pick(0, 4) != 0) {
+            const uint32_t k = (uint32_t)pick(1, 2);
+            bits += t.code(plain[pick(0, plain.size() - 1)]) + e + numberbits(k);
+            out += 1 + k;
+            continue;
+        }
         const size_t kind = e.empty() ? 0 : pick(0, 19);
         if (kind < 14) {
             bits += t.code(plain[pick(0, plain.size() - 1)]);
@@ -437,6 +445,17 @@ TEST(Decode30fb, MatchesBitAtATimeModel) {
         if (round % 7 == 3) capacity = std::uniform_int_distribution<size_t>(0, n + 32)(rng);
         SCOPED_TRACE(testing::Message() << "round " << round);
         ASSERT_NO_FATAL_FAILURE(fixture::expectmodel(decode30fb, s, capacity, model(s, capacity)));
+    }
+}
+
+TEST(Decode30fb, MatchesBitAtATimeModelOnSymbolsWithShortRuns) {
+    std::mt19937 rng(3047);
+    for (int round = 0; round < 60; ++round) {
+        Bytes s = randomstream(rng, true);
+        const size_t n = fixture::declaredsize(s);
+        if (round % 5 == 1) s.resize(std::uniform_int_distribution<size_t>(6, s.size())(rng));
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_NO_FATAL_FAILURE(fixture::expectmodel(decode30fb, s, n + 32, model(s, n + 32)));
     }
 }
 
