@@ -28,16 +28,12 @@ using Bytes = std::vector<uint8_t>;
 using Encoder = Bytes (*)(const uint8_t*, size_t);
 using Decoder = int32_t (*)(const uint8_t*, size_t, uint8_t*, size_t);
 
-// The largest size a stream header can hold: the "16 MB" of every data set.
-constexpr size_t datasize = 16777215;
+using datasets::DataSet;
+using datasets::original;
 
-// Room the data source adds past the unpacked size.
-constexpr size_t spare = 32;
-
-struct DataSet {
-    const char* name;
-    Bytes (*make)(size_t);
-};
+// Sizes as the data source has them; the peers get the same block.
+constexpr size_t datasize = datasets::streamsize;
+constexpr size_t spare = datasets::streamspare;
 
 const DataSet sets[] = {
     {"textlike", datasets::textlike},
@@ -57,13 +53,6 @@ const Codec decoders[] = {
     {"decode30fb", encode30fb, decode30fb},
     {"decode46fb", encode46fb, decode46fb},
 };
-
-const Bytes& original(const DataSet& set) {
-    static std::map<const DataSet*, Bytes> cache;
-    auto it = cache.find(&set);
-    if (it == cache.end()) it = cache.emplace(&set, set.make(datasize)).first;
-    return it->second;
-}
 
 // The data set packed by `pack`, made on first use; `pack` is any function from the data to
 // a stream, keyed by its address.

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace datasets {
@@ -80,6 +81,25 @@ inline std::vector<uint8_t> incompressible(size_t size) {
         out[i] = (uint8_t)(state >> 24);
     }
     return out;
+}
+
+// The stream benchmarks' sizes: the largest size a stream header can hold (the "16 MB" of
+// every data set), and the room the data source adds past the unpacked size.
+constexpr size_t streamsize = 16777215;
+constexpr size_t streamspare = 32;
+
+// A named data set of the stream benchmarks.
+struct DataSet {
+    const char* name;
+    std::vector<uint8_t> (*make)(size_t);
+};
+
+// The set's streamsize bytes, made once per process.
+inline const std::vector<uint8_t>& original(const DataSet& set) {
+    static std::map<const DataSet*, std::vector<uint8_t>> cache;
+    auto it = cache.find(&set);
+    if (it == cache.end()) it = cache.emplace(&set, set.make(streamsize)).first;
+    return it->second;
 }
 
 } // namespace datasets

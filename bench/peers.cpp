@@ -31,16 +31,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The largest size a stream header can hold: the "16 MB" of every data set.
-constexpr size_t datasize = 16777215;
+using datasets::DataSet;
+using datasets::original;
 
-// Room the data source adds past the unpacked size; the peers get the same block.
-constexpr size_t spare = 32;
-
-struct DataSet {
-    const char* name;
-    Bytes (*make)(size_t);
-};
+// Sizes as the data source has them; the peers get the same block.
+constexpr size_t datasize = datasets::streamsize;
+constexpr size_t spare = datasets::streamspare;
 
 const DataSet sets[] = {
     {"textlike", datasets::textlike},
@@ -164,13 +160,6 @@ const Comparison comparisons[] = {
     {"46fb", {"lz4", "lz4-9", "zstd-3", "zstd-19"}},
     {"30fb", {"libdeflate-6", "zlib-6"}},
 };
-
-const Bytes& original(const DataSet& set) {
-    static std::map<const DataSet*, Bytes> cache;
-    auto it = cache.find(&set);
-    if (it == cache.end()) it = cache.emplace(&set, set.make(datasize)).first;
-    return it->second;
-}
 
 // Each codec's stream of each data set, packed once per process.
 const Bytes& packed(const Codec& codec, const DataSet& set) {
