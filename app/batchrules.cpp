@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/scan.h"
 #include "formats/source.h"
 
 namespace {
@@ -131,6 +132,23 @@ bool repeatsenclosing(const Entry* entry) {
     for (int32_t i = 0; i + 1 < n; ++i)
         if (samerange(ranges[n - 1], ranges[i])) return true;
     return false;
+}
+
+namespace {
+
+// Names equal but for case sort next to each other.
+bool hastwins(EntryList* list) {
+    for (int32_t i = 2; list->slots[i].name[0]; ++i)
+        if (comparenames(list->slots[i - 1].name, list->slots[i].name) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+int64_t containercost(int64_t datasize, EntryList* list) {
+    const int64_t entries = listcount(list);
+    const int64_t sorting = hastwins(list) ? 4 * entries * entries : 0;
+    return std::max({datasize, workfloor, sorting});
 }
 
 WorkBudget startbudget(int64_t rootsize) {

@@ -2,7 +2,7 @@
 // tool that unpacks a container tree): names made safe for a folder, no two files of a batch
 // under one name, no descent into a container that repeats one around it, bounded work.
 // Public names: cleanname, joinname, NameClaims, claimname, repeatsenclosing, WorkBudget,
-// startbudget, spendwork, budgetfor, workfloor.
+// startbudget, spendwork, budgetfor, workfloor, containercost.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -37,12 +37,16 @@ int16_t claimname(NameClaims& claims, const char* stem, const char* extension, c
 bool repeatsenclosing(const Entry* entry);
 
 // Unpacked bytes a batch may handle: 64 times the size of the file it reads from plus 64 MB.
-// Every item written and every container opened is charged its bytes, and opening a container
-// at least workfloor, because listing it costs that much however small it is.
+// Every item written is charged its bytes, and every container opened containercost.
 struct WorkBudget {
     int64_t left;
 };
 constexpr int64_t workfloor = 4096;
+// What opening a container of datasize bytes with its sorted list costs the budget: its bytes,
+// at least workfloor (listing costs that much however small it is), and for a list with names
+// that differ only in case four times the square of its entries (their sort compares each
+// with each).
+int64_t containercost(int64_t datasize, EntryList* list);
 WorkBudget startbudget(int64_t rootsize);
 // Charges bytes; false once the budget is used up.
 bool spendwork(WorkBudget& budget, int64_t bytes);

@@ -181,7 +181,7 @@ bool exportnested(ExportBatch& batch, Entry* entry, const char* prefix) {
     EntryList* list = makelist(entry->path, entry);
     if (!list) return true;
     const int64_t size = entry->source ? entry->source->size : entry->size;
-    charge(batch, std::max<int64_t>(size, workfloor));
+    charge(batch, containercost(size, list));
     if (batch.stopped) {
         freelist(list);
         return true;

@@ -124,7 +124,7 @@ void sortlist(EntryList* list) {
     for (int32_t i = 0; i < count; ++i)
         order[(size_t)i] = i;
     std::vector<int32_t> sorted = order;
-    std::sort(sorted.begin(), sorted.end(), less);
+    std::stable_sort(sorted.begin(), sorted.end(), less);
     std::vector<int32_t> rank((size_t)count);
     bool twins = false;
     for (int32_t k = 0; k < count; ++k) {
@@ -132,7 +132,9 @@ void sortlist(EntryList* list) {
         twins = twins || same;
         rank[(size_t)sorted[(size_t)k]] = same ? rank[(size_t)sorted[(size_t)k - 1]] : k;
     }
-    if (!twins) {
+    // The replay compares each entry with each; past the viewer's share (lists it never had)
+    // twins keep the order they were found in instead, so a list of any length sorts quickly.
+    if (!twins || count > maxentries) {
         order = sorted;
     } else {
         for (int32_t i = 0; i < count; ++i) {

@@ -5,10 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -20,9 +20,10 @@
 
 namespace {
 
-// Far above what a budgeted export of a 64 KB input takes even under the sanitizers, and below
-// the fuzz script's own timeout, so that a run this long is reported as the fault it is.
-constexpr double timebound = 8.0;
+// Processor seconds, far above what a budgeted export of a 64 KB input takes even under the
+// sanitizers, and below the fuzz script's own timeout, so that a run this long is reported as
+// the fault it is; processor time, so that a busy machine does not count.
+constexpr double timebound = 6.0;
 
 std::string scratch(const char* what) {
     return "/tmp/pixscope-fuzz-export-" + std::to_string(getpid()) + what;
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memcpy(first, data + 1, std::min<size_t>(size - 1, 4));
     tagentry(entry, first, entry->name);
 
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     if (EntryList* list = makelist(entry->path, entry)) {
         char prefix[exportdirsize];
         snprintf(prefix, sizeof prefix, "%s", folder.c_str());
@@ -87,12 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         freelist(list);
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double took = (double)(std::clock() - start) / CLOCKS_PER_SEC;
     clearimage();
     freelist(root);
     std::filesystem::remove_all(folder, error);
-    if (took.count() > timebound) {
-        fprintf(stderr, "the export took %.1f s\n", took.count());
+    if (took > timebound) {
+        fprintf(stderr, "the export took %.1f s of processor time\n", took);
         __builtin_trap();
     }
     return 0;

@@ -48,11 +48,11 @@ constexpr size_t longestname = 255;
 // reading keeps the size it had when opened, which the directory scan asks for at once.
 struct FileHandle {
     int fd = -1;
-    int64_t readsize = -1; // -1 for a file opened for writing, whose size changes
-    FileId id = {};        // of a read handle, as listed in openreads
-    std::string target;    // of a write handle: the file that the commit replaces
-    std::string temporary; // of a write handle: where the bytes go first; empty when direct
-    int error = 0;         // the first failed write's errno; the commit then fails
+    int64_t readsize = -1;        // -1 for a file opened for writing, whose size changes
+    FileId id = {};               // of a read handle, as listed in openreads
+    std::string target;           // of a write handle: the file that the commit replaces
+    std::string temporary;        // of a write handle: where the bytes go first; empty when direct
+    int error = 0;                // the first failed write's errno; the commit then fails
     std::vector<uint8_t> pending; // of a write handle: bytes not yet handed to the system
 };
 
@@ -106,7 +106,8 @@ std::string temporaryname(const std::string& target) {
     const std::string folder = folderof(target);
     std::string base = target.substr(folder.size());
     if (base.size() > longestname - 8) base.resize(longestname - 8);
-    uint32_t seed = (uint32_t)getpid() * 2654435761u ^ (uint32_t)time(nullptr) ^ ++counter * 40503u;
+    uint32_t seed = (uint32_t)getpid() * 2654435761u ^ (uint32_t)time(nullptr) ^
+                    (counter.fetch_add(1) + 1) * 40503u;
     const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string suffix;
     for (int i = 0; i < 6; ++i) {

@@ -125,7 +125,7 @@ bool planinner(Plan& plan, Entry* container, const std::string& prefix) {
     EntryList* inner = makelist("", container);
     if (!inner) return false;
     const int64_t size = container->source ? container->source->size : container->size;
-    charge(plan, std::max<int64_t>(size, workfloor));
+    charge(plan, containercost(size, inner));
     const std::string folder = plan.stopped ? "" : claim(plan, prefix, container->name, "");
     if (!folder.empty()) planlevel(plan, container, inner, folder + "/");
     freelist(inner);

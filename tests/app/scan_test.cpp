@@ -154,6 +154,21 @@ TEST(Sort, EqualNamesKeepTheOrderTheExchangeSortGives) {
     freelist(list);
 }
 
+// Lists longer than the viewer's share (pixtool's) sort in n log n whatever their names: twins
+// keep the order they were found in.
+TEST(Sort, LongListsKeepTwinsInTheOrderFound) {
+    std::vector<std::string> order;
+    for (int i = 0; i < maxentries + 2; ++i)
+        order.push_back(i % 2 ? "x" : "X");
+    order.push_back("a");
+    EntryList* list = listof(order);
+    sortlist(list);
+    EXPECT_STREQ(listentry(list, 1)->name, "a");
+    for (int32_t i = 2; i <= maxentries + 3; ++i)
+        ASSERT_EQ(listentry(list, i)->offset, i - 2) << i;
+    freelist(list);
+}
+
 // A direct transcription of the exchange sort on whole records is the reference here.
 void referencesort(std::vector<Entry>& records) {
     for (size_t i = 0; i < records.size(); ++i)
