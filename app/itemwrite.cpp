@@ -50,17 +50,18 @@ ItemResult writedecoded(const DecodedImage& image, const Entry* source, const ch
               : failed(ItemFailure::writeerror, why, handled);
 }
 
-ItemResult writeimageitem(Entry* entry, DecodedImage* record, const char* filename, int16_t png) {
+ItemResult writeimageitem(Entry* entry, DecodedImage* record, const char* filename, int16_t png,
+                          bool rootheld) {
     errno = 0;
     if (!tryopenlist(entry)) return failed(ItemFailure::writeerror, errno, 0);
     decodeimageinto(entry, record);
-    return writedecoded(*record, entry, filename, png);
+    return writedecoded(*record, rootheld ? nullptr : entry, filename, png);
 }
 
-ItemResult writeitembytes(Entry* entry, const char* filename) {
+ItemResult writeitembytes(Entry* entry, const char* filename, bool rootheld) {
     errno = 0;
     if (!tryopenlist(entry)) return failed(ItemFailure::writeerror, errno, 0);
-    FileHandle* root = openroot(entry);
+    FileHandle* root = rootheld ? nullptr : openroot(entry);
     FileHandle* file = basefileopen(filename, 1);
     if (!file) {
         const int why = errno;

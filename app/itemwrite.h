@@ -29,10 +29,13 @@ const char* itemfailure(ItemFailure failure);
 ItemResult writedecoded(const DecodedImage& image, const Entry* source, const char* filename,
                         int16_t png);
 // Decodes the image item into the caller's record and writes it. A chain whose file cannot be
-// opened is a write error with the system's reason.
-ItemResult writeimageitem(Entry* entry, DecodedImage* record, const char* filename, int16_t png);
+// opened is a write error with the system's reason. A caller that holds the root file of the
+// entry's chain open itself (a batch, for all of a container's items) sets rootheld, and the
+// file is not opened again for each item.
+ItemResult writeimageitem(Entry* entry, DecodedImage* record, const char* filename, int16_t png,
+                          bool rootheld = false);
 // Writes the item's whole unpacked bytes (the file name goes after basedir, as the viewer's
 // single export has it). A target that cannot be created, or that the program
 // reads from, is an open error; a failed write or commit is a write error, and then the target
 // is left as it was.
-ItemResult writeitembytes(Entry* entry, const char* filename);
+ItemResult writeitembytes(Entry* entry, const char* filename, bool rootheld = false);

@@ -24,6 +24,7 @@
 #include "formats/image.h"
 #include "formats/source.h"
 #include "support/dirs.h"
+#include "support/files.h"
 #include "tools/walk.h"
 
 namespace {
@@ -221,11 +222,14 @@ struct Worker {
     int32_t level = -1;
     std::vector<Entry> chain;
     EntryList* list = nullptr;
-    std::string failure; // why the open level cannot be written from
+    FileHandle* root = nullptr; // the file on disk, held open while the level's files are written
+    std::string failure;        // why the open level cannot be written from
     DecodedImage image = {};
 };
 
 void closelevel(Worker& w) {
+    fileclose(w.root);
+    w.root = nullptr;
     freelist(w.list);
     w.list = nullptr;
     for (auto it = w.chain.rbegin(); it != w.chain.rend(); ++it)
@@ -247,6 +251,8 @@ void openlevel(Worker& w, const Plan& plan, int32_t level, bool listed) {
         w.failure = std::string(w.chain.front().path) + ": " + strerror(errno ? errno : EIO);
         return;
     }
+    // Held for all of the level's files, so that none of them can replace it (see itemwrite).
+    w.root = openroot(container);
     if (listed) w.list = makelist("", container);
     if (listed && !w.list) w.failure = std::string(container->name) + ": no longer a container";
 }
@@ -287,9 +293,9 @@ void runjob(Worker& w, const Plan& plan, size_t index, JobOutcome* out) {
         out->failure = why;
         return;
     }
-    const ItemResult r =
-        job.raw ? writeitembytes(entry, job.path.c_str())
-                : writeimageitem(entry, &w.image, job.path.c_str(), plan.options->pcx ? 0 : 1);
+    const ItemResult r = job.raw ? writeitembytes(entry, job.path.c_str(), w.root != nullptr)
+                                 : writeimageitem(entry, &w.image, job.path.c_str(),
+                                                  plan.options->pcx ? 0 : 1, w.root != nullptr);
     freeimage(&w.image);
     if (r.failure == ItemFailure::none) {
         out->written = true;

@@ -237,6 +237,20 @@ TEST(PixtoolTree, TheWorkBudgetStopsAnExportThatWouldNeverEnd) {
     EXPECT_LT(written, 12u) << raw.out;
 }
 
+// The file the export reads is never replaced, even when DIR makes a file's own path its target.
+TEST(PixtoolTree, TheFileBeingReadIsNeverReplaced) {
+    TempDir dir;
+    const Bytes stream = fixture::pack10fb({'a', 'b', 'c'});
+    const std::string path = dir.file("x.10fb", stream);
+    auto r = pixtool("export --tree --raw -j 2 -d " + dir.path + " " + path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              path +
+                  ": Couldn't open file: Device or resource busy\n0 files written, 1 failed, in " +
+                  dir.path + "\n");
+    EXPECT_EQ(readfile(path), stream);
+}
+
 // A file that cannot be read is a listed failure; the rest of the tree is still written.
 TEST(PixtoolTree, AnUnreadableFileIsAFailureNotTheEnd) {
     TempDir dir;
