@@ -290,11 +290,8 @@ bool findreplaced(TreeItem& root, const std::vector<char*>& words, Replacement* 
     for (size_t w = 1; w < words.size(); ++w) {
         if (!at->inner) return fail(error, "'" + shownname(at->name) + "' is no container");
         TreeItem* next = nullptr;
-        for (size_t i = 0; !next && i < at->inner->items.size(); ++i)
-            if (shownname(at->inner->items[i].name) == words[w]) {
-                next = &at->inner->items[i];
-                r->index = i;
-            }
+        r->index = finditemindex(*at, words[w]);
+        if (r->index < at->inner->items.size()) next = &at->inner->items[r->index];
         if (!next) return fail(error, std::string("no such item '") + words[w] + "'");
         if (!expanditem(*next, false, budget, error)) return false;
         r->parent = at;

@@ -6,12 +6,15 @@
 #include <unordered_map>
 
 #include "app/pngreader.h"
+#include "app/scan.h"
 #include "formats/image.h"
 #include "formats/records.h"
 #include "formats/source.h"
+#include "formats/tags.h"
 #include "support/files.h"
 #include "support/memory.h"
 #include "support/nametext.h"
+#include "tools/walk.h"
 
 namespace {
 
@@ -215,6 +218,31 @@ size_t layoutindexof(EntryList* list, const ContainerLayout& layout, const Entry
         if (!layout.items[i].name.empty() && layout.items[i].name[0] != 0 && ++listed == slot)
             return i;
     return layout.items.size();
+}
+
+size_t finditemindex(const TreeItem& level, const char* word) {
+    const ContainerLayout& layout = level.inner->layout;
+    size_t index = layout.items.size();
+    MemoryFile* file = new MemoryFile;
+    openlevelfile(file, level);
+    // The word is read against the sorted listing; the same entry is then found in the
+    // parsers' own order, which follows the layout.
+    EntryList* sorted = makelist("", &file->top);
+    const Entry* named = sorted ? finditem(sorted, word) : nullptr;
+    EntryList* plain = named ? opencontainer(&file->top) : nullptr;
+    for (int32_t i = 1; plain && listentry(plain, i)->name[0]; ++i) {
+        const Entry* e = listentry(plain, i);
+        if (strcmp(e->name, named->name) == 0 && e->offset == named->offset &&
+            e->size == named->size) {
+            index = layoutindexof(plain, layout, e);
+            break;
+        }
+    }
+    freelist(plain);
+    freelist(sorted);
+    closememoryfile(file);
+    delete file;
+    return index;
 }
 
 Entry* listedentry(EntryList* list, const ContainerLayout& layout, size_t index) {

@@ -2,6 +2,7 @@
 // folder gives its files, the viewer's entry of a tree item, and records re-encoded from PNG.
 //
 // Public names: readfilebytes, cleanname, NameSet, uniquename, listedentry, layoutindexof,
+// finditemindex,
 // PaletteChange, RecodeOptions, recordfrompng, ispngfile.
 #pragma once
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "formats/entry.h"
 #include "formats/layouts.h"
+#include "formats/tree.h"
 
 // The file's bytes; 0 with error set (naming the file and the reason) when it cannot be read.
 int16_t readfilebytes(const std::string& path, std::vector<uint8_t>* out, std::string* error);
@@ -51,5 +53,10 @@ struct RecodeOptions {
 int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record, const std::string& pngpath,
                       const RecodeOptions& options, std::vector<uint8_t>* out,
                       PaletteChange* change, std::string* error);
+// The index in the level's items of the item an ITEM word names, as every command reads ITEMs
+// (tools/walk.h finditem: raw name, escaped name, #N of the sorted listing); the number of
+// items when it names none.
+size_t finditemindex(const TreeItem& level, const char* word);
+
 // The index in layout of an entry of list (the parsers' list of the same level).
 size_t layoutindexof(EntryList* list, const ContainerLayout& layout, const Entry* entry);

@@ -198,12 +198,10 @@ TreeItem* findlevel(TreeItem& root, const std::vector<char*>& items, std::string
     TreeItem* at = &root;
     for (size_t i = 1; i < items.size(); ++i) {
         TreeItem* next = nullptr;
-        if (at->inner)
-            for (TreeItem& child : at->inner->items)
-                if (shownname(child.name) == items[i]) {
-                    next = &child;
-                    break;
-                }
+        if (at->inner) {
+            const size_t index = finditemindex(*at, items[i]);
+            if (index < at->inner->items.size()) next = &at->inner->items[index];
+        }
         if (!next) return fail(error, std::string("no such item '") + items[i] + "'"), nullptr;
         if (!expanditem(*next, false, budget, error)) return nullptr;
         at = next;

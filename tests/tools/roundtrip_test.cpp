@@ -235,8 +235,10 @@ TEST(Replace, AnImageInAPackedShpInABigfInAStreamReadsBackAsThePicture) {
     const std::string file = dir.file("mod.big", fixture::moddedtree());
     const Bytes indices = {1, 1, 2, 2, 3, 3, 4, 4};
     const std::string png = dir.file("new.png", fixture::pngfile(4, 2, 3, indices, ownplte()));
+    // ITEMs are read as every command reads them: "#1" is the first entry of the sorted
+    // listing, car.shp.
     auto r =
-        pixtool("replace " + file + " car.shp img1 --with " + png + " -o " + dir.path + "/out.big");
+        pixtool("replace " + file + " '#1' img1 --with " + png + " -o " + dir.path + "/out.big");
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes out = readfile(dir.path + "/out.big");
     EXPECT_EQ(pixelsof(out, {"car.shp", "img1"}), indices);
