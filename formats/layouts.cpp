@@ -350,8 +350,8 @@ ContainerLayout readlayout(LayoutKind kind, const uint8_t* data, size_t size, bo
     ItemBytes bytes;
     for (const Place& place : dir.places) {
         const std::span<const uint8_t> item = itembytes(data, size, place);
-        LayoutItem read{place.name, {}, {}, (uint64_t)(item.data() - data), item.size()};
-        if (item.empty()) read.from = 0;
+        const uint64_t from = item.empty() ? 0 : (uint64_t)(item.data() - data);
+        LayoutItem read{place.name, {}, {}, from, item.size()};
         if (copydata) read.data.assign(item.begin(), item.end());
         layout.items.push_back(std::move(read));
         bytes.push_back(item);
