@@ -33,6 +33,10 @@ constexpr int maxhashbits = 16, minhashbits = 10;
 // and its packed size by about 2.5%, for a third to a half of the encoding speed; beyond that
 // the gains shrink while the cost keeps doubling.
 constexpr int maxchain = 64;
+// The lazy look one byte further follows fewer links. Measured on the benchmark sets: 8 links
+// in place of 64 packed text-like data 0.9 % smaller and encoded it 1.6 times faster; image-
+// like data stayed within 0.01 %.
+constexpr int lazychain = 8;
 // A match this long is good enough: searching on, and the lazy look one byte further, would
 // rarely find better while costing a full chain walk per position in long repeats.
 constexpr size_t goodlength = 64;
@@ -122,8 +126,8 @@ struct Encoder {
         head[h] = (int32_t)p;
     }
 
-    // Best match for position p among the chained candidates, by bytes saved.
-    Match find(size_t p) const {
+    // Best match for position p among the first `links` chained candidates, by bytes saved.
+    Match find(size_t p, int links) const {
         Match best;
         const size_t limit = size - p < longmax ? size - p : longmax;
         if (limit < shortmin) return best;
@@ -139,7 +143,7 @@ struct Encoder {
         };
         if (limit >= 4) {
             int32_t q = head[hash4(data + p)];
-            for (int depth = 0; depth < maxchain && q >= 0; ++depth) {
+            for (int depth = 0; depth < links && q >= 0; ++depth) {
                 if (p - (size_t)q > window) break;
                 // A candidate can only beat the best so far if it also matches the four bytes
                 // that end one past the best length; most candidates fail that single test.
@@ -205,7 +209,7 @@ struct Encoder {
     void run() {
         size_t p = 0, litstart = 0;
         while (p < size) {
-            Match m = find(p);
+            Match m = find(p, maxchain);
             if (savings(m) <= 0) {
                 insertupto(++p);
                 continue;
@@ -213,7 +217,7 @@ struct Encoder {
             // Lazy evaluation: a match one byte later that saves more wins over this one.
             while (m.length < goodlength && p + 1 < size) {
                 insertupto(p + 1);
-                const Match next = find(p + 1);
+                const Match next = find(p + 1, lazychain);
                 if (savings(next) <= savings(m)) break;
                 ++p;
                 m = next;
