@@ -5,8 +5,10 @@
 
 #include <SDL.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/backendops.h"
@@ -218,8 +220,17 @@ void uploadall() {
     if (words) upload(sdl.owner, words, width, 0, 0, width, height);
 }
 
+// Xlib converts a title by the C library's character type, and in the "C" locale the program
+// runs in, a title with characters beyond ASCII (its dashes and arrows) does not convert: the
+// window would keep its old title. The title is set in a UTF-8 locale and the program's is put
+// back at once.
 void settitle(PlatformWindow*, const char* title) {
-    if (sdl.window) SDL_SetWindowTitle(sdl.window, title);
+    if (!sdl.window) return;
+    const char* current = setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    setlocale(LC_CTYPE, "C.UTF-8");
+    SDL_SetWindowTitle(sdl.window, title);
+    setlocale(LC_CTYPE, saved.c_str());
 }
 
 int32_t fullscreencreate() {

@@ -14,21 +14,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts Xvfb with one screen of SPEC (WxHxDEPTH) and points DISPLAY at it. Xvfb picks a free
-# display itself and writes its number once it accepts clients.
+# Starts Xvfb with one screen of GEOMETRY (WxHxDEPTH, the first argument) and points DISPLAY at
+# it. Xvfb picks a free display itself and writes its number once it accepts clients.
 startxvfb() {
+    local geometry=$1
     if [ -n "$xvfb" ]; then
         kill "$xvfb" 2>/dev/null
         wait "$xvfb" 2>/dev/null
     fi
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
         sleep 0.1
     done
-    [ -s "$work/display" ] || fail "Xvfb $1 did not start: $(cat "$work/xvfb.log")"
+    [ -s "$work/display" ] || fail "Xvfb $geometry did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n 1 "$work/display")"
     export SDL_VIDEODRIVER=x11
     unset WAYLAND_DISPLAY
@@ -40,10 +41,22 @@ pixel() {
 }
 
 # The viewer's window, found by the prefix of its title (the title goes on to say where the
-# viewer is); sets wid.
+# viewer is); sets wid. The title is read as window managers read it, as UTF-8: xdotool's own
+# name search converts titles by its locale and skips those with characters beyond Latin-1.
 findwindow() {
-    wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^PIXSCOPE 0\.32' | head -n 1)
-    [ -n "$wid" ] || fail "$1: no window titled PIXSCOPE 0.32 ... appeared: $(cat "$work/viewer.log")"
+    wid=""
+    for _ in $(seq 150); do
+        for w in $(timeout 5 xdotool search --onlyvisible --classname . 2>/dev/null); do
+            case "$(timeout 5 xdotool getwindowname "$w" 2>/dev/null)" in
+            "PIXSCOPE 0.32"*)
+                wid=$w
+                return 0
+                ;;
+            esac
+        done
+        sleep 0.1
+    done
+    fail "$1: no window titled PIXSCOPE 0.32 ... appeared: $(cat "$work/viewer.log")"
 }
 
 # Waits up to 10 s for the viewer to end and expects exit status 0.

@@ -23,12 +23,14 @@ done
 # 9 pixels from y = 36: the third row's middle is y = 58, the sixth (pictures.shp) y = 85.
 cat >"$work/session.txt" <<'EOF'
 shot start.png
+title start-title.txt
 click 200 116
 shot third.png
 dblclick 200 170
 key down
 wheel 900 480 1
 shot zoom.png
+title zoom-title.txt
 resize 1000 700
 shot small.png
 resize 1280 960
@@ -46,7 +48,7 @@ mkdir -p "$work/headless"
 printf 'shot %s/one.png\n' "$work/headless" >"$work/one.txt"
 (cd "$work/tree" && "$pixtool" play "$work/one.txt" -desktop 1920x1080 -scale 1 .) ||
     fail "headless scale-1 session failed"
-sed -i "s|^shot |shot $work/headless/|" "$work/session.txt"
+sed -i -E "s#^(shot|title) #\\1 $work/headless/#" "$work/session.txt"
 (cd "$work/tree" && "$pixtool" play "$work/session.txt" -desktop 1920x1080 .) ||
     fail "headless session failed"
 [ -f "$work/tree/ballhello.png" ] || fail "headless: the typed name did not arrive whole"
@@ -79,6 +81,18 @@ expect() {
     fail "$(basename "$want"): $got pixels differ from the headless shot"
 }
 
+# The window's title (as a window manager shows it) is the headless session's.
+expecttitle() {
+    local want got=""
+    want=$(cat "$work/headless/$1")
+    for _ in $(seq 20); do
+        got=$(timeout 5 xdotool getwindowname "$wid")
+        [ "$got" = "$want" ] && return 0
+        sleep 0.25
+    done
+    fail "the title is '$got', not '$want'"
+}
+
 geometry() {
     local want=$1 X Y WIDTH HEIGHT SCREEN WINDOW
     for _ in $(seq 50); do
@@ -95,6 +109,7 @@ findwindow "the window"
 geometry 1280x960
 expect window "$work/headless/doubled.png"
 expect window "$work/headless/start.png"
+expecttitle start-title.txt
 echo "xvfb_screens: the window is 1280x960, the scale-1 picture doubled"
 
 timeout 5 xdotool mousemove --window "$wid" 200 116 click 1
@@ -103,6 +118,7 @@ timeout 5 xdotool mousemove --window "$wid" 200 170 click --repeat 2 --delay 80 
 timeout 5 xdotool key Down
 timeout 5 xdotool mousemove --window "$wid" 900 480 click 4
 expect window "$work/headless/zoom.png"
+expecttitle zoom-title.txt
 echo "xvfb_screens: click, double click and wheel ok"
 
 timeout 5 xdotool windowsize "$wid" 1000 700
