@@ -115,7 +115,12 @@ std::string levelfolder(const Level& level) {
     return foldername(absolutepath(level.path, absolute, sizeof absolute) ? absolute : level.path);
 }
 
-// The title names the top level's folder, then each entered folder or container.
+bool ingrid(const Level& level) {
+    return level.grid && level.grid->active;
+}
+
+// The title names the top level's folder, then each entered folder or container, and the zoom
+// of the single view; the grid shows its pictures at no zoom.
 void showtitle(const Level& level) {
     constexpr int32_t mostnames = 256;
     const char* names[mostnames];
@@ -127,11 +132,7 @@ void showtitle(const Level& level) {
         names[i] = names[count - 1 - i];
         names[count - 1 - i] = t;
     }
-    showplace(names, count);
-}
-
-bool ingrid(const Level& level) {
-    return level.grid && level.grid->active;
+    showplace(names, count, !ingrid(level));
 }
 
 Outcome enter(Level& level, int32_t, int16_t) {

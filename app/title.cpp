@@ -51,6 +51,7 @@ std::string placetitle(const char* const* names, int32_t count, int16_t imagesho
     return title;
 }
 
-void showplace(const char* const* names, int32_t count) {
-    setdisplaytitle(placetitle(names, count, decoded.display != nullptr, zoom).c_str());
+void showplace(const char* const* names, int32_t count, int16_t viewshown) {
+    setdisplaytitle(
+        placetitle(names, count, viewshown && decoded.display != nullptr, zoom).c_str());
 }

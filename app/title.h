@@ -13,5 +13,6 @@ std::string foldername(const char* path);
 // container), with the zoom when imageshown.
 std::string placetitle(const char* const* names, int32_t count, int16_t imageshown,
                        int16_t zoomfactor);
-// Puts that title on the window.
-void showplace(const char* const* names, int32_t count);
+// Puts that title on the window; the zoom is named only while viewshown (the single view, not
+// the thumbnail grid) shows an image.
+void showplace(const char* const* names, int32_t count, int16_t viewshown);

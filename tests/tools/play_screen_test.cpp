@@ -182,6 +182,11 @@ TEST(PlayScreen, TheTitleSaysWhereAndTheZoom) {
     auto dot = play(dir, "title t6.txt\n", "data/.");
     ASSERT_EQ(dot.status, 0) << dot.err;
     EXPECT_EQ(textof(dir, "t6.txt"), "PIXSCOPE 0.32 \u2014 data\n") << "the folder . stands for";
+    auto grid = play(dir, "char enter\nchar g\ntitle t7.txt\nchar g\ntitle t8.txt\n", "data");
+    ASSERT_EQ(grid.status, 0) << grid.err;
+    EXPECT_EQ(textof(dir, "t7.txt"), "PIXSCOPE 0.32 \u2014 data \u203A pics.shp\n")
+        << "the grid shows no zoom";
+    EXPECT_EQ(textof(dir, "t8.txt"), "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1\u00D7\n");
 }
 
 // F1 or ? draws the card over the view; the next key or click removes it and does nothing
