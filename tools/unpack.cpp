@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -102,12 +103,25 @@ bool writestored(Unpacker& u, const std::string& dir, const std::string& stored,
     return savefile(dir + "/" + stored, bytes.span(), &u.error);
 }
 
-bool writeitem(Unpacker& u, const std::string& dir, TreeItem& child, Entry* entry, NameSet& names,
-               ManifestItem* item) {
+bool isorip(const TreeItem& level) {
+    return !level.inner && level.data.size() >= 4 && memcmp(level.data.data(), "ORIP", 4) == 0;
+}
+
+// An ORIP item that the viewer enters (an archive's or list's item tagged openable) becomes a
+// folder like any container, holding its one whole-file entry.
+bool entersorip(LayoutKind parent, const TreeItem& child) {
+    if (parent != LayoutKind::bigf && parent != LayoutKind::c0fb) return false;
+    uint8_t bytes[8] = {0};
+    std::copy_n(child.stored.data(), std::min<size_t>(child.stored.size(), 4), bytes);
+    return (classifytag(bytes, nullptr) & 1) && isorip(child);
+}
+
+bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem& child,
+               Entry* entry, NameSet& names, ManifestItem* item) {
     const std::string base = cleanname(shownname(child.name));
     item->file = uniquename(names, base, "");
     const std::string path = dir + "/" + item->file;
-    if (child.inner) {
+    if (child.inner || entersorip(parent, child)) {
         item->folder = true;
         return makefolder(path, &u.error) && writelevel(u, path, child);
     }
@@ -120,10 +134,6 @@ bool writeitem(Unpacker& u, const std::string& dir, TreeItem& child, Entry* entr
     }
     if (entry && entry->kind) return writeimage(u, dir, base, entry, child.data, names, item);
     return true;
-}
-
-bool isorip(const TreeItem& level) {
-    return !level.inner && level.data.size() >= 4 && memcmp(level.data.data(), "ORIP", 4) == 0;
 }
 
 // An ORIP file holds no items of its own: the viewer lists it as one whole-file entry (whose
@@ -179,7 +189,7 @@ bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
         item.before = layout.items[i].before;
         item.offset = (int64_t)offsets[i];
         Entry* entry = listedentry(list, layout, i);
-        ok = writeitem(u, dir, level.inner->items[i], entry, names, &item);
+        ok = writeitem(u, dir, layout.kind, level.inner->items[i], entry, names, &item);
         if (entry) closeentry(entry);
         m.items.push_back(std::move(item));
     }

@@ -134,6 +134,19 @@ TEST(Unpack, ClashingAndUnsafeNamesGetFilesOfTheirOwn) {
     EXPECT_EQ(readfile(dir.path + "/out"), readfile(file));
 }
 
+TEST(Unpack, AnOripItemIsAFolderOfItsWholeFileEntryAndPacksBack) {
+    TempDir dir;
+    const Bytes orip = fixture::orip("scene.orp", {"first", "second"});
+    const std::string file = dir.file(
+        "o.big", fixture::bigf({{"scene.orip", orip}, {"packed.orip", fixture::pack10fb(orip)}}));
+    ASSERT_EQ(pixtool("unpack -d " + dir.path + "/u " + file).status, 0);
+    EXPECT_EQ(readfile(dir.path + "/u/scene.orip/scene.orp"), orip);
+    EXPECT_EQ(readfile(dir.path + "/u/packed.orip/scene.orp"), orip);
+    EXPECT_TRUE(fs::exists(dir.path + "/u/packed.orip/.stored/level"));
+    ASSERT_EQ(pixtool("pack " + dir.path + "/u " + dir.path + "/out").status, 0);
+    EXPECT_EQ(readfile(dir.path + "/out"), readfile(file));
+}
+
 TEST(Pack, AChangedPictureIsReencodedAndOnlyTheLevelsAroundItPacked) {
     Unpacked u;
     const std::string shp = u.folder + "/car.shp";
