@@ -110,6 +110,19 @@ TEST(Pixtool, WritesCutShortByAFileSizeLimitLeaveNothingBehind) {
     }
 }
 
+// pack10fb reads IN whole before it writes, so OUT may be IN itself: the file becomes the
+// stream, and cat gives the old bytes back.
+TEST(Pixtool, PackMayReplaceItsInput) {
+    TempDir dir;
+    const Bytes text = {'s', 'a', 'm', 'e', ' ', 's', 'a', 'm', 'e', ' ', 's', 'a', 'm', 'e'};
+    const std::string path = dir.file("t.10fb", text);
+    auto r = pixtool("pack10fb " + path + " " + path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fixture::readfile(path)[0], 0x10);
+    r = pixtool("cat " + path);
+    EXPECT_EQ(r.out, std::string(text.begin(), text.end()));
+}
+
 // A path longer than an entry's 127 characters is refused, never cut to another file's name.
 TEST(Pixtool, PathsTooLongAreRefused) {
     TempDir dir;
