@@ -13,7 +13,7 @@
 #include "formats/tree.h"
 #include "support/files.h"
 #include "tools/commands.h"
-#include "tools/manifest.h"
+#include "formats/manifest.h"
 #include "tools/roundtrip.h"
 
 namespace {

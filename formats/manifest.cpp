@@ -1,8 +1,9 @@
-#include "tools/manifest.h"
+#include "formats/manifest.h"
 
 #include <cstring>
 
 #include "support/json.h"
+#include "support/nametext.h"
 
 namespace {
 
@@ -293,8 +294,10 @@ bool plainname(const std::string& name, bool stored) {
         if (rest.compare(0, prefix.size(), prefix) != 0) return false;
         rest = rest.substr(prefix.size());
     }
+    // Unpack names its files in UTF-8, which the JSON text keeps as it is.
     return !rest.empty() && rest != "." && rest != ".." && rest.find('/') == std::string::npos &&
-           rest.find('\0') == std::string::npos && rest.size() <= 1024;
+           rest.find('\0') == std::string::npos && rest.size() <= 1024 &&
+           isutf8(rest.data(), rest.size());
 }
 
 bool getfile(Fields& f, const char* key, std::string* out, bool required, bool stored) {
