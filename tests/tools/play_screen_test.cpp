@@ -283,10 +283,14 @@ TEST(PlayScreen, BurstsArriveWholeAndBadInputIsClamped) {
     EXPECT_TRUE(std::filesystem::exists(dir.path + "/BALLhello.png"));
     EXPECT_TRUE(std::filesystem::exists(dir.path + "/BALLsoooky.png"))
         << "every key of the burst, in order";
-    // A message box's OK under the pointer, clicked with press and release at one wait.
-    auto click =
-        play(dir, "move 320 240\nchar enter\nchar s\nchar esc\nburst click 320 240\n", ". -pcx");
+    // The file name box opens centred on the pointer, its Ok at (325, 256); a click on Ok
+    // with press and release at one wait exports under the typed name.
+    auto click = play(dir,
+                      "move 320 240\nchar enter\nchar s\nburst text quick\n"
+                      "burst click 325 256\n",
+                      ".");
     EXPECT_EQ(click.status, 0) << click.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/BALLquick.png")) << "the quick click on Ok";
     for (const char* words : {"-scale 0 .", "-scale 99 .", "-scale x .", "-scale"}) {
         auto bad =
             play(dir, "wheel 100 100 32767\nwheel 400 200 -32768\nresize 1 1\nshot s.png\n", words);
