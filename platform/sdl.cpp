@@ -404,12 +404,12 @@ void post(uint16_t kind, MessageParam wparam, MessageParam lparam) {
     if (sdl.owner) queuepost({sdl.owner, kind, wparam, lparam});
 }
 
-// Keys pressed with Alt and the F10 key are system keys: the program never sees them. Alt+Enter
-// switches to full screen and back, as F11 does.
+// Keys pressed with Alt and the F10 key are system keys: the program never sees them. F11 and
+// Alt+Enter switch to full screen and back, once a press: a key held down repeats its press.
 void keymessage(const SDL_KeyboardEvent& event) {
     uint8_t scan = scancodeof(event.keysym.scancode);
     bool alt = (event.keysym.mod & KMOD_ALT) != 0;
-    if (alt && scan == 28) {
+    if ((alt && scan == 28) || scan == 87) {
         if (event.type == SDL_KEYDOWN && !event.repeat) post(msgfullscreen, 0, 0);
         return;
     }

@@ -3,8 +3,9 @@
 # the headless scale-1 picture doubled pixel for pixel; a click on the third row at scaled
 # coordinates, a double click and the wheel over the view do what the same session does
 # headless; made 1000 x 700 it shows scale 1 centred; F11 shows scale 2 centred on the screen
-# and F11 again gives the 1280 x 960 window back; "xdotool type --delay 0" into the input box
-# loses nothing. Every screen is compared with the shot of the same steps under `pixtool play`.
+# (once, however long it is held) and F11 again gives the 1280 x 960 window back; "xdotool
+# type --delay 0" into the input box loses nothing. Every screen is compared with the shot of
+# the same steps under `pixtool play`.
 # Usage: xvfb_screens.sh BUILD_DIR. Every wait is bounded.
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -128,8 +129,16 @@ timeout 5 xdotool windowsize "$wid" 1280 960
 geometry 1280x960
 echo "xvfb_screens: 1000x700 shows scale 1 centred"
 
-timeout 5 xdotool key F11
+# F11 held down past the keyboard's repeat delay switches once: the repeats do nothing.
+timeout 5 xdotool keydown F11
 geometry 1920x1080
+for _ in $(seq 10); do
+    sleep 0.2
+    eval "$(timeout 5 xdotool getwindowgeometry --shell "$wid")"
+    [ "${WIDTH}x$HEIGHT" = 1920x1080 ] ||
+        fail "F11 held down: the window went back to ${WIDTH}x$HEIGHT"
+done
+timeout 5 xdotool keyup F11
 timeout 5 xdotool mousemove 5 5
 expect root "$work/headless/full.png"
 timeout 5 xdotool key F11
