@@ -415,10 +415,14 @@ TEST(PlayGrid, MouseSelectsEntersAndBacksOut) {
 // nothing else, and the grid is back as it was.
 TEST(PlayGrid, KeyHelpCardOverTheGrid) {
     TempDir dir;
+    // Two entries, so that a closing key or click that went on would move the frame.
     dir.file("top/a.shp", shp("GIMX", {{"one", shprecord(0x7B, 5, 5, Bytes(25, 60))}}));
+    dir.file("top/b.shp", shp("GIMX", {{"two", shprecord(0x7B, 5, 5, Bytes(25, 90))}}));
+    const std::string cell1 = std::to_string(cellx(1) + 50) + " 50\n";
     auto r = play(dir,
-                  "char g\nshot grid.png\nkey f1\nshot help.png\nkey down\nshot closed.png\n"
-                  "char ?\nshot help2.png\nclick 300 300\nshot closed2.png\n",
+                  "char g\nshot grid.png\nkey f1\nshot help.png\nkey right\nshot closed.png\n"
+                  "char ?\nshot help2.png\nclick " +
+                      cell1 + "shot closed2.png\n",
                   "top");
     ASSERT_EQ(r.status, 0) << r.err;
     PngFile grid = shot(dir, "grid");

@@ -196,14 +196,16 @@ TEST(PlayScreen, KeyHelpComesAndGoes) {
     folders(dir, "tree", 3);
     auto r = play(dir,
                   "shot before.png\n"
-                  "key f1\nshot help.png\nchar s\nshot afterkey.png\n"
-                  "char ?\nshot help2.png\nclick 100 58\nshot afterclick.png\n",
+                  "key f1\nshot help.png\nkey down\nshot afterkey.png\n"
+                  "char ?\nshot help2.png\nclick 100 58\nshot afterclick.png\n"
+                  "key f1\nchar enter\nshot afterenter.png\n",
                   "tree");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(shotbytes(dir, "help"), shotbytes(dir, "before"));
     EXPECT_EQ(shotbytes(dir, "help2"), shotbytes(dir, "help"));
     EXPECT_EQ(shotbytes(dir, "afterkey"), shotbytes(dir, "before"));
     EXPECT_EQ(shotbytes(dir, "afterclick"), shotbytes(dir, "before"));
+    EXPECT_EQ(shotbytes(dir, "afterenter"), shotbytes(dir, "before"));
     PngFile help = shot(dir, "help");
     EXPECT_EQ(
         fixture::textdiff(fixture::shotpixels(help), 218, 6, "Keys", 0xFFFFFF, 0x000066, 217, 30),
