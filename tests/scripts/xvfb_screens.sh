@@ -128,6 +128,8 @@ expect window "$work/headless/small.png"
 timeout 5 xdotool windowsize "$wid" 1280 960
 geometry 1280x960
 echo "xvfb_screens: 1000x700 shows scale 1 centred"
+# A place of the user's own, which F11 and back must keep.
+timeout 5 xdotool windowmove --sync "$wid" 150 70
 
 # F11 held down past the keyboard's repeat delay switches once: the repeats do nothing.
 timeout 5 xdotool keydown F11
@@ -143,6 +145,8 @@ timeout 5 xdotool mousemove 5 5
 expect root "$work/headless/full.png"
 timeout 5 xdotool key F11
 geometry 1280x960
+eval "$(timeout 5 xdotool getwindowgeometry --shell "$wid")"
+[ "$X,$Y" = 150,70 ] || fail "F11 and back: the window is at $X,$Y, not where it was (150,70)"
 echo "xvfb_screens: F11 and back ok"
 
 timeout 5 xdotool key s
