@@ -252,7 +252,6 @@ Entry* listedentry(EntryList* list, const ContainerLayout& layout, size_t index)
     int32_t slot = 1;
     for (size_t i = 0; i < index; ++i)
         if (!layout.items[i].name.empty() && layout.items[i].name[0] != 0) ++slot;
-    if (slot > maxentries) return nullptr;
     Entry* entry = listentry(list, slot);
     return entry->name[0] ? entry : nullptr;
 }

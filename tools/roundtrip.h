@@ -32,7 +32,8 @@ struct NameSet {
 std::string uniquename(NameSet& names, const std::string& base, const std::string& extension);
 
 // The viewer's entry for item index of layout in list (the parsers' list of the same level):
-// the parsers leave out items with empty names and stop at a full list. Null when not listed.
+// the parsers leave out items with empty names and list every other one (pixtool's lists are not
+// cut to the viewer's shown part). Null when not listed.
 Entry* listedentry(EntryList* list, const ContainerLayout& layout, size_t index);
 
 // A palette item of the image's container re-encoded from the picture's palette (--palette

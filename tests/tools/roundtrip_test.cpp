@@ -134,6 +134,47 @@ TEST(Unpack, ClashingAndUnsafeNamesGetFilesOfTheirOwn) {
     EXPECT_EQ(readfile(dir.path + "/out"), readfile(file));
 }
 
+// An SHP of a palette and 3000 one-pixel images named "0001" to "3000", pixel i % 16: more
+// entries than the viewer shows of a level.
+Bytes longshp() {
+    Bytes colours;
+    for (int i = 0; i < 16; ++i)
+        colours.insert(colours.end(), {(uint8_t)(i * 16), (uint8_t)(255 - i), 9});
+    std::vector<fixture::Item> items = {{"!pal", fixture::paletterecord(0x24, 16, colours)}};
+    for (int i = 1; i <= 3000; ++i) {
+        char name[8];
+        snprintf(name, sizeof name, "%04d", i);
+        items.push_back({name, fixture::shprecord(0x7B, 1, 1, {(uint8_t)(i % 16)})});
+    }
+    return fixture::shp("GIMX", items);
+}
+
+TEST(Unpack, EveryImageOfALevelPastTheViewersShownPartGetsItsPictureAndPacksBack) {
+    TempDir dir;
+    const std::string file = dir.file("long.shp", longshp()), folder = dir.path + "/u";
+    auto r = pixtool("unpack -d " + folder + " " + file);
+    ASSERT_EQ(r.status, 0) << r.err;
+    int pictures = 0;
+    for (const auto& f : fs::directory_iterator(folder))
+        pictures += f.path().extension() == ".png";
+    EXPECT_EQ(pictures, 3000);
+    for (const char* name : {"2998", "2999", "3000"}) {
+        const fixture::PngFile png = fixture::readpng(folder + "/" + name + ".png");
+        ASSERT_TRUE(png.ok) << name;
+        EXPECT_EQ(png.samples, Bytes({(uint8_t)(atoi(name) % 16)})) << name;
+    }
+    // A picture past the shown part changed is re-encoded too.
+    const fixture::PngFile last = fixture::readpng(folder + "/3000.png");
+    ASSERT_TRUE(last.chunk("PLTE"));
+    writefile(folder + "/3000.png", fixture::pngfile(1, 1, 3, {5}, last.chunk("PLTE")->data));
+    r = pixtool("pack " + folder + " " + dir.path + "/out.shp");
+    ASSERT_EQ(r.status, 0) << r.err;
+    TreeItem after = readtree(readfile(dir.path + "/out.shp"), "long.shp");
+    ASSERT_TRUE(child(&after, "3000"));
+    EXPECT_EQ(child(&after, "3000")->data, fixture::shprecord(0x7B, 1, 1, {5}));
+    EXPECT_EQ(child(&after, "2999")->data, fixture::shprecord(0x7B, 1, 1, {2999 % 16}));
+}
+
 TEST(Unpack, AnOripItemIsAFolderOfItsWholeFileEntryAndPacksBack) {
     TempDir dir;
     const Bytes orip = fixture::orip("scene.orp", {"first", "second"});
