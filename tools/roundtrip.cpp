@@ -13,7 +13,6 @@
 #include "formats/tags.h"
 #include "support/files.h"
 #include "support/memory.h"
-#include "support/nametext.h"
 #include "tools/walk.h"
 
 namespace {
@@ -23,13 +22,6 @@ using Bytes = std::vector<uint8_t>;
 bool fail(std::string* error, const std::string& message) {
     *error = message;
     return false;
-}
-
-std::string lowered(const std::string& name) {
-    std::string out = name;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-    return out;
 }
 
 uint32_t rgbkey(uint8_t r, uint8_t g, uint8_t b) {
@@ -188,27 +180,6 @@ int16_t readfilebytes(const std::string& path, std::vector<uint8_t>* out, std::s
 bool ispngfile(const std::vector<uint8_t>& bytes) {
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     return bytes.size() >= 8 && memcmp(bytes.data(), signature, 8) == 0;
-}
-
-std::string cleanname(const std::string& name) {
-    const std::string text = nametoutf8(name.data(), name.size());
-    std::string out = text;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = (unsigned char)text[i];
-        const bool dotrun = c == '.' && ((i > 0 && text[i - 1] == '.') ||
-                                         (i + 1 < text.size() && text[i + 1] == '.'));
-        if (c == '/' || c == '\\' || c < 32 || c == 127 || dotrun) out[i] = '_';
-    }
-    if (out.empty() || out == "." || out == "..") out = "_";
-    return out;
-}
-
-std::string uniquename(NameSet& names, const std::string& base, const std::string& extension) {
-    std::string name = base + extension;
-    for (int n = 2; names.taken.count(lowered(name)); ++n)
-        name = base + "~" + std::to_string(n) + extension;
-    names.taken.insert(lowered(name));
-    return name;
 }
 
 size_t layoutindexof(EntryList* list, const ContainerLayout& layout, const Entry* entry) {

@@ -1,12 +1,11 @@
-// What pixtool unpack, pack and replace share: whole files in and out, the names an unpacked
-// folder gives its files, the viewer's entry of a tree item, and records re-encoded from PNG.
+// What pixtool unpack, pack and replace share: whole files in and out, the viewer's entry of a
+// tree item, and records re-encoded from PNG. (An unpacked folder's file names follow the batch
+// rules of app/batchrules.h.)
 //
-// Public names: readfilebytes, cleanname, NameSet, uniquename, listedentry, layoutindexof,
-// finditemindex,
-// PaletteChange, RecodeOptions, recordfrompng, ispngfile.
+// Public names: readfilebytes, listedentry, layoutindexof, finditemindex, PaletteChange,
+// RecodeOptions, recordfrompng, ispngfile.
 #pragma once
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,19 +16,6 @@
 // The file's bytes; 0 with error set (naming the file and the reason) when it cannot be read.
 int16_t readfilebytes(const std::string& path, std::vector<uint8_t>* out, std::string* error);
 bool ispngfile(const std::vector<uint8_t>& bytes);
-
-// A name from the data as a file name: valid UTF-8 as it is, any other name read as Latin-1;
-// "/", "\", every byte below 32 and 127, and every dot of a run of two or more become "_";
-// a name that is then empty, "." or ".." becomes "_".
-std::string cleanname(const std::string& name);
-
-// The names a folder already gives out, compared ignoring case (as a case-insensitive file
-// system would).
-struct NameSet {
-    std::set<std::string> taken;
-};
-// base + extension when free, else base~2 + extension, base~3 + extension, ...; taken then.
-std::string uniquename(NameSet& names, const std::string& base, const std::string& extension);
 
 // The viewer's entry for item index of layout in list (the parsers' list of the same level):
 // the parsers leave out items with empty names and list every other one (pixtool's lists are not

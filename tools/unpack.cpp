@@ -8,16 +8,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/batchrules.h"
 #include "app/compose.h"
 #include "app/pngwriter.h"
 #include "formats/image.h"
+#include "formats/manifest.h"
 #include "formats/records.h"
 #include "formats/source.h"
 #include "formats/tags.h"
 #include "formats/tree.h"
 #include "support/files.h"
+#include "support/nametext.h"
 #include "tools/commands.h"
-#include "formats/manifest.h"
 #include "tools/roundtrip.h"
 
 namespace {
@@ -80,12 +82,42 @@ struct Unpacker {
     Bytes scratch;
 };
 
+// An item's name as the stem of its files: read as UTF-8 (or Latin-1 when it is not), as the
+// manifest keeps file names, then made safe by the batch rules.
+std::string filestem(const std::string& name) {
+    const std::string text = nametoutf8(name.data(), name.size());
+    std::vector<char> out(text.size() + 2);
+    cleanname(text.c_str(), out.data(), out.size());
+    return out.data();
+}
+
+// The folder's next file name for stem + extension under the batch rules' ~N clash rule.
+bool claimfile(Unpacker& u, NameClaims& names, const std::string& dir, const std::string& stem,
+               const char* extension, std::string* name) {
+    std::vector<char> out(stem.size() + strlen(extension) + 16);
+    if (claimname(names, stem.c_str(), extension, out.data(), out.size())) {
+        *name = out.data();
+        return true;
+    }
+    return fail(&u.error, dir + ": no free file name for '" + stem + extension + "'");
+}
+
+// The names no item may take: the folder's own manifest and stored levels.
+NameClaims foldernames() {
+    NameClaims names;
+    names.given = {manifestname, storedfolder};
+    return names;
+}
+
 bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level);
 
 bool writeimage(Unpacker& u, const std::string& dir, const std::string& base, Entry* entry,
-                const Bytes& record, NameSet& names, ManifestItem* item) {
+                const Bytes& record, NameClaims& names, ManifestItem* item) {
     if (!decodeimage(entry)) return true; // listed as an image, but nothing to show
-    item->png = uniquename(names, base, ".png");
+    if (!claimfile(u, names, dir, base, ".png", &item->png)) {
+        clearimage();
+        return false;
+    }
     const std::string path = dir + "/" + item->png;
     if (!writepicture(path, &u.scratch, &u.error)) return false;
     item->pnghash = filehash(u.scratch.data(), u.scratch.size());
@@ -117,9 +149,9 @@ bool entersorip(LayoutKind parent, const TreeItem& child) {
 }
 
 bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem& child,
-               Entry* entry, NameSet& names, ManifestItem* item) {
-    const std::string base = cleanname(shownname(child.name));
-    item->file = uniquename(names, base, "");
+               Entry* entry, NameClaims& names, ManifestItem* item) {
+    const std::string base = filestem(shownname(child.name));
+    if (!claimfile(u, names, dir, base, "", &item->file)) return false;
     const std::string path = dir + "/" + item->file;
     if (child.inner || entersorip(parent, child)) {
         item->folder = true;
@@ -143,9 +175,8 @@ bool writeorip(Unpacker& u, const std::string& dir, TreeItem& level, Manifest& m
     const OripLayout orip = readoriplayout(level.data.data(), level.data.size());
     ManifestItem item;
     item.name = orip.filename.empty() ? shownname(level.name) : shownname(orip.filename);
-    NameSet names;
-    names.taken = {manifestname, storedfolder};
-    item.file = uniquename(names, cleanname(item.name), "");
+    NameClaims names = foldernames();
+    if (!claimfile(u, names, dir, filestem(item.name), "", &item.file)) return false;
     item.hash = filehash(level.data.data(), level.data.size());
     m.items.push_back(item);
     const std::string text = writemanifest(m);
@@ -178,8 +209,7 @@ bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
     MemoryFile* file = new MemoryFile;
     openlevelfile(file, level);
     EntryList* list = opencontainer(&file->top);
-    NameSet names;
-    names.taken = {manifestname, storedfolder};
+    NameClaims names = foldernames();
     const ContainerLayout& layout = level.inner->layout;
     const std::vector<uint64_t> offsets = layoutoffsets(layout);
     bool ok = true;

@@ -121,15 +121,30 @@ TEST(Unpack, WritesBytesPicturesStoredLevelsAndAManifestPerFolder) {
 
 TEST(Unpack, ClashingAndUnsafeNamesGetFilesOfTheirOwn) {
     TempDir dir;
-    const Bytes a = {'a'}, b = {'b'}, c = {'c'}, d = {'d'}, e = {'e'};
-    const std::string file = dir.file(
-        "n.big", fixture::bigf({{"x", a}, {"X", b}, {"x", c}, {"../up", d}, {"x.png", e}}));
+    // Each item's one byte, and the file that must hold it: the batch rules' clean names (a
+    // name that is not UTF-8 read as Latin-1) and their ~N clash rule, case ignored.
+    const struct {
+        std::string name, file;
+    } cases[] = {
+        {"x", "x"},
+        {"X", "X~2"},
+        {"x", "x~3"},
+        {"../up", "___up"},
+        {"x.png", "x.png"},
+        {".", "_"},
+        {"_", "_~2"},
+        {"a\\b\x7f", "a_b_"},
+        {"caf\xe9", "caf\xc3\xa9"},
+        {"pixscope-manifest.json", "pixscope-manifest.json~2"},
+    };
+    std::vector<fixture::Item> items;
+    for (const auto& c : cases)
+        items.push_back({c.name, Bytes{(uint8_t)('a' + items.size())}});
+    const std::string file = dir.file("n.big", fixture::bigf(items));
     ASSERT_EQ(pixtool("unpack -d " + dir.path + "/u " + file).status, 0);
-    EXPECT_EQ(readfile(dir.path + "/u/x"), a);
-    EXPECT_EQ(readfile(dir.path + "/u/X~2"), b);
-    EXPECT_EQ(readfile(dir.path + "/u/x~3"), c);
-    EXPECT_EQ(readfile(dir.path + "/u/___up"), d);
-    EXPECT_EQ(readfile(dir.path + "/u/x.png"), e);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(readfile(dir.path + "/u/" + cases[i].file), Bytes{(uint8_t)('a' + i)})
+            << cases[i].file;
     ASSERT_EQ(pixtool("pack " + dir.path + "/u " + dir.path + "/out").status, 0);
     EXPECT_EQ(readfile(dir.path + "/out"), readfile(file));
 }
