@@ -159,14 +159,19 @@ uint8_t* loadpaletteitem(Entry* item, int32_t* sizeout) {
     int32_t size;
     uint8_t* data = readwhole(item, &size);
     *sizeout = size;
-    if (!data || size < 4 || !isimagecode(data[0])) return data;
-    const int32_t attached = (int32_t)(data[1] | data[2] << 8 | data[3] << 16);
-    if (attached == 0 || attached >= size) return data;
+    const int32_t attached = data ? palettestart(data, size) : 0;
+    if (attached == 0) return data;
     uint8_t* record = (uint8_t*)allocblock(size - attached);
     memcpy(record, data + attached, (size_t)(size - attached));
     freeblock(data);
     *sizeout = size - attached;
     return record;
+}
+
+int32_t palettestart(const uint8_t* data, int32_t size) {
+    if (size < 4 || !isimagecode(data[0])) return 0;
+    const int32_t attached = (int32_t)(data[1] | data[2] << 8 | data[3] << 16);
+    return attached < size ? attached : 0;
 }
 
 int16_t setfilepalette(PaletteEntry* target, const uint8_t* bytes, int32_t size) {

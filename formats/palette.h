@@ -1,7 +1,7 @@
 // Palette records: conversion of their entry codings into the program's palette, and the
 // search for a palette among the items of an image's container.
 // Public names: PaletteEntry, PaletteCoding, PaletteFormat, findpaletteformat, paletteentries,
-// convertpalette, findpalette, findpaletteitem, loadpaletteitem,
+// convertpalette, findpalette, findpaletteitem, loadpaletteitem, palettestart,
 // setfilepalette, setownpalette, greyramp, PaletteName, palettelabelsize, convertpaletteto,
 // findpaletteto.
 #pragma once
@@ -60,6 +60,9 @@ int16_t findpaletteto(Entry* entry, PaletteEntry* target, PaletteName name);
 // the record attached to it when the item is an image record with an attachment. Null when
 // the item cannot be opened.
 uint8_t* loadpaletteitem(Entry* item, int32_t* sizeout);
+// Where in a palette item's data (size bytes) loadpaletteitem finds the palette record: the
+// offset of the attached record of an image record that carries one, else 0.
+int32_t palettestart(const uint8_t* data, int32_t size);
 
 // The palette choice of a palette file: every target entry cleared to zero, then the file's
 // record converted with its size as bound. Returns what convertpalette returned.

@@ -126,23 +126,30 @@ bool recodeattached(const PngImage& png, ImageRecord* r, const std::string& path
     return true;
 }
 
-// The palette item the viewer found for the image, coded anew in its own code.
+// The palette item the viewer found for the image, coded anew in its own code. An item that is
+// an image record carrying the palette as its attachment keeps the image as it is: only the
+// attached record, which runs to the item's end, is replaced.
 bool recodeitem(const PngImage& png, Entry* entry, const std::string& path, bool lossy,
                 PaletteChange* change, std::string* error) {
     Entry* item = findpaletteitem(entry);
     if (!item) return fail(error, path + ": the image has no palette for --palette to change");
     int32_t size = 0;
     uint8_t* bytes = readwhole(item, &size);
-    const bool record = bytes && size >= 16 && palettecodingname(bytes[0]);
-    const Bytes header = record ? Bytes(bytes, bytes + 16) : Bytes{};
+    const int32_t start = bytes ? palettestart(bytes, size) : 0;
+    const bool record = bytes && size - start >= 16 && palettecodingname(bytes[start]);
+    const Bytes kept = record ? Bytes(bytes, bytes + start) : Bytes{};
+    const Bytes header = record ? Bytes(bytes + start, bytes + start + 16) : Bytes{};
     freeblock(bytes);
     if (!record)
-        return fail(error, path + ": the palette item '" + item->name +
-                               "' is no palette record that --palette can change");
+        return fail(error, path + ": the palette item '" + item->name + "' " +
+                               (start ? "is an image whose attached record is" : "is") +
+                               " no palette record that --palette can change");
     std::string why;
-    change->record = writepaletterecord(header[0], png.palette.data(), (int32_t)png.palette.size(),
-                                        header, lossy, &why);
-    if (change->record.empty()) return fail(error, path + ": " + why);
+    Bytes recoded = writepaletterecord(header[0], png.palette.data(), (int32_t)png.palette.size(),
+                                       header, lossy, &why);
+    if (recoded.empty()) return fail(error, path + ": " + why);
+    change->record = kept;
+    change->record.insert(change->record.end(), recoded.begin(), recoded.end());
     change->item = item;
     return true;
 }

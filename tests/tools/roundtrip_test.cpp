@@ -299,6 +299,59 @@ TEST(Pack, PaletteReencodesAPaletteTwoPicturesShareOnceAndRefusesTwoThatDisagree
     EXPECT_FALSE(u.wroteout());
 }
 
+// An SHP whose palette item "!pal" is a 1 x 1 image carrying the RGB8 palette as its
+// attachment, and the image "img1" (2 x 1) that takes its palette from it.
+Bytes attachedpaletteshp(const Bytes& colours) {
+    const Bytes pal =
+        fixture::imagewithattached(0x7B, 1, 1, {3}, fixture::paletterecord(0x24, 4, colours));
+    return fixture::shp("GIMX", {{"img1", fixture::shprecord(0x7B, 2, 1, {1, 2})}, {"!pal", pal}});
+}
+
+TEST(Pack, PaletteReencodesThePaletteAttachedToAnImageThatIsThePaletteItem) {
+    TempDir dir;
+    const Bytes before = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const Bytes after = {0, 0, 0, 200, 100, 50, 25, 75, 125, 255, 255, 255};
+    const Bytes expected = attachedpaletteshp(after);
+    const std::string file = dir.file("p.shp", attachedpaletteshp(before)),
+                      folder = dir.path + "/u";
+    ASSERT_EQ(pixtool("unpack -d " + folder + " " + file).status, 0);
+    const std::string png = dir.file("new.png", fixture::pngfile(2, 1, 3, {2, 1}, after));
+    fs::copy_file(png, folder + "/img1.png", fs::copy_options::overwrite_existing);
+    // The image of "!pal" is kept byte for byte; only its attached record takes the colours.
+    const struct {
+        const char* what;
+        std::string command;
+    } commands[] = {
+        {"pack", "pack --palette " + folder + " " + dir.path + "/out.shp"},
+        {"replace",
+         "replace --palette " + file + " img1 --with " + png + " -o " + dir.path + "/out.shp"},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir.path + "/out.shp");
+        auto r = pixtool(c.command);
+        ASSERT_EQ(r.status, 0) << r.err;
+        TreeItem out = readtree(readfile(dir.path + "/out.shp"), "p.shp");
+        TreeItem want = readtree(expected, "p.shp");
+        ASSERT_TRUE(child(&out, "!pal") && child(&out, "img1"));
+        EXPECT_EQ(child(&out, "!pal")->data, child(&want, "!pal")->data);
+        EXPECT_EQ(child(&out, "img1")->data, fixture::shprecord(0x7B, 2, 1, {2, 1}));
+    }
+    // An attached record that is no palette is refused, naming the picture and the item.
+    const Bytes notpalette = fixture::shp(
+        "GIMX", {{"img1", fixture::shprecord(0x7B, 2, 1, {1, 2})},
+                 {"!pal", fixture::imagewithattached(0x7B, 1, 1, {3}, Bytes(16, 0x6F))}});
+    const std::string bad = dir.file("bad.shp", notpalette);
+    auto r = pixtool("replace --palette " + bad + " img1 --with " + png + " -o " + dir.path +
+                     "/bad.out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(png + ": the palette item '!pal' is an image whose attached record is no "
+                               "palette record"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir.path + "/bad.out"));
+}
+
 TEST(Replace, AnImageInAPackedShpInABigfInAStreamReadsBackAsThePicture) {
     TempDir dir;
     const std::string file = dir.file("mod.big", fixture::moddedtree());
