@@ -12,8 +12,8 @@
 
 namespace {
 
-// One command: its usage line (at most 80 columns after "usage: pixtool ") and the lines of
-// its help that follow the usage line.
+// One command: its usage line (at most 80 columns with "usage: pixtool " in front) and the
+// lines of its help that follow the usage line.
 struct Command {
     const char* name;
     int (*run)(int argc, char** argv);
@@ -61,8 +61,7 @@ const Command commands[] = {
      "                  that is no container; containers become folders only)\n"
      "  --tree          export the whole tree below PATH\n"
      "  -j, --jobs N    with --tree: threads (default: every core); the same result for any N\n"},
-    {"sheet", sheetcommand,
-     "sheet -o OUT.png [--columns N] [--cell WxH] [--background C] PATH [ITEM ...]",
+    {"sheet", sheetcommand, "sheet -o OUT.png [OPTION ...] PATH [ITEM ...]",
      "Write the contact sheet of the last level named as one PNG: a cell per entry, in list\n"
      "order, each with the entry's picture sampled to fit (every k-th pixel, as the viewer's\n"
      "grid shows it) and its name. One file name is printed a line; a sheet taller than\n"
@@ -124,6 +123,12 @@ int commandhelp(const Command& c) {
 
 int helpcommand(int argc, char** argv) {
     if (argc < 2) return overview(stdout);
+    if (strcmp(argv[1], "help") == 0 || strcmp(argv[1], "--help") == 0 ||
+        strcmp(argv[1], "-h") == 0) {
+        printf("usage: pixtool help [COMMAND]\n"
+               "Print COMMAND's usage and help, or without COMMAND the list of commands.\n");
+        return 0;
+    }
     const Command* c = findcommand(argv[1]);
     if (!c) {
         fprintf(stderr, "pixtool: unknown command '%s'\n", argv[1]);

@@ -193,11 +193,23 @@ TEST(Pixtool, UsageErrorsExitTwoWithTheMessageAndTheUsageLine) {
     }
 }
 
+// The commands are the ones the overview lists, so a command added later is checked too.
 TEST(Pixtool, EveryCommandHasHelpOnStandardOutputAndUsageLinesFitEightyColumns) {
-    for (const char* command : {"list", "cat", "info", "pack10fb", "pack30fb", "pack46fb", "png",
-                                "export", "play", "samples"}) {
-        auto asked = pixtool(std::string("help ") + command);
-        auto option = pixtool(std::string(command) + " --help");
+    auto all = pixtool("help");
+    ASSERT_EQ(all.status, 0);
+    std::vector<std::string> commands = {"help"};
+    const size_t listed = all.out.find("commands:\n");
+    ASSERT_NE(listed, std::string::npos) << all.out;
+    for (size_t at = listed + 10; all.out.compare(at, 2, "  ") == 0;) {
+        const size_t end = all.out.find('\n', at);
+        const std::string line = all.out.substr(at + 2, end - at - 2);
+        commands.push_back(line.substr(0, line.find(' ')));
+        at = end + 1;
+    }
+    EXPECT_GE(commands.size(), 15u) << all.out;
+    for (const std::string& command : commands) {
+        auto asked = pixtool("help " + command);
+        auto option = pixtool(command + " --help");
         EXPECT_EQ(asked.status, 0) << command;
         EXPECT_EQ(option.status, 0) << command;
         EXPECT_EQ(asked.out, option.out) << command;
@@ -205,8 +217,6 @@ TEST(Pixtool, EveryCommandHasHelpOnStandardOutputAndUsageLinesFitEightyColumns) 
         const std::string usage = asked.out.substr(0, asked.out.find('\n'));
         EXPECT_LE(usage.size(), 80u) << usage;
     }
-    auto all = pixtool("help");
-    EXPECT_EQ(all.status, 0);
     size_t start = 0;
     while (start < all.out.size()) {
         const size_t end = all.out.find('\n', start);
