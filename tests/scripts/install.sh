@@ -87,6 +87,15 @@ complete_words() {
         printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@"
 }
 [ "$(complete_words pixtool li)" = list ] || fail "the command is not completed"
+# Every command pixtool lists, and every option its help names.
+for c in $commands; do
+    complete_words pixtool "$c" | grep -qx -- "$c" || fail "the command $c is not completed"
+    for o in $("$prefix/bin/pixtool" help "$c" | grep -oE '^ +(-[a-z], )?--[a-z]+' |
+        grep -oE -- '--[a-z]+'); do
+        complete_words pixtool "$c" "${o:0:4}" | grep -qx -- "$o" ||
+            fail "the option $o of $c is not completed"
+    done
+done
 [ "$(complete_words pixtool list --j)" = --json ] || fail "the option is not completed"
 [ "$(complete_words pixtool export --tr)" = --tree ] || fail "--tree is not completed"
 items=$(complete_words pixtool list "$work/tree" o)
