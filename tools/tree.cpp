@@ -25,6 +25,7 @@
 #include "formats/source.h"
 #include "support/dirs.h"
 #include "support/files.h"
+#include "tools/commands.h"
 #include "tools/walk.h"
 
 namespace {
@@ -410,11 +411,18 @@ template <typename Idle> JobOutcome takeoutcome(Board& board, size_t i, Idle idl
     return std::move(board.outcomes[i]);
 }
 
+// What the report put out: the files written, and why standard output failed (0 when it did
+// not), caught at the first failed line since later calls may clear errno.
+struct Tally {
+    size_t written = 0;
+    int outputerror = 0;
+};
+
 // Prints each outcome as it comes in list order: a line per file written on standard output,
 // failures kept for the end. Returns the failures.
 // fetch(i, idle) gives job i's outcome, calling idle while it waits.
 template <typename Fetch>
-std::vector<std::string> report(const Plan& plan, Fetch fetch, size_t* written) {
+std::vector<std::string> report(const Plan& plan, Fetch fetch, Tally* tally) {
     Progress progress = {isatty(STDERR_FILENO) != 0, std::chrono::steady_clock::now(), {}};
     std::vector<std::string> failures;
     const size_t total = plan.jobs.size();
@@ -422,20 +430,22 @@ std::vector<std::string> report(const Plan& plan, Fetch fetch, size_t* written) 
         const JobOutcome outcome =
             fetch(i, [&] { showprogress(progress, i, total, failures.size(), false); });
         if (outcome.written) {
-            printf("%s\n", plan.jobs[i].path.c_str());
-            ++*written;
+            if (printf("%s\n", plan.jobs[i].path.c_str()) < 0 && !tally->outputerror)
+                tally->outputerror = errno ? errno : EIO;
+            ++tally->written;
         } else {
             failures.push_back(outcome.failure);
         }
         showprogress(progress, i + 1, total, failures.size(), false);
     }
-    fflush(stdout);
+    errno = 0;
+    if (fflush(stdout) != 0 && !tally->outputerror) tally->outputerror = errno ? errno : EIO;
     if (progress.shown) fprintf(stderr, "\r\033[K");
     return failures;
 }
 
 // One thread: the jobs run in order where they are printed, with nothing handed between threads.
-std::vector<std::string> runinline(const Plan& plan, size_t* written) {
+std::vector<std::string> runinline(const Plan& plan, Tally* tally) {
     Worker w;
     std::vector<std::string> failures = report(
         plan,
@@ -444,12 +454,12 @@ std::vector<std::string> runinline(const Plan& plan, size_t* written) {
             runjob(w, plan, i, &outcome);
             return outcome;
         },
-        written);
+        tally);
     closelevel(w);
     return failures;
 }
 
-std::vector<std::string> runthreads(const Plan& plan, int32_t threads, size_t* written) {
+std::vector<std::string> runthreads(const Plan& plan, int32_t threads, Tally* tally) {
     Board board;
     board.outcomes.resize(plan.jobs.size());
     splitjobs(board, plan.jobs.size(), (size_t)threads);
@@ -457,7 +467,7 @@ std::vector<std::string> runthreads(const Plan& plan, int32_t threads, size_t* w
     for (int32_t t = 0; t < threads; ++t)
         pool.emplace_back(work, &plan, &board, (size_t)t);
     std::vector<std::string> failures = report(
-        plan, [&](size_t i, auto idle) { return takeoutcome(board, i, idle); }, written);
+        plan, [&](size_t i, auto idle) { return takeoutcome(board, i, idle); }, tally);
     for (std::thread& t : pool)
         t.join();
     return failures;
@@ -502,12 +512,13 @@ int exporttree(const TreeOptions& options) {
 
     const int32_t threads = std::max<int32_t>(
         1, std::min<int64_t>({options.threads, mostthreads, (int64_t)plan.jobs.size()}));
-    size_t written = 0;
+    Tally tally;
     const std::vector<std::string> failures =
-        threads == 1 ? runinline(plan, &written) : runthreads(plan, threads, &written);
+        threads == 1 ? runinline(plan, &tally) : runthreads(plan, threads, &tally);
     for (const std::string& f : failures)
         fprintf(stderr, "%s\n", f.c_str());
-    fprintf(stderr, "%zu files written, %zu failed, in %s\n", written, failures.size(),
+    fprintf(stderr, "%zu files written, %zu failed, in %s\n", tally.written, failures.size(),
             options.directory);
+    if (tally.outputerror) return toolerror("standard output: %s", strerror(tally.outputerror));
     return failures.empty() ? 0 : 1;
 }

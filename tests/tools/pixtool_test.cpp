@@ -77,6 +77,17 @@ TEST(Pixtool, StandardOutputThatCannotBeWrittenIsAFailure) {
         EXPECT_EQ(r.status, 1) << w;
         EXPECT_EQ(r.err, "pixtool: standard output: No space left on device\n") << w;
     }
+    // The tree export says the same after its summary, on one thread or several.
+    for (const char* threads : {"1", "3"}) {
+        const std::string out = dir.path + "/tree" + threads;
+        const auto r =
+            fixture::runcommand("sh -c '" + std::string(PIXTOOL_PATH) + " export --tree --raw -j " +
+                                threads + " " + big + " -d " + out + " >/dev/full'");
+        EXPECT_EQ(r.status, 1) << threads;
+        EXPECT_EQ(r.err, "1 files written, 0 failed, in " + out +
+                             "\npixtool: standard output: No space left on device\n")
+            << threads;
+    }
 }
 
 // Writes that hit a file size limit (RLIMIT_FSIZE through the shell's ulimit, in 512-byte
