@@ -48,7 +48,8 @@ for s in 0 1; do
     grep -qE "^ +$s( |$)" "$work/pixscope.exit" || fail "pixscope.1 lacks exit status $s"
 done
 for k in Up Down Home End "Page Up" "Page Down" Enter Right Backspace Left Ctrl Shift Esc \
-    -fullscreen -pcx -scale --version "+, -" "t, T" "p, P" F11 Alt+Enter; do
+    -fullscreen -pcx -scale --version "+, -" "t, T" "p, P" "F1 or ?" F11 Alt+Enter "double click" \
+    wheel drag "right button" drop; do
     grep -qF -- "$k" "$work/pixscope.txt" || fail "pixscope.1 does not name '$k'"
 done
 for k in s f S F g; do
