@@ -43,12 +43,21 @@ int comparenames(const char* a, const char* b) {
 // What the scan made of one found item.
 enum class Found { listed, skipped, toolong, unreadable };
 
+// Whether the found file of the folder being scanned is game data, by its first bytes and name.
+static bool isdatafile(const char* found) {
+    uint8_t first[8] = {0};
+    uint32_t size;
+    return scanfilehead(found, first, 4, &size) && classifytag(first, found) != 0;
+}
+
 // Fills one slot from a found item.
 static Found fillslot(Entry* slot, const char* dir, const char* found, int16_t kind) {
     char full[sizeof slot->path + 1];
     joinpath(dir, found, full, sizeof full);
-    // A path that does not fit the entry would open some other file; such items are left out.
-    if (strlen(full) >= sizeof slot->path) return Found::toolong;
+    // A path that does not fit the entry would open some other file; such items are left out
+    // (and counted when they would have been listed).
+    if (strlen(full) >= sizeof slot->path)
+        return kind < 0 || isdatafile(found) ? Found::toolong : Found::skipped;
     memset(slot, 0, sizeof *slot);
     SETTEXT(slot->name, found);
     SETTEXT(slot->path, full);
@@ -85,13 +94,18 @@ EntryList* scandirnoting(const char* path, std::vector<std::string>* unreadable)
         const Found result = fillslot(slot, path, found, kind);
         if (result == Found::unreadable && unreadable)
             unreadable->push_back(std::string(slot->path) + ": " + strerror(errno));
+        if (result == Found::toolong && unreadable) {
+            const size_t n = strlen(path);
+            const char* slash = n > 0 && path[n - 1] != '/' ? "/" : "";
+            unreadable->push_back(std::string(path) + slash + found + ": path too long");
+        }
         if (result == Found::listed)
             ++current;
         else
             memset(slot, 0, sizeof *slot);
         toolong += result == Found::toolong;
     }
-    if (toolong)
+    if (toolong && !unreadable)
         fprintf(stderr, "%s: %d entries left out: path too long\n", path[0] ? path : ".",
                 (int)toolong);
     if (current == 1) {

@@ -14,7 +14,9 @@
 EntryList* makelist(const char* path, Entry* container);
 EntryList* scandir(const char* path);
 // scandir that also notes, as "path: reason", every file of the folder that could not be opened
-// for its type (left out of the list as scandir leaves it out). The list is not sorted.
+// for its type, and every folder or data file whose path is too long for an entry ("path too
+// long", instead of the count on standard error); both are left out of the list as scandir
+// leaves them out. The list is not sorted.
 EntryList* scandirnoting(const char* path, std::vector<std::string>* unreadable);
 // dir, a '/' unless dir is empty or ends in one, then name; always terminated, cut to outsize.
 void joinpath(const char* dir, const char* name, char* out, size_t outsize);

@@ -120,13 +120,16 @@ TEST(Scan, LargeFoldersAreListedWholeAndTheViewerKeepsTheFirstInOrder) {
 }
 
 // Paths longer than an entry holds are left out, never cut (a cut path names another file),
-// and the scan says how many.
+// and the scan says how many of them it would have listed.
 TEST(Scan, PathsTooLongAreLeftOutAndCounted) {
     TempDir dir;
     const std::string deep = dir.folder(std::string(100 - dir.path.size() % 50, 'p'));
     dir.folder(deep.substr(dir.path.size() + 1) + "/short");
     dir.folder(deep.substr(dir.path.size() + 1) + "/" + std::string(60, 'l'));
     dir.folder(deep.substr(dir.path.size() + 1) + "/" + std::string(61, 'm'));
+    // No game data: it would not be listed at any length, so it is not counted either.
+    dir.file(deep.substr(dir.path.size() + 1) + "/" + std::string(70, 'n') + ".txt",
+             Bytes{'h', 'i'});
     ASSERT_GT(deep.size() + 62, 127u);
     testing::internal::CaptureStderr();
     EntryList* list = scandir(deep.c_str());

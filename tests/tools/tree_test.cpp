@@ -266,6 +266,27 @@ TEST(PixtoolTree, AnUnreadableFileIsAFailureNotTheEnd) {
     EXPECT_NE(file.err.find("No such file or directory"), std::string::npos) << file.err;
 }
 
+// A data file or folder whose path is too long to open is a listed failure, never cut and never
+// passed over in silence; a long-named file that is no game data is not the export's concern.
+TEST(PixtoolTree, PathsTooLongAreListedFailures) {
+    TempDir dir;
+    buildgame(dir);
+    // A folder of a 120-byte path that holds names of 16 bytes and more.
+    const std::string deep = "game/" + std::string(120 - dir.path.size() - 6, 'd');
+    dir.folder(deep);
+    dir.file(deep + "/deep-archive.big", fixture::bigf({{"x", {'x'}}}));
+    dir.folder(deep + "/subfolder-long");
+    dir.file(deep + "/long-notes.txt", Bytes{'h', 'i'});
+    auto r = pixtool("export --tree -d " + dir.path + "/out " + dir.path + "/game");
+    EXPECT_EQ(r.status, 1);
+    for (const char* name : {"/deep-archive.big", "/subfolder-long"})
+        EXPECT_NE(r.err.find(dir.path + "/" + deep + name + ": path too long\n"), std::string::npos)
+            << r.err;
+    EXPECT_EQ(r.err.find("long-notes.txt"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("entries left out"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("5 files written, 3 failed, in "), std::string::npos) << r.err;
+}
+
 // On a terminal the run shows a progress line, cleared before the closing lines.
 TEST(PixtoolTree, ATerminalSeesProgress) {
     TempDir dir;
