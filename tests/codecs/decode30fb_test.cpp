@@ -370,8 +370,11 @@ Bytes model(const Bytes& s, size_t capacity) {
 // A random complete code (leaves split at random, now and then down one deep branch), a
 // random symbol list and escape, and random symbols, runs, literals and the end. With
 // `repeats`, most events are a symbol and a run of one or two (a table entry can hold both),
-// and the output is long enough for the widest tables.
-Bytes randomstream(std::mt19937& rng, bool repeats = false) {
+// and the output is long enough for the widest tables. With `runs` the escape takes
+// one of the shortest codes and most events are runs of 1 to 10 after a symbol or after
+// another run (a run of up to 8 right after the escape is one table entry), of output sizes
+// that get every table width; a quarter of the streams open with a run.
+Bytes randomstream(std::mt19937& rng, bool repeats = false, bool runs = false) {
     auto pick = [&](size_t lo, size_t hi) {
         return std::uniform_int_distribution<size_t>(lo, hi)(rng);
     };
@@ -394,7 +397,9 @@ Bytes randomstream(std::mt19937& rng, bool repeats = false) {
     t.bylength.resize((size_t)lengths.back());
     for (size_t i = 0; i < lengths.size(); ++i)
         t.bylength[lengths[i] - 1].push_back(values[i]);
-    const uint8_t escape = pick(0, 9) ? values[pick(0, lengths.size() - 1)] : values[255];
+    const uint8_t escape = runs         ? values[0]
+                           : pick(0, 9) ? values[pick(0, lengths.size() - 1)]
+                                        : values[255];
     std::vector<uint8_t> plain;
     for (size_t i = 0; i < lengths.size(); ++i) {
         if (values[i] != escape) plain.push_back(values[i]);
@@ -402,15 +407,32 @@ Bytes randomstream(std::mt19937& rng, bool repeats = false) {
     std::string bits = t.bits();
     const std::string e = t.code(escape);
     size_t out = 0;
-    if (pick(0, 50) == 0 && !e.empty()) bits += e + numberbits(3); // a run with nothing before
-    for (size_t events = repeats ? 40000 : pick(1, 3000); events > 0 && out < 300000; --events) {
+    if (pick(0, runs ? 3 : 50) == 0 && !e.empty())
+        bits += e + numberbits((uint32_t)pick(1, 9)); // a run with nothing before
+    const size_t band = pick(0, 2);                   // for `runs`: short, medium and long outputs
+    size_t events = repeats ? 40000
+                    : runs  ? (band == 0   ? pick(1, 500)
+                               : band == 1 ? pick(500, 4000)
+                                           : pick(8000, 40000))
+                            : pick(1, 3000);
+    for (; events > 0 && out < 300000; --events) {
+        if (runs && pick(0, 2) != 0) {
+            const uint32_t k = (uint32_t)pick(1, 10);
+            if (pick(0, 2) != 0 || out == 0) {
+                bits += t.code(plain[pick(0, plain.size() - 1)]);
+                ++out;
+            }
+            bits += e + numberbits(k);
+            out += k;
+            continue;
+        }
         if (repeats && !e.empty() && pick(0, 4) != 0) {
             const uint32_t k = (uint32_t)pick(1, 2);
             bits += t.code(plain[pick(0, plain.size() - 1)]) + e + numberbits(k);
             out += 1 + k;
             continue;
         }
-        const size_t kind = e.empty() ? 0 : pick(0, 19);
+        const size_t kind = e.empty() ? 0 : pick(0, runs ? 18 : 19); // 19: the end
         if (kind < 14) {
             bits += t.code(plain[pick(0, plain.size() - 1)]);
             ++out;
@@ -457,6 +479,24 @@ TEST(Decode30fb, MatchesBitAtATimeModelOnSymbolsWithShortRuns) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         ASSERT_NO_FATAL_FAILURE(fixture::expectmodel(decode30fb, s, n + 32, model(s, n + 32)));
     }
+}
+
+TEST(Decode30fb, MatchesBitAtATimeModelOnRunsAfterAShortEscape) {
+    std::mt19937 rng(3048);
+    int sizes[3] = {}; // outputs below 4 KB, below 32 KB and above: every table width
+    for (int round = 0; round < 150; ++round) {
+        Bytes s = randomstream(rng, false, true);
+        const size_t n = fixture::declaredsize(s);
+        ++sizes[n < 4096 ? 0 : n < 32768 ? 1 : 2];
+        if (round % 5 == 1) s.resize(std::uniform_int_distribution<size_t>(6, s.size())(rng));
+        size_t capacity = n + 32;
+        if (round % 7 == 3) capacity = std::uniform_int_distribution<size_t>(0, n + 32)(rng);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_NO_FATAL_FAILURE(fixture::expectmodel(decode30fb, s, capacity, model(s, capacity)));
+    }
+    EXPECT_GT(sizes[0], 10);
+    EXPECT_GT(sizes[1], 10);
+    EXPECT_GT(sizes[2], 10);
 }
 
 } // namespace
