@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "app/scan.h"
 #include "formats/source.h"
@@ -55,7 +56,13 @@ bool readstdin(std::vector<uint8_t>& data, std::string* error) {
             *error = "-: standard input holds more than 2 GB";
             return false;
         }
-        data.insert(data.end(), chunk, chunk + n);
+        // A stream without end (/dev/zero) under a memory limit runs out before 2 GB.
+        try {
+            data.insert(data.end(), chunk, chunk + n);
+        } catch (const std::bad_alloc&) {
+            *error = std::string("-: ") + strerror(ENOMEM);
+            return false;
+        }
     }
 }
 

@@ -10,6 +10,18 @@
 #include "tests/support/builders_images.h"
 #include "tests/tools/toolfixture.h"
 
+// Whether this build runs under AddressSanitizer (clang says so only through __has_feature).
+#if defined(__SANITIZE_ADDRESS__)
+#define ASAN_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ASAN_BUILD 1
+#endif
+#endif
+#ifndef ASAN_BUILD
+#define ASAN_BUILD 0
+#endif
+
 namespace {
 
 using fixture::Bytes;
@@ -90,6 +102,13 @@ TEST(PixtoolStreams, NothingOnStandardInputAndATerminalAreRefused) {
     auto r = onterminal("list -");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("pixtool: -: standard input is a terminal"), std::string::npos) << r.out;
+#if !ASAN_BUILD // the sanitizer's shadow memory needs more than the limit allows
+    // A stream without end under a memory limit is a message, not an abort.
+    auto endless = fixture::runcommand("sh -c 'ulimit -v 400000; " + std::string(PIXTOOL_PATH) +
+                                       " list - </dev/zero'");
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.err, "pixtool: -: Cannot allocate memory\n");
+#endif
 }
 
 TEST(PixtoolStreams, BinaryGoesToStandardOutputButNeverToATerminal) {
