@@ -4,6 +4,8 @@
 #include "platform/sdl.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -35,6 +37,28 @@ bool invisibledriver() {
     return strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0;
 }
 
+// When the X server goes away, Xlib calls exit, and SDL_Quit at exit then talks to the lost
+// display: it aborts or waits for ever. Nothing is left to restore, so the process ends at
+// once. Xlib is already loaded by SDL's X11 driver; it is looked up, not linked.
+int displaylost(void*) {
+    static const char text[] = "pixscope: the connection to the display was lost\n";
+    const ssize_t written = write(2, text, sizeof text - 1);
+    (void)written;
+    _exit(1);
+}
+
+void endwhenthedisplayislost() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return;
+    typedef int (*IoErrorHandler)(void*);
+    typedef IoErrorHandler (*SetIoErrorHandler)(IoErrorHandler);
+    auto set = (SetIoErrorHandler)dlsym(xlib, "XSetIOErrorHandler");
+    if (set) set(displaylost);
+    dlclose(xlib);
+}
+
 bool startvideo() {
     if (sdl.started == 0) {
         sdl.started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : -1;
@@ -44,7 +68,10 @@ bool startvideo() {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             sdl.started = -1;
         }
-        if (sdl.started == 1) atexit(SDL_Quit);
+        if (sdl.started == 1) {
+            endwhenthedisplayislost();
+            atexit(SDL_Quit);
+        }
     }
     return sdl.started == 1;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # pixscope on a real X display (Xvfb): it opens its 640 x 480 window, shows the static layout
 # (brown side panel, sunken list frame from (14,34) to (198,467)), ends with exit status 0 when
-# Esc is typed, and does the same full screen, centred on the larger display.
+# Esc is typed, and does the same full screen, centred on the larger display; it ends with
+# status 1 when the display goes away.
 # Usage: xvfb_window.sh BUILD_DIR. Every wait is bounded.
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -65,4 +66,23 @@ run "tree" 640 480 0
 # Xvfb offers only its own 1024 x 768 mode: the 600-pixel layout sits 20 pixels into the
 # 640 x 480 picture, which is centred on the display.
 run "-fullscreen tree" 1024 768 20
+
+# The display going away (the X server ends) ends the viewer at once with status 1: nothing
+# is left to restore, and talking to the lost display at exit aborted or never ended.
+(cd "$work" && exec timeout 60 "$exe" tree >"$work/viewer.log" 2>&1) &
+viewer=$!
+findwindow "display lost"
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null
+xvfb=""
+for _ in $(seq 100); do
+    kill -0 "$viewer" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$viewer" 2>/dev/null && fail "display lost: still running 10 s after the X server ended"
+wait "$viewer"
+status=$?
+viewer=""
+[ "$status" -eq 1 ] || fail "display lost: exit status $status, not 1: $(cat "$work/viewer.log")"
+echo "xvfb_window: the display going away ends the viewer"
 exit 0
