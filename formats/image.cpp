@@ -59,11 +59,6 @@ bool isimagecode(uint8_t code) {
            code == colourcode;
 }
 
-// Codes of an attached record that is an image, not a palette: a palette is searched instead.
-bool searchinstead(uint8_t code) {
-    return code == 0x7C || code == 0x7B || code == colourcode || code == packedcode || code == 0x41;
-}
-
 // The short header of list items carries no code; such records hold plain 8-bit indices.
 bool readheader(const uint8_t* record, int32_t size, uint8_t kind, Header* h) {
     uint8_t b[headersize] = {0};
@@ -207,7 +202,8 @@ void findimagepalette(DecodedImage& image, Entry* entry, const uint8_t* record, 
     if (h.attached > 0 && h.attached < size) {
         const uint8_t* attached = record + h.attached;
         const int32_t bound = std::min(attachedbound, size - h.attached);
-        if (!searchinstead(attached[0]) && convertpaletteto(image.palette, attached, bound, name))
+        if (!searchesforpalette(attached[0]) &&
+            convertpaletteto(image.palette, attached, bound, name))
             return;
     }
     findpaletteto(entry, image.palette, name);
@@ -329,4 +325,9 @@ void freeimage(DecodedImage* image) {
     freeblock(image->alpha);
     *image = DecodedImage{};
     SETTEXT(image->palettelabel, "----");
+}
+
+bool searchesforpalette(uint8_t attachedcode) {
+    return attachedcode == 0x7C || attachedcode == 0x7B || attachedcode == colourcode ||
+           attachedcode == packedcode || attachedcode == 0x41;
 }

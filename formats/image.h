@@ -1,5 +1,6 @@
 // Image records: the one decoded image of the program and the decoder that fills it.
-// Public names: DecodedImage, decoded, decodeimage, clearimage, decodeimageinto, freeimage.
+// Public names: DecodedImage, decoded, decodeimage, clearimage, decodeimageinto, freeimage,
+// searchesforpalette.
 #pragma once
 #include <cstdint>
 
@@ -41,3 +42,7 @@ void clearimage();
 int16_t decodeimageinto(Entry* entry, DecodedImage* target);
 // Frees the blocks of a record filled by decodeimageinto and empties it.
 void freeimage(DecodedImage* image);
+
+// True for the code of an attached record that is an image, not a palette: the decoder then
+// takes no palette from the attachment but searches the list for one.
+bool searchesforpalette(uint8_t attachedcode);

@@ -156,10 +156,8 @@ bool recodeitem(const PngImage& png, Entry* entry, const std::string& path, bool
 
 // An attached record the decoder takes for the palette: a palette code it does not pass by.
 bool usesattached(const ImageRecord& r) {
-    static const uint8_t searchinstead[] = {0x7C, 0x7B, 0x7D, 0xFB, 0x41};
-    if (r.attached.empty() || !palettecodingname(r.attached[0])) return false;
-    return std::find(std::begin(searchinstead), std::end(searchinstead), r.attached[0]) ==
-           std::end(searchinstead);
+    return !r.attached.empty() && palettecodingname(r.attached[0]) &&
+           !searchesforpalette(r.attached[0]);
 }
 
 bool recodepalette(const PngImage& png, Entry* entry, ImageRecord* r, const std::string& path,
