@@ -498,6 +498,10 @@ int exporttree(const TreeOptions& options) {
         fprintf(stderr, "pixtool: %s: %s\n", options.path, strerror(errno));
         return 1;
     }
+    // The output folder is never walked, so as PATH itself it would leave nothing to export.
+    FolderId top;
+    if (S_ISDIR(info.st_mode) && folderid(options.path, &top) && top == plan.output)
+        return usageerror("export", "-d DIR is PATH itself; the export needs a folder of its own");
     if (S_ISDIR(info.st_mode)) {
         planfolder(plan, options.path, prefix);
     } else {

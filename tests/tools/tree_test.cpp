@@ -194,6 +194,8 @@ TEST(PixtoolTree, BadArgumentsAreUsageErrors) {
         {"export --tree" + out + "-", "--tree takes one PATH, a folder or a file"},
         {"export --tree" + out + game + " more", "--tree takes one PATH, a folder or a file"},
         {"export -j 2" + out + game, "-j goes with --tree"},
+        {"export --tree -d " + game + "/. " + game,
+         "-d DIR is PATH itself; the export needs a folder of its own"},
     };
     for (const Case& c : cases) {
         auto r = pixtool(c.words);
