@@ -41,7 +41,16 @@ struct ExportBatch {
     NameClaims names;  // every file name the batch has given
     WorkBudget budget; // unpacked bytes it may still handle
     bool stopped;      // Esc on a message box, or the work limit: no further item
+    // The outermost file of the items' chain, open for reading from the first item to the
+    // last, so that no item opens it again; null when it could not be opened (each item
+    // then opens it for itself).
+    FileHandle* root;
 };
+
+// The item's own root is held open through the write unless the batch holds it already.
+bool heldbybatch(const ExportBatch* batch) {
+    return batch && batch->root;
+}
 
 // A message for one file (or for the whole batch, without a file name). Esc on the box stops
 // the batch, if there is one; Enter or OK goes on. A line also gives the system's reason when
@@ -98,7 +107,8 @@ void showitem(Entry* entry) {
 
 // Writes the decoded image in the chosen format through the export core.
 void writeimage(ExportBatch* batch, const Entry* entry, const char* filename) {
-    const ItemResult result = writedecoded(decoded, entry, filename, exportpng);
+    const ItemResult result =
+        writedecoded(decoded, heldbybatch(batch) ? nullptr : entry, filename, exportpng);
     if (result.failure == ItemFailure::none)
         reportwritten(filename);
     else
@@ -108,7 +118,7 @@ void writeimage(ExportBatch* batch, const Entry* entry, const char* filename) {
 // The entry's whole unpacked bytes as a file, through the export core. Returns the bytes
 // handled.
 int64_t writeraw(ExportBatch* batch, Entry* entry, const char* filename) {
-    const ItemResult result = writeitembytes(entry, filename);
+    const ItemResult result = writeitembytes(entry, filename, heldbybatch(batch));
     if (result.failure == ItemFailure::none)
         reportwritten(filename);
     else
@@ -278,8 +288,9 @@ void exportsingle(Entry* entry, int16_t raw) {
 
 void exportall(Entry* first, int16_t raw, char* prefix) {
     if (!first) return;
-    ExportBatch batch = {raw, {}, budgetfor(first), false};
+    ExportBatch batch = {raw, {}, budgetfor(first), false, openroot(first)};
     exportlevel(batch, first, prefix);
+    fileclose(batch.root);
 }
 
 void exportentry(Entry* entry, int16_t raw, int16_t whole) {

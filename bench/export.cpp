@@ -1,7 +1,7 @@
 // A whole-container export of 500 images of 128 x 128 8-bit pixels through `pixtool export`,
 // the way a modder would run it: the whole process, from reading the archive to the last
 // file closed. The pixtool built next to this program is used. With --write-tree DIR it writes
-// the tree data set of bench/treeexport.sh instead.
+// the tree data set of bench/treeexport.sh instead, with --write-container FILE the container.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,9 +23,8 @@ std::string pixtoolpath() {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "pixtool").string();
 }
 
-// state.range(0) 1: PCX files instead of PNG.
-void BM_ExportContainer(benchmark::State& state) {
-    fixture::TempDir dir;
+// The container of the whole-container export: 500 images of 128 x 128 8-bit pixels in one SHP.
+fixture::Bytes containerset() {
     std::vector<fixture::Item> records;
     const std::vector<uint8_t> pixels = datasets::imagelike((size_t)side * side * imagecount);
     for (int i = 0; i < imagecount; ++i) {
@@ -35,7 +34,13 @@ void BM_ExportContainer(benchmark::State& state) {
         records.push_back({name, fixture::shprecord(0x7B, side, side,
                                                     fixture::Bytes(first, first + side * side))});
     }
-    const std::string shp = dir.file("images.shp", fixture::shp("GIMX", records));
+    return fixture::shp("GIMX", records);
+}
+
+// state.range(0) 1: PCX files instead of PNG.
+void BM_ExportContainer(benchmark::State& state) {
+    fixture::TempDir dir;
+    const std::string shp = dir.file("images.shp", containerset());
     const std::string out = dir.folder("out");
     const std::string command = pixtoolpath() + " export " + shp + " -d " + out +
                                 (state.range(0) ? " --pcx" : "") + " > /dev/null";
@@ -76,6 +81,10 @@ int writetree(const char* folder) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "--write-tree") == 0) return writetree(argv[2]);
+    if (argc == 3 && strcmp(argv[1], "--write-container") == 0) {
+        fixture::writefile(argv[2], containerset());
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
