@@ -58,10 +58,9 @@ int16_t writeto(const PngOptions& o, FileHandle* file) {
 }
 
 int writeimage(const PngOptions& o) {
-    if (o.pcx && decoded.depth != 1)
-        return toolerror("%s: Only PNG supports 24 bit images", o.output);
     const bool out = tostandardoutput(o);
     const char* shown = out ? "standard output" : o.output;
+    if (o.pcx && decoded.depth != 1) return toolerror("%s: Only PNG supports 24 bit images", shown);
     FileHandle* file = out ? filestandardoutput() : fileopen(o.output, 1);
     if (!file) return toolerror("%s: %s", shown, strerror(errno));
     if (!writeto(o, file)) {

@@ -124,6 +124,12 @@ TEST(PixtoolStreams, BinaryGoesToStandardOutputButNeverToATerminal) {
     auto pcx = pixtool("png " + path + " img --pcx -o-");
     EXPECT_EQ(pcx.status, 0) << pcx.err;
     EXPECT_EQ((uint8_t)pcx.out[0], 0x0A);
+    // A refusal names standard output, not "-".
+    const std::string deep = dir.file("deep.shp", shp("GIMX", {{"img", toolfixture::image32()}}));
+    auto refused = pixtool("png " + deep + " img --pcx -o -");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "pixtool: standard output: Only PNG supports 24 bit images\n");
+    EXPECT_EQ(refused.out, "");
 
     for (const std::string& words : {"cat " + path + " txt", "png " + path + " img -o -"}) {
         auto r = onterminal(words);
