@@ -1,6 +1,6 @@
 // Encoder of the 10 FB compressed stream: LZ77 parsing with lazy evaluation (a match is put
-// off while the next position offers a better one), over hash chains of 4-byte prefixes plus
-// a small table for 3-byte matches. Matches are compared by the bytes they save, since the
+// off while the next position offers a better one), over hash chains of 8-byte prefixes plus
+// small tables of the latest places of 4-byte and 3-byte prefixes. Matches are compared by the bytes they save, since the
 // three back-reference forms cost 2, 3 or 4 bytes depending on length and distance.
 #include "codecs/encode10fb.h"
 
@@ -19,33 +19,56 @@ constexpr size_t longdistance = 131072, longmin = 5, longmax = 1028;
 // Literal runs carry a multiple of 4 literals, at most 112; commands carry 0 to 3 more.
 constexpr size_t runmax = 112;
 
-// Chains link every position to the previous one with the same 4-byte hash, in a ring as
-// long as the farthest distance, so a link is never overwritten while it can still be used.
+// Chains link every position to the previous one with the same 8-byte hash, in a ring as long
+// as the farthest distance, so a link is never overwritten while it can still be used. Keyed on
+// 8 bytes, a chain holds only places that share 8 bytes, so nearly every link is a candidate
+// worth comparing: on text-like data (a small vocabulary, whose 4-byte prefixes recur
+// everywhere) 16 such links reach further back than 64 links keyed on 4 bytes did, and pack
+// 0.4 % smaller at about twice the speed.
 constexpr size_t window = longdistance;
 // At most 2^16 chain heads: twice fewer than the window's positions, so random data gives
 // chains of about two entries while the table (256 KB) still stays in the second-level cache.
 // Smaller inputs get about one head per position (at least 2^10), so that packing a short
 // item does not cost clearing a table far larger than it.
 constexpr int maxhashbits = 16, minhashbits = 10;
-// Each search follows at most this many links. Text-like data (a small vocabulary) makes
-// chains as long as the window; unbounded walks would make encoding quadratic there. Against 32
-// links, 64 cut text-like data's commands by about 8% (the decoder's time goes per command)
-// and its packed size by about 2.5%, for a third to a half of the encoding speed; beyond that
-// the gains shrink while the cost keeps doubling.
-constexpr int maxchain = 64;
-// The lazy look one byte further follows fewer links. Measured on the benchmark sets: 8 links
-// in place of 64 packed text-like data 0.9 % smaller and encoded it 1.6 times faster; image-
-// like data stayed within 0.01 %.
-constexpr int lazychain = 8;
-// A match this long is good enough: searching on, and the lazy look one byte further, would
-// rarely find better while costing a full chain walk per position in long repeats.
+// Each search follows at most this many links; chains of text-like data are as long as the
+// window. Measured on the benchmark sets: against 16 links and 8 for the lazy look, 8 and 4
+// packed text-like data 1.0 % larger and image-like data 0.9 % larger, for about 1.15 times
+// the speed on text-like data. That still packs text-like data smaller than 64 links over
+// 4-byte prefixes did with a lazy look of 64 links too, at several times their speed.
+constexpr int maxchain = 8;
+// The lazy look one byte further follows fewer links.
+constexpr int lazychain = 4;
+// A match this long is good enough: searching on would rarely find better while costing a
+// full chain walk per position in long repeats.
 constexpr size_t goodlength = 64;
-// Last position of each 3-byte hash, for the 3-byte Short matches the 4-byte chains cannot
-// find; 2^12 entries are plenty for a reach of only 1024 bytes.
+// The lazy look is taken only while the match is shorter than this: a longer one is rarely
+// beaten one byte later. Measured against looking below 64: below 16 gave the same sizes and
+// encoded text-like data about 1.1 times faster; below 8 (only the matches the chains cannot
+// hold) 1.3 times faster again, but image-like data, whose repeats of 8 to 15 bytes gain from
+// the look, packed 2.2 % larger and into 3.6 % more commands (the decoder's time goes per
+// command).
+constexpr size_t lazybelow = 16;
+// Inside a match longer than both together, only its first `insidehead` and last `insidetail`
+// positions are linked: the positions between are found again through the match's source, and
+// leaving them out spares the table writes and keeps the chains' few links for other places.
+// Measured against linking every position: text-like data (short matches) packed 0.2 % larger
+// at the same speed, image-like data 5 % smaller (the few links are no longer spent on the
+// middles of repeated rows) and about 1.35 times faster. 12 + 4 and 16 + 4 left image-like
+// data about 1 % larger than linking every position.
+constexpr size_t insidehead = 8, insidetail = 4;
+// Matches of 4 to 7 bytes are not in the 8-byte chains: the last two places of each 4-byte hash
+// stand in for them (image-like rows with noise have many). Against chains of 4-byte prefixes,
+// one place alone left image-like data 5.5 % larger, two 3.3 %, four 1.7 % but for a seventh
+// less speed on text-like data (measured with 16 links).
+constexpr int recent4 = 2;
+// Last position of each 3-byte hash, for the 3-byte Short matches neither table finds; 2^12
+// entries are plenty for a reach of only 1024 bytes.
 constexpr int hash3bits = 12;
-// Multiplicative hashing: an odd constant near 2^32 divided by the golden ratio spreads keys
-// that differ in a few bits over the whole table; the top bits of the product are the hash.
+// Multiplicative hashing: an odd constant near 2^32 (2^64) divided by the golden ratio spreads
+// keys that differ in a few bits over the whole table; the top bits of the product are the hash.
 constexpr uint32_t hashmultiplier = 2654435761u;
+constexpr uint64_t hashmultiplier64 = 0x9E3779B97F4A7C15ull;
 
 struct Match {
     size_t length = 0;
@@ -55,6 +78,12 @@ struct Match {
 uint32_t read32(const uint8_t* p) {
     uint32_t v;
     memcpy(&v, p, 4);
+    return v;
+}
+
+uint64_t read64(const uint8_t* p) {
+    uint64_t v;
+    memcpy(&v, p, 8);
     return v;
 }
 
@@ -102,10 +131,13 @@ struct Encoder {
     const uint8_t* data;
     size_t size;
     int hashbits;
-    std::vector<int32_t> head, chain, head3;
+    std::vector<int32_t> head, chain, head3, head4;
     std::vector<uint8_t> out;
     size_t inserted = 0; // positions below this one are linked
 
+    uint32_t hash8(const uint8_t* p) const {
+        return (uint32_t)(read64(p) * hashmultiplier64 >> (64 - hashbits));
+    }
     uint32_t hash4(const uint8_t* p) const {
         return (read32(p) * hashmultiplier) >> (32 - hashbits);
     }
@@ -116,12 +148,20 @@ struct Encoder {
             insert(inserted);
     }
 
-    // Links position p into the 3-byte table and the chains, as far as the bytes left allow.
+    // Links position p into the 3-byte and 4-byte tables and the chains, as far as the bytes
+    // left allow.
     void insert(size_t p) {
         if (p + 3 > size) return;
         head3[hash3(data + p)] = (int32_t)p;
         if (p + 4 > size) return;
-        const uint32_t h = hash4(data + p);
+        {
+            int32_t* bucket = &head4[(size_t)hash4(data + p) * recent4];
+            for (int i = recent4 - 1; i > 0; --i)
+                bucket[i] = bucket[i - 1];
+            bucket[0] = (int32_t)p;
+        }
+        if (p + 8 > size) return;
+        const uint32_t h = hash8(data + p);
         chain[p % window] = head[h];
         head[h] = (int32_t)p;
     }
@@ -141,20 +181,31 @@ struct Encoder {
                 best = m;
             }
         };
-        if (limit >= 4) {
-            int32_t q = head[hash4(data + p)];
+        if (p + 8 <= size) {
+            int32_t q = head[hash8(data + p)];
             for (int depth = 0; depth < links && q >= 0; ++depth) {
                 if (p - (size_t)q > window) break;
-                // A candidate can only beat the best so far if it also matches the four bytes
-                // that end one past the best length; most candidates fail that single test.
-                const size_t probe = best.length < 4 ? 0 : best.length - 3;
-                if (read32(data + q + probe) == read32(data + p + probe) &&
-                    read32(data + q) == read32(data + p))
-                    consider((size_t)q);
+                // A candidate can only beat the best so far if it also matches the four (from 8
+                // bytes on, eight) bytes that end one past the best length; most candidates fail
+                // that single test. The eight end inside the data: the best is below the limit.
+                const bool passes =
+                    best.length < 8
+                        ? read32(data + q + (best.length < 4 ? 0 : best.length - 3)) ==
+                              read32(data + p + (best.length < 4 ? 0 : best.length - 3))
+                        : read64(data + q + best.length - 7) == read64(data + p + best.length - 7);
+                if (passes && read32(data + q) == read32(data + p)) consider((size_t)q);
                 if (best.length >= goodlength || best.length == limit) break;
                 const int32_t next = chain[(size_t)q % window];
                 if (next >= q) break;
                 q = next;
+            }
+        }
+        if (best.length <= shortmax && limit >= 4) {
+            const int32_t* bucket = &head4[(size_t)hash4(data + p) * recent4];
+            for (int i = 0; i < recent4; ++i) {
+                const int32_t q = bucket[i];
+                if (q < 0 || p - (size_t)q > window) break;
+                if (read32(data + q) == read32(data + p)) consider((size_t)q);
             }
         }
         if (best.length < 4) {
@@ -214,8 +265,8 @@ struct Encoder {
                 insertupto(++p);
                 continue;
             }
-            // Lazy evaluation: a match one byte later that saves more wins over this one.
-            while (m.length < goodlength && p + 1 < size) {
+            // Lazy evaluation: a match one byte later that saves more wins over a short one.
+            while (m.length < lazybelow && p + 1 < size) {
                 insertupto(p + 1);
                 const Match next = find(p + 1, lazychain);
                 if (savings(next) <= savings(m)) break;
@@ -223,7 +274,12 @@ struct Encoder {
                 m = next;
             }
             emitmatch(data + litstart, p - litstart, m);
+            const size_t start = p;
             p = litstart = p + m.length;
+            if (m.length > insidehead + insidetail) {
+                insertupto(start + insidehead);
+                inserted = p - insidetail;
+            }
             insertupto(p);
         }
         emitend(data + litstart, size - litstart);
@@ -241,6 +297,7 @@ std::vector<uint8_t> encode10fb(const uint8_t* data, size_t size) {
               std::vector<int32_t>((size_t)1 << hashbits, -1),
               std::vector<int32_t>(size < window ? size : window, -1),
               std::vector<int32_t>((size_t)1 << hash3bits, -1),
+              std::vector<int32_t>(((size_t)1 << hashbits) * recent4, -1),
               {}};
     // Incompressible data grows by one Literal run byte per 112 literals.
     e.out.reserve(size + size / 64 + 16);

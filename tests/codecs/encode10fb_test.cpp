@@ -119,6 +119,43 @@ TEST(Encode10fb, UsesEveryCommandForm) {
     }
 }
 
+// Repeats shorter than 8 bytes, or too near the end of the input for 8 bytes to follow them,
+// are found through the tables of recent 3-byte and 4-byte prefixes rather than the chains.
+TEST(Encode10fb, FindsShortRepeatsAndRepeatsAtTheInputEnd) {
+    struct Case {
+        size_t length, distance;
+        bool attheend; // the repeat ends the input; otherwise 100 random bytes follow it
+        size_t savesatleast; // bytes its back-reference saves over literals
+    };
+    const Case cases[] = {
+        {3, 100, true, 1},    {4, 100, true, 2},    {7, 100, true, 5},   {8, 100, true, 6},
+        {9, 100, true, 7},    {12, 3000, true, 9},  {4, 3000, false, 1}, {5, 3000, false, 2},
+        {7, 3000, false, 4},  {6, 30000, false, 2}, {8, 30000, false, 4},
+        {5, 100000, false, 1}, {40, 100000, false, 36},
+    };
+    std::mt19937 rng(23);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " bytes " << c.distance << " back"
+                                        << (c.attheend ? " at the end" : ""));
+        // Random bytes, then zeros up to the distance: the zeros fill one table entry only, so
+        // the places of the random bytes' prefixes are still in the tables at the repeat.
+        Bytes head = fixture::randombytes(rng, 16);
+        head.resize(c.distance, 0);
+        const Bytes tail = fixture::randombytes(rng, c.attheend ? 0 : 100);
+        // The same bytes with fresh random ones in place of the repeat, as the yardstick.
+        Bytes data = head, control = head;
+        data.insert(data.end(), head.begin(), head.begin() + (long)c.length);
+        const Bytes fresh = fixture::randombytes(rng, c.length);
+        control.insert(control.end(), fresh.begin(), fresh.end());
+        for (Bytes* b : {&data, &control})
+            b->insert(b->end(), tail.begin(), tail.end());
+        const Bytes s = roundtrip(data), yardstick = roundtrip(control);
+        EXPECT_GT(parse(s).shorts + parse(s).mediums + parse(s).longs,
+                  parse(yardstick).shorts + parse(yardstick).mediums + parse(yardstick).longs);
+        EXPECT_LE(s.size() + c.savesatleast, yardstick.size());
+    }
+}
+
 TEST(Encode10fb, SizeLimitOfTheHeader) {
     // 16,777,215 equal bytes: Long commands of 1,028 bytes, 4 bytes each.
     fixture::expectsizelimit(encode10fb, decode10fb, 0x10, 16777215 / 1028 * 4 + 64);
