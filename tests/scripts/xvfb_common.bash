@@ -59,15 +59,18 @@ findwindow() {
     fail "$1: no window titled PIXSCOPE 0.32 ... appeared: $(cat "$work/viewer.log")"
 }
 
-# Waits up to 10 s for the viewer to end and expects exit status 0.
+# Waits up to 10 s for the viewer to end and expects its exit status: expectexit NAME
+# [STATUS (default 0)] [WHAT ENDED IT (default Esc)].
 expectexit() {
+    local expected=${2:-0} cause=${3:-Esc}
     for _ in $(seq 100); do
         kill -0 "$viewer" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$viewer" 2>/dev/null && fail "$1: still running 10 s after Esc"
+    kill -0 "$viewer" 2>/dev/null && fail "$1: still running 10 s after $cause"
     wait "$viewer"
     local status=$?
     viewer=""
-    [ "$status" -eq 0 ] || fail "$1: exit status $status: $(cat "$work/viewer.log")"
+    [ "$status" -eq "$expected" ] ||
+        fail "$1: exit status $status, not $expected: $(cat "$work/viewer.log")"
 }

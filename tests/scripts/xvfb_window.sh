@@ -75,14 +75,6 @@ findwindow "display lost"
 kill "$xvfb"
 wait "$xvfb" 2>/dev/null
 xvfb=""
-for _ in $(seq 100); do
-    kill -0 "$viewer" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$viewer" 2>/dev/null && fail "display lost: still running 10 s after the X server ended"
-wait "$viewer"
-status=$?
-viewer=""
-[ "$status" -eq 1 ] || fail "display lost: exit status $status, not 1: $(cat "$work/viewer.log")"
+expectexit "display lost" 1 "the X server ended"
 echo "xvfb_window: the display going away ends the viewer"
 exit 0
