@@ -1,6 +1,7 @@
 // A whole-container export of 500 images of 128 x 128 8-bit pixels through `pixtool export`,
 // the way a modder would run it: the whole process, from reading the archive to the last
-// file closed. The pixtool built next to this program is used. With --write-tree DIR it writes
+// file closed. The pixtool built next to this program is used; --today PATH runs the same
+// cases with another build's pixtool as well. With --write-tree DIR it writes
 // the tree data set of bench/treeexport.sh instead, with --write-container FILE the container.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -23,6 +24,10 @@ std::string pixtoolpath() {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "pixtool").string();
 }
 
+// The pixtool of another build (--today PATH), run by the same cases in the same run, so that
+// the two builds are compared on the same core at the same moment; empty when not given.
+std::string todaypath;
+
 // The container of the whole-container export: 500 images of 128 x 128 8-bit pixels in one SHP.
 fixture::Bytes containerset() {
     std::vector<fixture::Item> records;
@@ -37,14 +42,29 @@ fixture::Bytes containerset() {
     return fixture::shp("GIMX", records);
 }
 
-// state.range(0) 1: PCX files instead of PNG.
-void BM_ExportContainer(benchmark::State& state) {
+// state.range(0) 1: PCX files instead of PNG. state.range(1) 1: every run writes into a fresh
+// empty folder, made before and removed after it outside the timing; 0: every run writes over
+// the files of the run before it, as a modder exporting again does. The first run of that case
+// is untimed, so that even the first timed one finds the earlier files in place.
+void exportcontainer(benchmark::State& state, const std::string& pixtool) {
     fixture::TempDir dir;
     const std::string shp = dir.file("images.shp", containerset());
-    const std::string out = dir.folder("out");
-    const std::string command = pixtoolpath() + " export " + shp + " -d " + out +
+    const std::string out = dir.path + "/out";
+    const std::string command = pixtool + " export " + shp + " -d " + out +
                                 (state.range(0) ? " --pcx" : "") + " > /dev/null";
+    const bool fresh = state.range(1) != 0;
+    std::filesystem::create_directory(out);
+    if (!fresh && std::system(command.c_str()) != 0) {
+        state.SkipWithError("pixtool export failed");
+        return;
+    }
     for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            std::filesystem::remove_all(out);
+            std::filesystem::create_directory(out);
+            state.ResumeTiming();
+        }
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("pixtool export failed");
             break;
@@ -53,7 +73,20 @@ void BM_ExportContainer(benchmark::State& state) {
     state.counters["images/s"] =
         benchmark::Counter((double)imagecount, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ExportContainer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportContainer(benchmark::State& state) {
+    exportcontainer(state, pixtoolpath());
+}
+BENCHMARK(BM_ExportContainer)
+    ->ArgNames({"pcx", "fresh"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same cases with the pixtool named by --today.
+void BM_ExportContainerToday(benchmark::State& state) {
+    exportcontainer(state, todaypath);
+}
 
 // The tree data set of bench/treeexport.sh: 20 SHP containers of 100 images of 128 x 128
 // 8-bit pixels each, 2,000 images in all, written as files into folder.
@@ -84,6 +117,17 @@ int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "--write-container") == 0) {
         fixture::writefile(argv[2], containerset());
         return 0;
+    }
+    if (argc >= 3 && strcmp(argv[1], "--today") == 0) {
+        todaypath = argv[2];
+        argv[2] = argv[0];
+        argc -= 2;
+        argv += 2;
+        benchmark::RegisterBenchmark("BM_ExportContainerToday", BM_ExportContainerToday)
+            ->ArgNames({"pcx", "fresh"})
+            ->ArgsProduct({{0, 1}, {0, 1}})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

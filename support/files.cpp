@@ -54,6 +54,7 @@ struct FileHandle {
     std::string temporary;        // of a write handle: where the bytes go first; empty when direct
     int error = 0;                // the first failed write's errno; the commit then fails
     std::vector<uint8_t> pending; // of a write handle: bytes not yet handed to the system
+    bool spilled = false;         // of a write handle: some bytes were handed to the system
 };
 
 namespace {
@@ -195,6 +196,7 @@ FileHandle* openforwriting(const char* name) {
 constexpr size_t writeblock = 65536;
 
 bool writeall(FileHandle* handle, const uint8_t* bytes, size_t count) {
+    handle->spilled = true;
     for (size_t done = 0; done < count;) {
         const ssize_t n = write(handle->fd, bytes + done, count - done);
         if (n <= 0) {
@@ -213,8 +215,44 @@ bool flushpending(FileHandle* handle) {
     return ok;
 }
 
+// Whether the file at path is a regular file of exactly these bytes, with no other name (a
+// rename would leave another name with the old file, which keeping it would not).
+bool holdsexactly(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info;
+    bool same = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+                info.st_size == (off_t)bytes.size();
+    // Compared a piece at a time: the bytes are at most one write block.
+    uint8_t piece[16384];
+    for (size_t done = 0; same && done < bytes.size();) {
+        const ssize_t n = read(fd, piece, std::min(sizeof piece, bytes.size() - done));
+        same = n > 0 && memcmp(piece, bytes.data() + done, (size_t)n) == 0;
+        done += n > 0 ? (size_t)n : 0;
+    }
+    close(fd);
+    return same;
+}
+
+// The whole new content is still in the handle and the target already holds exactly it: the
+// target is left as it is and the temporary removed. Replacing a file costs the system far more
+// than writing a new one (it writes the new bytes out at once and drops the old file's blocks),
+// and exporting the same files again is the common case.
+bool keptsame(FileHandle* handle) {
+    if (handle->temporary.empty() || handle->spilled || handle->error) return false;
+    if (refusal(handle->target) || !holdsexactly(handle->target, handle->pending)) return false;
+    close(handle->fd);
+    unlink(handle->temporary.c_str());
+    return true;
+}
+
 // The rename is the only step that touches the target, so it comes last, after the checks.
 int16_t commit(FileHandle* handle) {
+    if (keptsame(handle)) {
+        delete handle;
+        errno = 0;
+        return 1;
+    }
     flushpending(handle);
     int error = handle->error;
     if (close(handle->fd) != 0 && !error) error = errno;
@@ -308,6 +346,8 @@ void fileseek(FileHandle* handle, int32_t distance, int16_t mode) {
     if (mode != 0 && mode != 2) fatalstdout("illegal seek mode");
     if (!handle) return;
     flushpending(handle);
+    // The file's bytes are no longer the buffer's alone (a seek past the end leaves a gap).
+    handle->spilled = true;
     lseek(handle->fd, distance, mode == 0 ? SEEK_SET : SEEK_END);
 }
 

@@ -23,7 +23,9 @@ FileHandle* fileopen(const char* name, int16_t forwrite);
 FileHandle* basefileopen(const char* name, int16_t forwrite);
 // Closes a handle. For a write handle this commits: 1 only when every write succeeded, the
 // close succeeded and the temporary was renamed onto its target; otherwise the temporary is
-// removed, the target is left as it was and errno says why.
+// removed, the target is left as it was and errno says why. A target that already is a regular
+// file (of one name) holding exactly the bytes written, all of them still in the handle's
+// buffer, is left as it is: the temporary is removed and the result is 1.
 int16_t fileclose(FileHandle* handle);
 // Cancels a write: the temporary is removed and the target left as it was. A read handle is
 // simply closed. Null is ignored.

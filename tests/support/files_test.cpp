@@ -237,6 +237,127 @@ TEST(SafeWrite, FilesOpenForReadingAreRefusedAsTargets) {
     EXPECT_EQ(readfile(dir.path + "/hard"), Bytes(20, 5)) << "the rename leaves the other link";
 }
 
+ino_t inodeof(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Bytes 0, 1, 2 ... (mod 251) of any length, and the same with one byte changed.
+Bytes counting(size_t size) {
+    Bytes b(size);
+    for (size_t i = 0; i < size; ++i)
+        b[i] = (uint8_t)(i % 251);
+    return b;
+}
+Bytes changedat(Bytes b, size_t at) {
+    b[at] ^= 0x40;
+    return b;
+}
+Bytes lastof(const Bytes& b, size_t count) {
+    return Bytes(b.end() - (ptrdiff_t)count, b.end());
+}
+
+// A target that already holds exactly the bytes written is kept as it is (the same file, no
+// rename) when they all stayed in the handle's 64 KB buffer; any other target is replaced.
+// Replaced means a new file under the name, which the inode number tells.
+TEST(SafeWrite, ATargetHoldingTheSameBytesIsKeptAndAnyOtherReplaced) {
+    constexpr size_t block = 65536;
+    struct Case {
+        const char* what;
+        Bytes old;
+        Bytes written;
+        size_t piece; // the bytes go out in pieces of this size
+        int32_t seek; // a seek to this place comes first (-1: none); the file has a gap before it
+        bool kept;
+    };
+    const Case cases[] = {
+        {"same bytes", counting(1000), counting(1000), 1000, -1, true},
+        {"same bytes in small pieces", counting(5000), counting(5000), 7, -1, true},
+        {"nothing written over an empty file", {}, {}, 1, -1, true},
+        {"one byte short of the buffer", counting(block - 1), counting(block - 1), 4096, -1,
+         true},
+        {"other bytes of the same size", counting(1000), changedat(counting(1000), 999), 1000,
+         -1, false},
+        {"other first byte", counting(1000), changedat(counting(1000), 0), 100, -1, false},
+        {"a longer old file", counting(1001), counting(1000), 1000, -1, false},
+        {"a shorter old file", counting(999), counting(1000), 1000, -1, false},
+        {"nothing written over a file", counting(10), {}, 1, -1, false},
+        {"the whole buffer in one write", counting(block), counting(block), block, -1, false},
+        {"spilled out of the buffer", counting(block + 1), counting(block + 1), 4096, -1, false},
+        {"spilled, the old file the buffer's last part", lastof(counting(block + 100), 100),
+         counting(block + 100), 4096, -1, false},
+        {"spilled, other bytes", counting(200000), changedat(counting(200000), 199999), 4096,
+         -1, false},
+        {"a seek past the start", counting(990), counting(990), 990, 10, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("a.bin", c.old);
+        const ino_t before = inodeof(path);
+        FileHandle* out = fileopen(path.c_str(), 1);
+        ASSERT_NE(out, nullptr) << c.what;
+        if (c.seek >= 0) fileseek(out, c.seek, 0);
+        for (size_t done = 0; done < c.written.size(); done += c.piece) {
+            const uint32_t n = (uint32_t)std::min(c.piece, c.written.size() - done);
+            ASSERT_EQ(filewrite(out, c.written.data() + done, n), n) << c.what;
+        }
+        errno = EINVAL;
+        EXPECT_EQ(fileclose(out), 1) << c.what;
+        EXPECT_EQ(errno, 0) << c.what;
+        Bytes expected(c.seek > 0 ? (size_t)c.seek : 0, 0);
+        expected.insert(expected.end(), c.written.begin(), c.written.end());
+        EXPECT_EQ(readfile(path), expected) << c.what;
+        EXPECT_EQ(inodeof(path) == before, c.kept) << c.what;
+        EXPECT_EQ(namesin(dir.path), std::vector<std::string>{"a.bin"}) << c.what;
+    }
+}
+
+// Keeping the same bytes changes nothing else: a target with a second name is still replaced
+// (the other name keeps the old file, as with any replacement), one open for reading is still
+// refused, a failed write still fails, and the mode of a kept file is its own.
+TEST(SafeWrite, KeepingTheSameBytesFollowsEveryOtherRule) {
+    TempDir dir;
+    const Bytes bytes = counting(300);
+    const std::string path = dir.file("a.bin", bytes);
+    ASSERT_EQ(link(path.c_str(), (dir.path + "/hard").c_str()), 0);
+    const ino_t shared = inodeof(path);
+    ASSERT_EQ(writewholefile(path.c_str(), bytes.data(), bytes.size()), 1);
+    EXPECT_NE(inodeof(path), shared);
+    EXPECT_EQ(inodeof(dir.path + "/hard"), shared);
+    EXPECT_EQ(readfile(path), bytes);
+
+    const ino_t own = inodeof(path);
+    FileHandle* in = fileopen(path.c_str(), 0);
+    errno = 0;
+    EXPECT_EQ(writewholefile(path.c_str(), bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(errno, EBUSY);
+    FileHandle* out = fileopen((dir.path + "/hard").c_str(), 1);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(filewrite(out, bytes.data(), (uint32_t)bytes.size()), bytes.size());
+    fileclose(in);
+    FileHandle* again = fileopen((dir.path + "/hard").c_str(), 0);
+    errno = 0;
+    EXPECT_EQ(fileclose(out), 0);
+    EXPECT_EQ(errno, EBUSY);
+    fileclose(again);
+
+    out = fileopen(path.c_str(), 1);
+    ASSERT_NE(out, nullptr);
+    setwritefailure(100);
+    EXPECT_EQ(filewrite(out, bytes.data(), (uint32_t)bytes.size()), 0u);
+    setwritefailure(-1);
+    errno = 0;
+    EXPECT_EQ(fileclose(out), 0);
+    EXPECT_EQ(errno, ENOSPC);
+
+    ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+    EXPECT_EQ(writewholefile(path.c_str(), bytes.data(), bytes.size()), 1);
+    EXPECT_EQ(inodeof(path), own);
+    EXPECT_EQ(modeof(path), 0604u);
+    EXPECT_EQ(readfile(path), bytes);
+    EXPECT_EQ(namesin(dir.path), (std::vector<std::string>{"a.bin", "hard"}));
+}
+
 // A folder is no target; a device is written as it is, never replaced.
 TEST(SafeWrite, FoldersAreRefusedAndDevicesWrittenInPlace) {
     TempDir dir;
