@@ -16,6 +16,7 @@
 #include "app/scan.h"
 #include "app/view.h"
 #include "formats/image.h"
+#include "formats/palette.h"
 #include "formats/source.h"
 #include "screen/input.h"
 #include "support/dirs.h"
@@ -222,7 +223,7 @@ void exportfileitem(ExportBatch& batch, Entry* entry, ItemWork work, const std::
     charge(batch, std::max<int64_t>(handled, entry->size));
 }
 
-void exportlevel(ExportBatch& batch, Entry* first, char* prefix) {
+void exportitems(ExportBatch& batch, Entry* first, char* prefix) {
     const std::vector<std::string> names = levelnames(batch, first, prefix);
     for (size_t i = 0; first[i].name[0]; ++i) {
         Entry* e = &first[i];
@@ -237,6 +238,15 @@ void exportlevel(ExportBatch& batch, Entry* first, char* prefix) {
         else if (work == ItemWork::nested && !exportnested(batch, e, prefix))
             return;
     }
+}
+
+// The level's images look for their palettes among its items together: one walk of the list
+// for all of them.
+void exportlevel(ExportBatch& batch, Entry* first, char* prefix) {
+    ListPalettes palettes;
+    startpalettes(&palettes, first);
+    exportitems(batch, first, prefix);
+    endpalettes(&palettes);
 }
 
 // The export folder as the "Directory" dialog left it, made with its parents when missing: a

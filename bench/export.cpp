@@ -2,7 +2,8 @@
 // the way a modder would run it: the whole process, from reading the archive to the last
 // file closed. The pixtool built next to this program is used; --today PATH runs the same
 // cases with another build's pixtool as well. With --write-tree DIR it writes
-// the tree data set of bench/treeexport.sh instead, with --write-container FILE the container.
+// the tree data set of bench/treeexport.sh instead, with --write-container FILE the container,
+// with --write-many FILE the container of 10,000 small images.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -83,9 +84,61 @@ BENCHMARK(BM_ExportContainer)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The images of a container look for their palette among its items: a container of many small
+// images shows what that search costs per image. 16 x 16 pixels keep each file's own work
+// small; the container holds no palette item, so the search looks through every pass. The
+// images go into a fresh empty folder every run, as above.
+constexpr uint16_t smallside = 16;
+
+fixture::Bytes manyimages(int count) {
+    std::vector<fixture::Item> records;
+    const std::vector<uint8_t> pixels = datasets::imagelike((size_t)smallside * smallside * 64);
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "%05d", i);
+        const auto first = pixels.begin() + (ptrdiff_t)(i % 64) * smallside * smallside;
+        records.push_back(
+            {name, fixture::shprecord(0x7B, smallside, smallside,
+                                      fixture::Bytes(first, first + smallside * smallside))});
+    }
+    return fixture::shp("GIMX", records);
+}
+
+void exportmany(benchmark::State& state, const std::string& pixtool) {
+    fixture::TempDir dir;
+    const std::string shp = dir.file("many.shp", manyimages((int)state.range(0)));
+    const std::string out = dir.path + "/out";
+    const std::string command = pixtool + " export " + shp + " -d " + out + " > /dev/null";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("pixtool export failed");
+            break;
+        }
+    }
+    state.counters["images/s"] =
+        benchmark::Counter((double)state.range(0), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ExportManyImages(benchmark::State& state) {
+    exportmany(state, pixtoolpath());
+}
+BENCHMARK(BM_ExportManyImages)
+    ->ArgName("images")
+    ->Arg(2500)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The same cases with the pixtool named by --today.
 void BM_ExportContainerToday(benchmark::State& state) {
     exportcontainer(state, todaypath);
+}
+void BM_ExportManyImagesToday(benchmark::State& state) {
+    exportmany(state, todaypath);
 }
 
 // The tree data set of bench/treeexport.sh: 20 SHP containers of 100 images of 128 x 128
@@ -118,6 +171,10 @@ int main(int argc, char** argv) {
         fixture::writefile(argv[2], containerset());
         return 0;
     }
+    if (argc == 3 && strcmp(argv[1], "--write-many") == 0) {
+        fixture::writefile(argv[2], manyimages(10000));
+        return 0;
+    }
     if (argc >= 3 && strcmp(argv[1], "--today") == 0) {
         todaypath = argv[2];
         argv[2] = argv[0];
@@ -126,6 +183,12 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_ExportContainerToday", BM_ExportContainerToday)
             ->ArgNames({"pcx", "fresh"})
             ->ArgsProduct({{0, 1}, {0, 1}})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_ExportManyImagesToday", BM_ExportManyImagesToday)
+            ->ArgName("images")
+            ->Arg(2500)
+            ->Arg(10000)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

@@ -110,6 +110,53 @@ bool isimagecode(uint8_t code) {
     return code == 0x78 || code == 0x7B;
 }
 
+// The batch of the thread's export, if any; each thread of a parallel export has its own.
+thread_local ListPalettes* activepalettes = nullptr;
+
+// The part of a name that the name-sharing pass compares, the three characters after the
+// first, as one number: the bytes up to the first zero, zero after it, so that two names share
+// the part exactly when the pass's comparison finds them equal.
+uint32_t namepart(const char* tail) {
+    uint32_t key = 0;
+    for (int i = 0; i < 3 && tail[i]; ++i)
+        key |= (uint32_t)(uint8_t)tail[i] << (8 * i);
+    return key;
+}
+
+// One walk of the list finds, for each pass, the item the pass would take first: the same one
+// for every image, but for the name-sharing pass, which takes the first item of the image's
+// name part.
+void walkpalettes(ListPalettes& batch) {
+    Entry* item = batch.first;
+    for (; item->name[0]; ++item) {
+        if (isdirectory(*item)) continue;
+        if (!batch.named && namedpal(*item, "")) batch.named = item;
+        if (!batch.small && smallbang(*item, "")) batch.small = item;
+        if (!batch.prefixed && palprefix(*item, "")) batch.prefixed = item;
+        if (item->name[0] == '!') batch.sharing.emplace(namepart(item->name + 1), item);
+    }
+    batch.end = item;
+    batch.walked = true;
+}
+
+// The active batch when entry is one of its list's entries.
+ListPalettes* activebatch(const Entry* entry) {
+    ListPalettes* batch = activepalettes;
+    // Compared as addresses: the entry may belong to another list anywhere in memory.
+    const uintptr_t at = (uintptr_t)entry;
+    if (!batch || at < (uintptr_t)batch->first) return nullptr;
+    if (!batch->walked) walkpalettes(*batch);
+    return at < (uintptr_t)batch->end ? batch : nullptr;
+}
+
+// The passes in their order, each answered by what the walk found.
+Entry* batchpalette(const ListPalettes& batch, const Entry* entry) {
+    if (batch.named) return batch.named;
+    const auto shared = batch.sharing.find(namepart(entry->name[0] ? entry->name + 1 : ""));
+    if (shared != batch.sharing.end()) return shared->second;
+    return batch.small ? batch.small : batch.prefixed;
+}
+
 } // namespace
 
 int16_t convertpaletteto(PaletteEntry* target, const uint8_t* record, int32_t bound,
@@ -139,12 +186,25 @@ int16_t findpaletteto(Entry* entry, PaletteEntry* target, PaletteName name) {
 }
 
 Entry* findpaletteitem(Entry* entry) {
+    if (ListPalettes* batch = activebatch(entry)) return batchpalette(*batch, entry);
     Entry* first = liststart(entry);
     const char* imagetail = entry->name[0] ? entry->name + 1 : "";
     for (Pass pass : passes)
         for (Entry* item = first; item->name[0]; ++item)
             if (!isdirectory(*item) && pass(*item, imagetail)) return item;
     return nullptr;
+}
+
+void startpalettes(ListPalettes* batch, Entry* entry) {
+    *batch = ListPalettes{};
+    batch->first = liststart(entry);
+    batch->outer = activepalettes;
+    activepalettes = batch;
+}
+
+void endpalettes(ListPalettes* batch) {
+    if (activepalettes == batch) activepalettes = batch->outer;
+    batch->sharing.clear();
 }
 
 const PaletteFormat* findpaletteformat(uint8_t code) {

@@ -3,9 +3,10 @@
 // Public names: PaletteEntry, PaletteCoding, PaletteFormat, findpaletteformat, paletteentries,
 // convertpalette, findpalette, findpaletteitem, loadpaletteitem, palettestart,
 // setfilepalette, setownpalette, greyramp, PaletteName, palettelabelsize, convertpaletteto,
-// findpaletteto.
+// findpaletteto, ListPalettes, startpalettes, endpalettes.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 
 #include "formats/entry.h"
 
@@ -55,6 +56,26 @@ int16_t findpalette(Entry* entry, PaletteEntry* target);
 Entry* findpaletteitem(Entry* entry);
 // findpalette for any image record (see convertpaletteto).
 int16_t findpaletteto(Entry* entry, PaletteEntry* target, PaletteName name);
+
+// A batch over the images of one list: the search's candidates for all of them, found in one
+// walk of the list at the first search, so that n images cost O(n) instead of a walk of the
+// whole list for each (O(n^2)). Between startpalettes and endpalettes, on the thread that
+// started it, findpaletteitem answers from it for the entries of that list, with the same item
+// as the walk; the list's entries must not change in between. Batches nest: endpalettes puts
+// back the one that was active before startpalettes.
+struct ListPalettes {
+    Entry* first = nullptr;                       // the list's first entry
+    Entry* end = nullptr;                         // its empty end slot, once walked
+    bool walked = false;                          // the candidates below are found
+    Entry* named = nullptr;                       // "!pal" or "!PAL"
+    Entry* small = nullptr;                       // the first "!" item small enough to be a palette
+    Entry* prefixed = nullptr;                    // "pal" or "PAL"
+    std::unordered_map<uint32_t, Entry*> sharing; // the first "!" item of each name part
+    ListPalettes* outer = nullptr;                // the batch active before this one
+};
+// entry is any entry of the list (normally its first).
+void startpalettes(ListPalettes* batch, Entry* entry);
+void endpalettes(ListPalettes* batch);
 
 // The palette record of a palette item in a new block (freeblock it): the item's own data, or
 // the record attached to it when the item is an image record with an attachment. Null when

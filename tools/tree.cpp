@@ -22,6 +22,7 @@
 #include "app/itemwrite.h"
 #include "app/scan.h"
 #include "formats/image.h"
+#include "formats/palette.h"
 #include "formats/source.h"
 #include "support/dirs.h"
 #include "support/files.h"
@@ -223,6 +224,8 @@ struct Worker {
     int32_t level = -1;
     std::vector<Entry> chain;
     EntryList* list = nullptr;
+    int32_t count = 0;          // entries of list
+    ListPalettes palettes;      // the palette search of list's images, on this thread
     FileHandle* root = nullptr; // the file on disk, held open while the level's files are written
     std::string failure;        // why the open level cannot be written from
     DecodedImage image = {};
@@ -231,8 +234,10 @@ struct Worker {
 void closelevel(Worker& w) {
     fileclose(w.root);
     w.root = nullptr;
+    if (w.list) endpalettes(&w.palettes);
     freelist(w.list);
     w.list = nullptr;
+    w.count = 0;
     for (auto it = w.chain.rbegin(); it != w.chain.rend(); ++it)
         closeentry(&*it);
     w.chain.clear();
@@ -256,6 +261,9 @@ void openlevel(Worker& w, const Plan& plan, int32_t level, bool listed) {
     w.root = openroot(container);
     if (listed) w.list = makelist("", container);
     if (listed && !w.list) w.failure = std::string(container->name) + ": no longer a container";
+    if (!w.list) return;
+    w.count = listcount(w.list);
+    startpalettes(&w.palettes, listentry(w.list, 1));
 }
 
 // The job's entry in the worker's own chain; null (with the reason) when it is not there.
@@ -266,8 +274,8 @@ Entry* jobentry(Worker& w, const Plan& plan, const TreeJob& job, std::string* wh
         *why = w.failure;
         return nullptr;
     }
-    Entry* entry = listed ? (job.slot <= listcount(w.list) ? listentry(w.list, job.slot) : nullptr)
-                          : &w.chain.back();
+    Entry* entry =
+        listed ? (job.slot <= w.count ? listentry(w.list, job.slot) : nullptr) : &w.chain.back();
     if (!entry || job.name != entry->name) {
         *why = job.path + ": the data changed while it was exported";
         return nullptr;

@@ -273,4 +273,176 @@ TEST(LoadPaletteItem, AttachedRecordOfAnImageItem) {
     }
 }
 
+// A list of bare entries for the search, which looks only at names, sizes and whether an item
+// is a directory (size -1, no parent). The name fields hold other bytes after the names' ends.
+struct Listed {
+    std::string name;
+    int32_t size;
+};
+constexpr int32_t folder = -1;
+
+EntryList* listof(const std::vector<Listed>& items) {
+    EntryList* list = newlist();
+    for (size_t i = 0; i < items.size(); ++i) {
+        Entry* e = listentry(list, (int32_t)i + 1);
+        // Bytes past a name's end are no part of it: here they are not zero.
+        memset(e->name, 'A' + (int)(i % 26), sizeof e->name);
+        SETTEXT(e->name, items[i].name.c_str());
+        e->size = items[i].size;
+    }
+    return list;
+}
+
+// The item findpaletteitem takes for every entry of a list, by the walk (no batch active).
+std::vector<Entry*> walked(EntryList* list) {
+    std::vector<Entry*> found;
+    for (int32_t i = 1; list->slots[i].name[0]; ++i)
+        found.push_back(findpaletteitem(&list->slots[i]));
+    return found;
+}
+
+// Inside a batch every entry of the list must get what the walk gave it.
+void expectbatchagrees(EntryList* list, const std::vector<Entry*>& expected) {
+    ListPalettes batch;
+    startpalettes(&batch, &list->slots[1]);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(findpaletteitem(&list->slots[i + 1]), expected[i]) << "entry " << i + 1;
+    endpalettes(&batch);
+}
+
+constexpr int32_t smallitem = 1400; // the largest "!" item the third pass takes
+constexpr int32_t largeitem = 1401;
+
+struct BatchCase {
+    const char* what;
+    std::vector<Listed> items;
+    int32_t image; // slot of the image searched for
+    int32_t found; // slot of the item it takes; 0 = none
+};
+
+TEST(FindPalette, ABatchTakesTheItemTheWalkTakes) {
+    const BatchCase cases[] = {
+        {"a candidate of every pass: !pal wins",
+         {{"PAL1", 10}, {"!q", 10}, {"!abc", largeitem}, {"!pal", largeitem}, {"xabc", 99}},
+         5,
+         4},
+        {"!pal and !PAL: the first", {{"!PAL", 10}, {"!pal", 10}, {"xabc", 99}}, 3, 1},
+        {"two items share the name part: the first",
+         {{"!abc", largeitem}, {"!abc", largeitem}, {"xabc", 99}},
+         3,
+         1},
+        {"the name part beats a small ! item before it",
+         {{"!q", 10}, {"!abc", largeitem}, {"xabc", 99}},
+         3,
+         2},
+        {"one character after the first",
+         {{"!ab", largeitem}, {"!a", largeitem}, {"xa", 99}},
+         3,
+         2},
+        {"two characters after the first",
+         {{"!a", largeitem}, {"!ab", largeitem}, {"xab", 99}},
+         3,
+         2},
+        {"a one-character image takes a bare !",
+         {{"!a", largeitem}, {"!", largeitem}, {"x", 99}},
+         3,
+         2},
+        {"only three characters count", {{"!abcz", largeitem}, {"xabcy", 99}}, 2, 1},
+        {"bytes above 127 in the name part",
+         {{"!\xE9"
+           "ab",
+           largeitem},
+          {"x\xE9"
+           "ab",
+           99}},
+         2,
+         1},
+        {"above 127, one byte other",
+         {{"!\xE9"
+           "ab",
+           largeitem},
+          {"x\xE9"
+           "ac",
+           99}},
+         2,
+         0},
+        {"small ! item",
+         {{"!zzz", largeitem}, {"!qqq", smallitem}, {"pal", 10}, {"xabc", 99}},
+         4,
+         2},
+        {"pal prefix last", {{"xabc", 99}, {"PALx", 10}, {"pal", 10}}, 1, 2},
+        {"folders are never taken",
+         {{"!pal", folder}, {"!abc", folder}, {"PAL", folder}, {"!q", largeitem}, {"xabc", 99}},
+         5,
+         0},
+        {"a folder before the item taken",
+         {{"!pal", folder}, {"!abc", largeitem}, {"xabc", 99}},
+         3,
+         2},
+        {"no palette item", {{"abc", 10}, {"Pal", 10}, {"!Pal", largeitem}, {"xabc", 99}}, 4, 0},
+        {"the image is its own palette item", {{"!abc", 10}}, 1, 1},
+        {"no item shares the name part, no ! item is small",
+         {{"!x", largeitem}, {"yx", 99}, {"zq", 99}},
+         3,
+         0},
+    };
+    for (const BatchCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EntryList* list = listof(c.items);
+        Entry* image = &list->slots[c.image];
+        Entry* expected = c.found ? &list->slots[c.found] : nullptr;
+        EXPECT_EQ(findpaletteitem(image), expected);
+        ListPalettes batch;
+        startpalettes(&batch, &list->slots[1]);
+        EXPECT_EQ(findpaletteitem(image), expected);
+        endpalettes(&batch);
+        expectbatchagrees(list, walked(list));
+        freelist(list);
+    }
+}
+
+// Lists made of the names and sizes the passes tell apart, in every kind of order: a batch
+// agrees with the walk for every entry of every list.
+TEST(FindPalette, ABatchAgreesWithTheWalkOnManyLists) {
+    const char* names[] = {"!pal", "!PAL", "!Pal", "!",   "!a",  "!ab", "!abc", "!abd",
+                           "!b",   "pal",  "PAL",  "Pal", "x",   "xa",  "xab",  "xabc",
+                           "ya",   "yab",  "zabd", "p",   "!pa", "xpa"};
+    const int32_t sizes[] = {folder, 0, 10, smallitem, largeitem};
+    uint32_t seed = 2024;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<Listed> items(1 + next(30));
+        for (Listed& item : items)
+            item = {names[next(sizeof names / sizeof names[0])], sizes[next(5)]};
+        EntryList* list = listof(items);
+        SCOPED_TRACE("round " + std::to_string(round));
+        expectbatchagrees(list, walked(list));
+        freelist(list);
+    }
+}
+
+// A batch answers only for its own list; another list is walked as before. Batches nest, and
+// once a batch has ended the list is walked again, so later changes to it are seen.
+TEST(FindPalette, BatchesNestAndAnswerOnlyForTheirList) {
+    EntryList* a = listof({{"!abc", largeitem}, {"xabc", 99}});
+    EntryList* b = listof({{"PAL", 10}, {"xabc", 99}});
+    ListPalettes outer, inner;
+    startpalettes(&outer, &a->slots[2]);
+    EXPECT_EQ(findpaletteitem(&b->slots[2]), &b->slots[1]);
+    EXPECT_EQ(findpaletteitem(&a->slots[2]), &a->slots[1]);
+    startpalettes(&inner, &b->slots[1]);
+    EXPECT_EQ(findpaletteitem(&b->slots[2]), &b->slots[1]);
+    EXPECT_EQ(findpaletteitem(&a->slots[2]), &a->slots[1]);
+    endpalettes(&inner);
+    EXPECT_EQ(findpaletteitem(&a->slots[2]), &a->slots[1]);
+    endpalettes(&outer);
+    SETTEXT(a->slots[1].name, "!abd");
+    EXPECT_EQ(findpaletteitem(&a->slots[2]), nullptr);
+    freelist(a);
+    freelist(b);
+}
+
 } // namespace
