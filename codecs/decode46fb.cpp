@@ -4,11 +4,17 @@
 // Every pair code's expansion is worked out once per stream, so the coded bytes are decoded by
 // copying short byte strings. Expansions that never end (a definition that reaches itself) are
 // found first and stop the decoding where they are met; very long ones are not stored but
-// written by walking their definitions with a bounded stack.
+// written by walking their definitions with a bounded stack. Where the processor has the
+// byte-shuffling vector instructions, stretches of plain bytes, escapes and two-byte pairs,
+// the bulk of picture data, are decoded 32 coded bytes at a time instead.
 #include "codecs/decode46fb.h"
 
 #include <cstring>
 #include <initializer_list>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "codecs/streamheader.h"
 #include "support/memory.h"
@@ -23,6 +29,11 @@ constexpr uint64_t maxstored = 4096;
 
 // Pieces up to this length are copied by one fixed-size move (see `Stage`).
 constexpr size_t widecopy = 16;
+
+// The block path copies longer pieces in moves of this size, and writes a block's bytes with
+// one move of this size; what the moves read past a piece and write past the staged bytes is
+// never used.
+constexpr size_t widestmove = 64;
 
 // Any length above the largest output block; lengths saturate here instead of doubling on.
 constexpr uint64_t endlesslength = 1ull << 40;
@@ -51,7 +62,16 @@ struct Grammar {
     Piece piece[256]; // stored expansion of every value as a half (a plain value: itself)
     Piece coded[256]; // what a byte of the coded data writes; 0 for the escape and the rest
     uint8_t* store;   // a block of the data side's memory, freed when the stream is decoded
+    // For the block path (see `decodeblocks`), per value met as a coded byte: how many bytes
+    // it writes (1 plain, 2 a pair code of two bytes, 0 the escape, `otherlength` any other
+    // pair code) and the first and second of them.
+    alignas(64) uint8_t blocklength[256];
+    alignas(64) uint8_t blockfirst[256];
+    alignas(64) uint8_t blocksecond[256];
+    int escapevalue; // the escape's value, or -1 when a definition took it over
 };
+
+constexpr uint8_t otherlength = 3;
 
 inline uint64_t halflength(const Grammar& g, uint8_t v) {
     return g.role[v] == plain ? 1 : g.length[v];
@@ -97,8 +117,8 @@ void storeexpansions(Grammar& g, uint64_t storelimit) {
         uint64_t n = g.length[g.order[i]];
         if (n <= storelimit) total += n;
     }
-    // The fixed-size copy of a short piece reads on past its end. At most 256 + 256 * 4096.
-    g.store = (uint8_t*)allocblock((int32_t)(total + widecopy));
+    // The fixed-size copies of a piece read on past its end. At most 256 + 256 * 4096.
+    g.store = (uint8_t*)allocblock((int32_t)(total + widestmove));
     for (int v = 0; v < 256; ++v) {
         g.store[v] = (uint8_t)v;
         g.piece[v] = g.role[v] == plain ? Piece{(uint32_t)v, 1} : Piece{0, 0};
@@ -117,6 +137,25 @@ void storeexpansions(Grammar& g, uint64_t storelimit) {
     }
     for (int v = 0; v < 256; ++v)
         g.coded[v] = g.role[v] == escape ? Piece{0, 0} : g.piece[v];
+    g.escapevalue = -1;
+    for (int v = 0; v < 256; ++v) {
+        Piece p = g.coded[v];
+        uint8_t length = otherlength, first = 0, second = 0;
+        if (g.role[v] == plain) {
+            length = 1;
+            first = (uint8_t)v;
+        } else if (g.role[v] == escape) {
+            length = 0;
+            g.escapevalue = v;
+        } else if (p.length == 2) {
+            length = 2;
+            first = g.store[p.offset];
+            second = g.store[p.offset + 1];
+        }
+        g.blocklength[v] = length;
+        g.blockfirst[v] = first;
+        g.blocksecond[v] = second;
+    }
 }
 
 bool readgrammar(const uint8_t* stream, size_t size, size_t capacity, Grammar& g) {
@@ -184,8 +223,13 @@ bool putlong(const Grammar& g, Output& o, uint8_t code) {
 // Flushed when this full. Small enough to stay in the first-level cache and for the copy out
 // to be a plain vector loop: 1 KB measured about 15% faster than 4 KB on 16 MB of output.
 constexpr size_t stagesize = 1024;
+
+// A block writes at most 64 bytes in one move and then at most one stored expansion, copied in
+// 64-byte moves; the general path at most one stored expansion and a fixed move's overshoot.
+constexpr size_t stageroom = stagesize + widestmove + maxstored + widestmove;
+
 struct Stage {
-    uint8_t bytes[stagesize + maxstored + widecopy];
+    uint8_t bytes[stageroom];
     size_t used;
 };
 
@@ -200,18 +244,149 @@ bool flush(Stage& st, Output& o) {
     return whole;
 }
 
+#if defined(__x86_64__)
+#define BLOCKTARGET                                                                                \
+    __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+
+// The block path takes 32 coded bytes at a time: each writes at most two bytes, so the block's
+// output, at most 64 bytes, is one vector. It stops a block before a code that writes more
+// (and copies that code's expansion by itself), so it suits data where most codes are plain
+// bytes, escapes and pairs of two bytes. Above this many longer codes of 32 the general path,
+// which costs the same for every code, takes over: of 1, 2, 4 and 8, 8 decoded picture data
+// fastest, and text, where nearly every code is longer, goes to the general path at once.
+constexpr int otherlimit = 8;
+constexpr size_t blockcodes = 32;
+// A block reads one 64-byte vector from its start.
+constexpr size_t blockreach = 64;
+
+constexpr uint64_t evenbits = 0x5555555555555555ull;
+constexpr uint64_t oddbits = ~evenbits;
+
+// Where the block path stopped: the next coded byte and the stage's fill. Returned by value,
+// because a fill passed by reference would keep the general path's count in memory.
+struct BlockEnd {
+    const uint8_t* in;
+    size_t used;
+};
+
+// The escapes among the escape values of a block that starts at a code (a run of escape
+// values is escape, literal, escape, ...): runs that start on an even bit are told from those
+// on an odd bit by one addition, since adding a run's lowest bit clears the whole run.
+inline uint64_t trueescapes(uint64_t equal) {
+    uint64_t starts = equal & ~(equal << 1);
+    uint64_t evenruns = equal & ~(equal + (starts & evenbits));
+    return (evenruns & evenbits) | (equal & ~evenruns & oddbits);
+}
+
+struct Table {
+    __m512i part[4];
+};
+
+BLOCKTARGET inline Table loadtable(const uint8_t* t) {
+    return {{_mm512_load_si512(t), _mm512_load_si512(t + 64), _mm512_load_si512(t + 128),
+             _mm512_load_si512(t + 192)}};
+}
+
+// Each byte of v looked up in a 256-byte table: two 128-byte lookups, chosen by the top bit.
+BLOCKTARGET inline __m512i lookup(const Table& t, __m512i v, __mmask64 top) {
+    return _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(t.part[0], v, t.part[1]),
+                                  _mm512_permutex2var_epi8(t.part[2], v, t.part[3]));
+}
+
+// Decodes blocks of coded bytes into the stage while at least 64 coded bytes remain and the
+// stage has room. It returns where the general path takes over: at a code it needs (an
+// expansion not stored, the end mark), before a block with too many longer codes, or at the
+// input's or the stage's limit. A block ends before an escape in its last byte, so every
+// block starts at a code.
+BLOCKTARGET BlockEnd decodeblocks(const Grammar& g, const uint8_t* in, const uint8_t* inend,
+                                  uint8_t* stage, size_t used) {
+    const Table lengths = loadtable(g.blocklength);
+    const Table firsts = loadtable(g.blockfirst);
+    const Table seconds = loadtable(g.blocksecond);
+    alignas(64) uint8_t order[64]; // first and second bytes of the block's codes, interleaved
+    for (int i = 0; i < 32; ++i) {
+        order[2 * i] = (uint8_t)i;
+        order[2 * i + 1] = (uint8_t)(64 + i);
+    }
+    const __m512i interleave = _mm512_load_si512(order);
+    const __m512i escapevalue = _mm512_set1_epi8((char)g.escapevalue);
+    const __m512i one = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2);
+    const __m512i other = _mm512_set1_epi8((char)otherlength);
+    const uint64_t blockmask = (1ull << blockcodes) - 1;
+    const bool hasescape = g.escapevalue >= 0;
+    const Piece* coded = g.coded;
+    const uint8_t* store = g.store;
+    while ((size_t)(inend - in) >= blockreach && used < stagesize) {
+        __m512i v = _mm512_loadu_si512(in);
+        __mmask64 top = _mm512_movepi8_mask(v);
+        uint64_t equal = hasescape ? _mm512_cmpeq_epi8_mask(v, escapevalue) & blockmask : 0;
+        uint64_t escapes = trueescapes(equal);
+        uint64_t literal = escapes << 1; // bit 32 when the last byte is an escape
+        __m512i length = _mm512_mask_mov_epi8(lookup(lengths, v, top), literal, one);
+        __m512i first = _mm512_mask_mov_epi8(lookup(firsts, v, top), literal, v);
+        __m512i second = lookup(seconds, v, top);
+        uint64_t others = _mm512_cmpeq_epi8_mask(length, other) & blockmask;
+        if (__builtin_popcountll(others) > otherlimit) break;
+        // The block takes the codes before the first longer code, before an end mark (an
+        // escape whose literal is 0) and before an escape in its last byte.
+        uint64_t ends = (literal & _mm512_testn_epi8_mask(v, v)) >> 1;
+        uint64_t cut = others | ends | (escapes & 1ull << (blockcodes - 1)) | 1ull << blockcodes;
+        size_t n = (size_t)__builtin_ctzll(cut);
+        uint64_t taken = (1ull << n) - 1;
+        uint64_t firstbytes = _mm512_cmpge_epu8_mask(length, one) & taken;
+        uint64_t secondbytes = _mm512_cmpeq_epi8_mask(length, two) & taken;
+        uint64_t keep = _pdep_u64(firstbytes, evenbits) | _pdep_u64(secondbytes, oddbits);
+        __m512i bytes = _mm512_permutex2var_epi8(first, interleave, second);
+        _mm512_storeu_si512(stage + used, _mm512_maskz_compress_epi8(keep, bytes));
+        used += (size_t)__builtin_popcountll(keep);
+        if (n == blockcodes) {
+            // A constant step: the next block's load need not wait for this one's masks.
+            in += blockcodes;
+            continue;
+        }
+        in += n;
+        if (escapes >> n & 1) {
+            if (ends >> n & 1) break; // the general path ends the stream
+            continue;                 // the escape in the last byte starts the next block
+        }
+        // A longer code: its stored expansion, or the general path for one not stored.
+        Piece p = coded[*in];
+        if (p.length == 0) break;
+        for (size_t at = 0; at < p.length; at += widestmove)
+            memcpy(stage + used + at, store + p.offset + at, widestmove);
+        used += p.length;
+        ++in;
+    }
+    return {in, used};
+}
+#endif
+
+// The general path takes at most this many coded bytes before it lets the block path try
+// again: long enough that data the block path does not suit pays little for the tries.
+constexpr size_t generalspan = 256;
+
 // The state lives in locals: every byte store could alias the grammar's fields, which would
 // reload them after each byte.
-void decodedata(const Grammar& g, const uint8_t* in, const uint8_t* inend, Output& o) {
+void decodedata(const Grammar& g, const uint8_t* in, const uint8_t* inend, Output& o, bool blocks) {
     const Piece* coded = g.coded;
     const uint8_t* store = g.store;
     Stage st;
     size_t used = 0;
     for (;;) {
+#if defined(__x86_64__)
+        if (blocks) {
+            BlockEnd e = decodeblocks(g, in, inend, st.bytes, used);
+            in = e.in;
+            used = e.used;
+        }
+#else
+        (void)blocks;
+#endif
+        const uint8_t* stop = (size_t)(inend - in) > generalspan ? in + generalspan : inend;
         // The common case in tight loops: short pieces and a stage with room, two at a time
         // while both are short (a length of 1 to 16, less one, is below 16, and the "or" of
         // two such is below 16 exactly when both are).
-        while (inend - in >= 2 && used < stagesize) {
+        while (stop - in >= 2 && used < stagesize) {
             Piece p = coded[in[0]], q = coded[in[1]];
             if (((p.length - 1) | (q.length - 1)) >= widecopy) break;
             in += 2;
@@ -220,7 +395,7 @@ void decodedata(const Grammar& g, const uint8_t* in, const uint8_t* inend, Outpu
             memcpy(st.bytes + used, store + q.offset, widecopy);
             used += q.length;
         }
-        while (in < inend && used < stagesize) {
+        while (in < stop && used < stagesize) {
             Piece p = coded[*in];
             if (p.length - 1 >= widecopy) break;
             ++in;
@@ -234,6 +409,7 @@ void decodedata(const Grammar& g, const uint8_t* in, const uint8_t* inend, Outpu
             used = 0;
             continue;
         }
+        if (in == stop) continue;
         uint8_t c = *in++;
         Piece p = coded[c];
         if (p.length != 0) {
@@ -255,15 +431,36 @@ void decodedata(const Grammar& g, const uint8_t* in, const uint8_t* inend, Outpu
     flush(st, o);
 }
 
-} // namespace
+bool haveblockpath() {
+#if defined(__x86_64__)
+    static const bool have = __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vbmi") &&
+                             __builtin_cpu_supports("avx512vbmi2") &&
+                             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return have;
+#else
+    return false;
+#endif
+}
 
-int32_t decode46fb(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity) {
+int32_t decodestream(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity,
+                     bool blocks) {
     int32_t n = unpackedsize(stream, size);
     if (size < headersize) return n;
     Grammar g;
     if (!readgrammar(stream, size, capacity, g)) return n;
     Output o{output, output + capacity};
-    decodedata(g, stream + headersize + 3 * stream[6], stream + size, o);
+    decodedata(g, stream + headersize + 3 * stream[6], stream + size, o, blocks);
     freeblock(g.store);
     return n;
+}
+
+} // namespace
+
+int32_t decode46fb(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity) {
+    return decodestream(stream, size, output, capacity, haveblockpath());
+}
+
+int32_t decode46fbgeneral(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity) {
+    return decodestream(stream, size, output, capacity, false);
 }

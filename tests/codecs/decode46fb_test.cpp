@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -272,3 +273,113 @@ TEST(Decode46fb, MatchesRecursiveModel) {
 }
 
 } // namespace
+
+// The decoder's vector path takes 32 coded bytes at a time, reads 64 bytes from where it
+// starts, and stops before codes longer than two bytes, before the end mark and before an
+// escape in the 32nd byte. Each edge below is put at every position around the first blocks,
+// between plain bytes and pairs of two, and the stream is decoded with and without the
+// vector path into a block of its size, into blocks cut short, and with the input cut short.
+TEST(Decode46fb, BlockEdgesMatchTheModel) {
+    const uint8_t e = 0xF0;
+    // 0x80 two bytes, 0x81 three, 0x84 to 0x8F doubling from 4 to 8192 (too long to store),
+    // 0x90 8193, 0x91 65, 0x92 endless.
+    std::vector<Definition> defs = {{0x80, 'a', 'b'}, {0x81, 0x80, 'c'}, {0x84, 0x80, 0x80}};
+    for (uint8_t c = 0x85; c <= 0x8F; ++c)
+        defs.push_back({c, (uint8_t)(c - 1), (uint8_t)(c - 1)});
+    defs.insert(defs.end(), {{0x90, 0x8F, 'z'}, {0x91, 0x88, 'q'}, {0x92, 0x92, 'w'}});
+    struct Edge {
+        const char* name;
+        Bytes coded;
+    };
+    const Edge edges[] = {
+        {"an escaped plain byte", {e, 'x'}},
+        {"an escaped pair code", {e, 0x80}},
+        {"an escaped longer code", {e, 0x86}},
+        {"an escaped escape", {e, e}},
+        {"three escape values", {e, e, e, 'y'}},
+        {"four escape values", {e, e, e, e, 'y'}},
+        {"five escape values", {e, e, e, e, e, 'y'}},
+        {"the end mark, bytes after it", {e, 0, 'j', 0x80, e, 'k'}},
+        {"an escaped escape before the end mark", {e, e, e, 0, 'j'}},
+        {"a pair of three bytes", {0x81}},
+        {"two longer codes in a row", {0x81, 0x86}},
+        {"sixteen bytes", {0x86}},
+        {"65 bytes", {0x91}},
+        {"4096 bytes", {0x8E}},
+        {"8193 bytes, not stored", {0x90}},
+        {"an endless code", {0x92}},
+    };
+    auto filler = [](size_t count, uint32_t seed) {
+        Bytes b;
+        for (size_t i = 0; i < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            b.push_back((seed >> 16) % 5 == 0 ? 0x80 : (uint8_t)('d' + (seed >> 20) % 20));
+        }
+        return b;
+    };
+    int decodes = 0;
+    for (const Edge& edge : edges) {
+        for (size_t at = 0; at < 72; ++at) {
+            Bytes coded = filler(at, (uint32_t)at);
+            coded.insert(coded.end(), edge.coded.begin(), edge.coded.end());
+            const Bytes after = filler(100, (uint32_t)at + 7);
+            coded.insert(coded.end(), after.begin(), after.end());
+            coded.insert(coded.end(), {e, 0});
+            Bytes s = stream(0, e, defs, coded);
+            const size_t n = model(s, 1 << 20).size();
+            s[2] = (uint8_t)(n >> 16), s[3] = (uint8_t)(n >> 8), s[4] = (uint8_t)n;
+            const size_t start = s.size() - coded.size();
+            const size_t inputs[] = {s.size(), start + at + edge.coded.size(), start + at + 40};
+            const size_t capacities[] = {n + 32, n, at + 1, at / 2 + 30, at + 70};
+            for (size_t input : inputs) {
+                const Bytes cut(s.begin(), s.begin() + std::min(input, s.size()));
+                for (size_t capacity : capacities) {
+                    SCOPED_TRACE(testing::Message()
+                                 << edge.name << " after " << at << " bytes, " << cut.size()
+                                 << " bytes in, block of " << capacity);
+                    const Bytes expected = model(cut, capacity);
+                    ASSERT_NO_FATAL_FAILURE(
+                        fixture::expectmodel(decode46fb, cut, capacity, expected));
+                    ASSERT_NO_FATAL_FAILURE(
+                        fixture::expectmodel(decode46fbgeneral, cut, capacity, expected));
+                    ++decodes;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(decodes, 16 * 72 * 15);
+}
+
+// Long stretches of plain bytes, escapes and pairs of two, as picture data has, in the
+// proportions that take the vector path through full blocks, cut blocks and the general path.
+TEST(Decode46fb, VectorAndGeneralPathsAgree) {
+    std::mt19937 rng(4647);
+    for (int round = 0; round < 200; ++round) {
+        auto pick = [&](size_t lo, size_t hi) {
+            return std::uniform_int_distribution<size_t>(lo, hi)(rng);
+        };
+        const uint8_t e = (uint8_t)pick(0, 255);
+        std::vector<Definition> defs;
+        for (size_t i = pick(0, 60); i > 0; --i)
+            defs.push_back({(uint8_t)pick(0, 255), (uint8_t)pick(0, 255), (uint8_t)pick(0, 255)});
+        const size_t escapes = pick(0, 30), longer = pick(0, 10);
+        Bytes coded;
+        for (size_t i = pick(0, 6000); i > 0; --i) {
+            const size_t r = pick(0, 99);
+            if (r < escapes) {
+                coded.insert(coded.end(), {e, (uint8_t)pick(1, 255)});
+            } else if (r < escapes + longer && !defs.empty()) {
+                coded.push_back(defs[pick(0, defs.size() - 1)].code);
+            } else {
+                coded.push_back((uint8_t)pick(0, 255));
+            }
+        }
+        if (pick(0, 3)) coded.insert(coded.end(), {e, 0});
+        const Bytes s = stream((uint32_t)pick(0, 20000), e, defs, coded);
+        const size_t capacity = pick(0, 3) ? fixture::declaredsize(s) + 32 : pick(0, 20000);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_NO_FATAL_FAILURE(fixture::expectmodel(decode46fb, s, capacity, model(s, capacity)));
+        ASSERT_NO_FATAL_FAILURE(
+            fixture::expectmodel(decode46fbgeneral, s, capacity, model(s, capacity)));
+    }
+}
