@@ -10,6 +10,7 @@
 #include "codecs/decode30fb.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "codecs/streamheader.h"
@@ -350,6 +351,7 @@ inline void stagerun(uint8_t* at) {
 }
 
 struct Decoder {
+    const uint8_t* stream;
     BitReader r;
     CodeTable t;
     uint8_t escape;
@@ -418,15 +420,21 @@ Step special(Decoder& d, uint32_t e) {
     return escapecode(d);
 }
 
+// Bits read so far, counted from the first byte of the stream.
+inline uint64_t bitpos(const BitReader& r, const uint8_t* stream) {
+    return (uint64_t)(r.next - stream) * 8 + (uint64_t)r.padding * 8 - (uint64_t)r.count;
+}
+
 // While eight packed bytes remain, four entries (at most 3 × 13 + 16 bits) fit in one refill
 // and need no checks of their own. The state lives in locals: every byte store could alias
-// the decoder's fields, which would reload them after each byte.
-template <int tablebits> Step fastloop(Decoder& d) {
+// the decoder's fields, which would reload them after each byte. With `stop`, a group starts
+// only while its four entries end at or before that bit.
+template <int tablebits> Step fastloop(Decoder& d, uint64_t stop = UINT64_MAX) {
     const uint32_t* table = d.table;
     BitReader r = d.r;
     uint8_t* at = d.st.at;
     uint8_t* const stagelimit = d.st.bytes + 1 + stagesize;
-    while (r.end - r.next >= 8) {
+    while (r.end - r.next >= 8 && bitpos(r, d.stream) + 4 * tablebits <= stop) {
         if (at >= stagelimit) {
             d.st.at = at;
             if (!flush(d.st)) return finished;
@@ -462,6 +470,278 @@ template <int tablebits> Step fastloop(Decoder& d) {
     return carryon;
 }
 
+// ---- Two lanes ----
+//
+// One lane of table lookups is a chain: each lookup waits for the one before it to say how
+// many bits it took. The stream marks no code starts, but a prefix code read from an
+// arbitrary bit falls into step with the true code boundaries after a few codes. So a second
+// lane starts `segmentbytes` ahead of the first, writes into bytes of its own and notes where
+// its first entries start. When the first lane gets there, stepping one code at a time, and
+// lands on one of those starts, everything the second lane decoded from that start on is the
+// stream's own output: it is copied to the block and the first lane takes over the second
+// lane's place. The two chains are independent, so the processor runs them side by side.
+// When the first lane meets none of the noted starts, the second lane's work is dropped.
+//
+// The second lane never finishes the stream or decides that it is broken: anything it cannot
+// do at once (the end code, a run longer than its room, a malformed code) stops it before
+// that entry, and the first lane does that entry with every check, as a single lane would.
+
+// The first lane's distance to the second at the start of a round, in packed bytes: 8 KB is
+// about 6,000 lookups per lane on text, against the few hundred a round costs in noting
+// starts and stepping code by code (under 3 %). Shorter streams than `duomin` packed bytes
+// decode in one lane.
+constexpr size_t segmentbytes = 8192;
+constexpr size_t duomin = 3 * segmentbytes;
+// The second lane's room: a segment of text is about 20 KB of output; image rows with long
+// runs may give more, which only ends that round early.
+constexpr size_t sidesize = 32768;
+// Entry starts the second lane notes. Streams fall into step within ten or twenty codes; the
+// first lane steps code by code through at most this many entries of the second lane.
+constexpr int startsmost = 48;
+
+struct Start {
+    uint64_t bit;   // bitpos of the entry
+    uint32_t bytes; // the lane's output before it
+};
+
+struct Lane {
+    BitReader r;
+    uint8_t* at;
+    uint8_t* limit; // a group of entries starts only below this
+    int starts;
+    Start start[startsmost];
+    uint8_t bytes[1 + sidesize + stageslack]; // bytes[0] stands before the first, for runs
+};
+
+enum LaneStep { laneon, lanestop, laneend };
+
+// A special entry in the lane's own bytes; `lanestop` when the lane stops before it. The end
+// code is `laneend`, with the lane past it and nothing written.
+LaneStep lanespecial(const Decoder& d, Lane& b, uint32_t e) {
+    const CodeTable& t = d.t;
+    BitReader r = b.r;
+    uint32_t sym = d.escape;
+    if (entrykind(e) == kindlong) {
+        uint32_t top = (uint32_t)(r.window >> 48);
+        int length = d.tablebits + 1;
+        while (length < t.longest && top >= t.limit[length])
+            ++length;
+        uint32_t index = (top >> (maxcodelength - length)) - t.firstcode[length] + t.before[length];
+        if (index >= t.total) return lanestop;
+        consume(r, length);
+        sym = t.symbols[index];
+    } else {
+        consume(r, entrybits(e));
+        if (entrykind(e) == kindrun) {
+            stagerun(b.at);
+            b.at += entryrun(e);
+            b.r = r;
+            return laneon;
+        }
+    }
+    if (!allreal(r)) return lanestop;
+    uint32_t k = 1;
+    if (sym == d.escape) {
+        if (!readnumber(r, k)) return lanestop;
+        if (k == 0) {
+            refill(r);
+            if (takebits(r, 1) == 1) {
+                if (!allreal(r)) return lanestop;
+                b.r = r;
+                return laneend;
+            }
+            sym = takebits(r, 8);
+            k = 1;
+            if (!allreal(r)) return lanestop;
+        } else {
+            if (k > (size_t)(b.limit + stageslack - b.at)) return lanestop;
+            sym = b.at[-1];
+        }
+    }
+    memset(b.at, (int)sym, k);
+    b.at += k;
+    b.r = r;
+    return laneon;
+}
+
+// The lane's first entries, one at a time, noting where those that begin with a symbol
+// start (a run at a start would repeat a byte from before the start). False when it stopped.
+// Read from the wrong bits, the end code is a short pattern that turns up often; output
+// after a real end code must never be taken, so the starts before it are forgotten and the
+// lane reads on.
+template <int tablebits> bool notestarts(const Decoder& d, Lane& b) {
+    uint8_t* const first = b.bytes + 1;
+    b.starts = 0;
+    while (b.starts < startsmost) {
+        if (b.r.end - b.r.next < 8 || b.at >= b.limit) return false;
+        refill(b.r);
+        uint32_t e = d.table[b.r.window >> (64 - tablebits)];
+        if (entrybytes(e) != 0) {
+            b.start[b.starts++] = Start{bitpos(b.r, d.stream), (uint32_t)(b.at - first)};
+            stagesymbols(b.at, e);
+            b.at += entrybytes(e);
+            consume(b.r, entrybits(e));
+        } else {
+            const LaneStep step = lanespecial(d, b, e);
+            if (step == lanestop) return false;
+            if (step == laneend) b.starts = 0;
+        }
+    }
+    return true;
+}
+
+// Both lanes, a group of up to four entries each per refill, while the first lane's group
+// ends at or before `stop` and the second lane has room. The second lane's plain entries and
+// short runs go without checks, as the first lane's do.
+template <int tablebits> Step duoloop(Decoder& d, Lane& b, uint64_t stop) {
+    const uint32_t* table = d.table;
+    BitReader r = d.r;
+    uint8_t* at = d.st.at;
+    uint8_t* const stagelimit = d.st.bytes + 1 + stagesize;
+    BitReader rb = b.r;
+    uint8_t* bt = b.at;
+    while (r.end - r.next >= 8 && bitpos(r, d.stream) + 4 * tablebits <= stop &&
+           rb.end - rb.next >= 8 && bt < b.limit) {
+        if (at >= stagelimit) {
+            d.st.at = at;
+            if (!flush(d.st)) return finished;
+            at = d.st.at;
+        }
+        refill(r);
+        refill(rb);
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t e = table[r.window >> (64 - tablebits)];
+            const uint32_t eb = table[rb.window >> (64 - tablebits)];
+            if (__builtin_expect((entrybytes(e) != 0) & (entrybytes(eb) != 0), 1)) {
+                stagesymbols(at, e);
+                at += entrybytes(e);
+                r.window <<= e & 63;
+                r.count -= entrybits(e);
+                stagesymbols(bt, eb);
+                bt += entrybytes(eb);
+                rb.window <<= eb & 63;
+                rb.count -= entrybits(eb);
+                continue;
+            }
+            bool plain = true; // neither lane left the group's bits
+            if (entrybytes(e) != 0) {
+                stagesymbols(at, e);
+                at += entrybytes(e);
+                consume(r, entrybits(e));
+            } else if (entrykind(e) == kindrun && (d.st.started || at > d.st.bytes + 1)) {
+                stagerun(at);
+                at += entryrun(e);
+                consume(r, entrybits(e));
+            } else {
+                d.r = r;
+                d.st.at = at;
+                if (special(d, e) == finished) return finished;
+                r = d.r;
+                at = d.st.at;
+                plain = false;
+            }
+            if (entrybytes(eb) != 0) {
+                stagesymbols(bt, eb);
+                bt += entrybytes(eb);
+                consume(rb, entrybits(eb));
+            } else if (entrykind(eb) == kindrun) {
+                stagerun(bt);
+                bt += entryrun(eb);
+                consume(rb, entrybits(eb));
+            } else {
+                b.r = rb;
+                b.at = bt;
+                if (lanespecial(d, b, eb) != laneon) {
+                    b.r = rb; // before the entry, an end code too
+                    d.r = r;
+                    d.st.at = at;
+                    return carryon;
+                }
+                rb = b.r;
+                bt = b.at;
+                plain = false;
+            }
+            if (!plain) break;
+        }
+    }
+    d.r = r;
+    d.st.at = at;
+    b.r = rb;
+    b.at = bt;
+    return carryon;
+}
+
+// The first lane up to the second lane's noted starts: whole entries while they end before
+// the first start, then one code at a time until it lands on a start (its index) or passes
+// the last (-1).
+template <int tablebits> Step findstart(Decoder& d, const Lane& b, int* found) {
+    *found = -1;
+    const uint64_t first = b.start[0].bit;
+    if (fastloop<tablebits>(d, first) == finished) return finished;
+    int j = 0;
+    for (;;) {
+        if (d.r.end - d.r.next < 8) return carryon;
+        refill(d.r);
+        const uint64_t at = bitpos(d.r, d.stream);
+        while (j < b.starts && b.start[j].bit < at)
+            ++j;
+        if (j == b.starts) return carryon;
+        if (b.start[j].bit == at) {
+            *found = j;
+            return carryon;
+        }
+        const uint32_t e = d.table[d.r.window >> (64 - tablebits)];
+        if (at + tablebits <= first && entrybytes(e) != 0) {
+            if (!makeroom(d.st)) return finished;
+            stagesymbols(d.st.at, e);
+            d.st.at += entrybytes(e);
+            consume(d.r, entrybits(e));
+            continue;
+        }
+        if (codeatlimits(d, 1) == finished) return finished;
+    }
+}
+
+// The second lane's output from its noted start `j` on goes to the block, and the first lane
+// carries on from where the second stopped.
+Step takeover(Decoder& d, const Lane& b, int j) {
+    if (!flush(d.st)) return finished;
+    const uint8_t* from = b.bytes + 1 + b.start[j].bytes;
+    size_t n = (size_t)(b.at - from);
+    size_t room = (size_t)(d.st.end - d.st.out);
+    size_t fit = n < room ? n : room;
+    memcpy(d.st.out, from, fit);
+    d.st.out += fit;
+    if (fit != n) return finished;
+    d.st.bytes[0] = b.at[-1]; // n > 0: the entry at the start wrote a symbol
+    d.st.started = true;
+    d.r = b.r;
+    return carryon;
+}
+
+// Rounds of two lanes while the packed bytes ahead hold two segments; the rest in one lane.
+template <int tablebits> Step duo(Decoder& d, Lane& b) {
+    for (;;) {
+        const uint8_t* second = d.r.next + segmentbytes;
+        if (d.r.end - d.r.next < (ptrdiff_t)(2 * segmentbytes)) break;
+        b.r = BitReader{0, 0, second, d.r.end, 0};
+        b.at = b.bytes + 1;
+        b.bytes[0] = 0;
+        b.limit = b.bytes + 1 + sidesize;
+        const bool going = notestarts<tablebits>(d, b);
+        if (b.starts == 0) { // nothing to meet: the first lane alone up to the second's bytes
+            if (fastloop<tablebits>(d, (uint64_t)(second - d.stream) * 8) == finished)
+                return finished;
+            continue;
+        }
+        if (going && duoloop<tablebits>(d, b, b.start[0].bit) == finished) return finished;
+        int j;
+        if (findstart<tablebits>(d, b, &j) == finished) return finished;
+        if (j >= 0 && takeover(d, b, j) == finished) return finished;
+    }
+    return fastloop<tablebits>(d);
+}
+
 // Near the end of the packed bytes: one code at a time, without the table, whose entries may
 // join a last real code with codes read from the zero bits past the end.
 void tailloop(Decoder& d) {
@@ -477,6 +757,7 @@ int32_t decode30fb(const uint8_t* stream, size_t size, uint8_t* output, size_t c
     if (size < headersize) return n;
 
     Decoder d;
+    d.stream = stream;
     d.r = BitReader{0, 0, stream + headersize, stream + size, 0};
     d.escape = stream[5];
     if (!readcounts(d.r, d.t) || !readsymbols(d.r, d.t)) return n;
@@ -489,10 +770,16 @@ int32_t decode30fb(const uint8_t* stream, size_t size, uint8_t* output, size_t c
     d.st.end = output + capacity;
     d.st.started = false;
     d.st.at = d.st.bytes + 1;
-    Step step = d.tablebits == widebits     ? fastloop<widebits>(d)
-                : d.tablebits == narrowbits ? fastloop<narrowbits>(d)
-                : d.tablebits == mediumbits ? fastloop<mediumbits>(d)
-                                            : fastloop<smallbits>(d);
+    Step step;
+    if (size - headersize >= duomin && d.tablebits >= narrowbits) {
+        Lane b;
+        step = d.tablebits == widebits ? duo<widebits>(d, b) : duo<narrowbits>(d, b);
+    } else {
+        step = d.tablebits == widebits     ? fastloop<widebits>(d)
+               : d.tablebits == narrowbits ? fastloop<narrowbits>(d)
+               : d.tablebits == mediumbits ? fastloop<mediumbits>(d)
+                                           : fastloop<smallbits>(d);
+    }
     if (step == carryon) tailloop(d);
     flush(d.st);
     return n;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/encode30fb.h"
 #include "tests/support/builders_codecs.h"
 
 namespace {
@@ -497,6 +498,71 @@ TEST(Decode30fb, MatchesBitAtATimeModelOnRunsAfterAShortEscape) {
     EXPECT_GT(sizes[0], 10);
     EXPECT_GT(sizes[1], 10);
     EXPECT_GT(sizes[2], 10);
+}
+
+// Streams of more than 24 KB of packed bytes (three segments of 8 KB) with an output of 32 KB
+// or more decode in two lanes, the second starting 8 KB ahead of the first at a byte that is
+// rarely a code start. Packed text, pictures and noise; streams whose end code comes early,
+// with packed or random bytes after it (a second lane past the end must not be taken); cut
+// streams, flipped bits and small blocks, which stop the lanes at every point of a round.
+Bytes longstream(std::mt19937& rng, int kind) {
+    auto pick = [&](size_t lo, size_t hi) {
+        return std::uniform_int_distribution<size_t>(lo, hi)(rng);
+    };
+    const size_t size = pick(40000, 400000);
+    Bytes data;
+    switch (kind % 4) {
+    case 0:
+        data = fixture::structuredbytes(rng, size);
+        break;
+    case 1:
+        data = fixture::randombytes(rng, size, (int)pick(2, 256));
+        break;
+    case 2: // symbols with runs of one or two, as image rows have them
+        for (size_t i = 0; i < size; i += 3) {
+            const uint8_t v = (uint8_t)pick(0, pick(0, 3) ? 40 : 255);
+            data.insert(data.end(), pick(1, 3), v);
+        }
+        break;
+    default: // words, as text has them
+        while (data.size() < size) {
+            static const char* words[] = {"the", "of", "and", "player", "track", "lap", "e"};
+            for (const char* c = words[pick(0, 6)]; *c; ++c)
+                data.push_back((uint8_t)*c);
+            data.push_back(pick(0, 9) ? ' ' : '\n');
+        }
+        break;
+    }
+    Bytes s = encode30fb(data.data(), data.size());
+    if (kind % 3 == 0) { // more bytes after the end code: another stream's, or noise
+        const Bytes more = pick(0, 1) ? encode30fb(data.data(), data.size() / 2)
+                                      : fixture::randombytes(rng, pick(20000, 60000));
+        s.insert(s.end(), more.begin() + (more.size() > 6 ? 6 : 0), more.end());
+    }
+    return s;
+}
+
+TEST(Decode30fb, TwoLanesMatchTheBitAtATimeModel) {
+    std::mt19937 rng(3049);
+    int twolanes = 0;
+    for (int round = 0; round < 120; ++round) {
+        Bytes s = longstream(rng, round);
+        const size_t n = fixture::declaredsize(s);
+        if (s.size() >= 6 + 3 * 8192 && n >= 32768) ++twolanes;
+        if (round % 5 == 1) s.resize(std::uniform_int_distribution<size_t>(6, s.size())(rng));
+        if (round % 4 == 2) {
+            const int flips = (int)(rng() % 4) + 1;
+            for (int f = 0; f < flips; ++f) {
+                s[std::uniform_int_distribution<size_t>(6, s.size() - 1)(rng)] ^=
+                    (uint8_t)(1 << (rng() & 7));
+            }
+        }
+        size_t capacity = n + 32;
+        if (round % 7 == 3) capacity = std::uniform_int_distribution<size_t>(0, n + 32)(rng);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << s.size() << " bytes");
+        ASSERT_NO_FATAL_FAILURE(fixture::expectmodel(decode30fb, s, capacity, model(s, capacity)));
+    }
+    EXPECT_GT(twolanes, 60);
 }
 
 } // namespace
