@@ -722,8 +722,8 @@ Step takeover(Decoder& d, const Lane& b, int j) {
 // Rounds of two lanes while the packed bytes ahead hold two segments; the rest in one lane.
 template <int tablebits> Step duo(Decoder& d, Lane& b) {
     for (;;) {
-        const uint8_t* second = d.r.next + segmentbytes;
         if (d.r.end - d.r.next < (ptrdiff_t)(2 * segmentbytes)) break;
+        const uint8_t* second = d.r.next + segmentbytes;
         b.r = BitReader{0, 0, second, d.r.end, 0};
         b.at = b.bytes + 1;
         b.bytes[0] = 0;
