@@ -491,6 +491,8 @@ template <int tablebits> Step fastloop(Decoder& d, uint64_t stop = UINT64_MAX) {
 // starts and stepping code by code (under 3 %). Shorter streams than `duomin` packed bytes
 // decode in one lane.
 constexpr size_t segmentbytes = 8192;
+constexpr size_t segmentleast = 1024;
+constexpr size_t alonesegments = 4;
 constexpr size_t duomin = 3 * segmentbytes;
 // The second lane's room: a segment of text is about 20 KB of output; image rows with long
 // runs may give more, which only ends that round early.
@@ -612,7 +614,7 @@ template <int tablebits> Step duoloop(Decoder& d, Lane& b, uint64_t stop) {
         for (int i = 0; i < 4; ++i) {
             const uint32_t e = table[r.window >> (64 - tablebits)];
             const uint32_t eb = table[rb.window >> (64 - tablebits)];
-            if (__builtin_expect((entrybytes(e) != 0) & (entrybytes(eb) != 0), 1)) {
+            if (__builtin_expect((int)(entrybytes(e) != 0) & (int)(entrybytes(eb) != 0), 1)) {
                 stagesymbols(at, e);
                 at += entrybytes(e);
                 r.window <<= e & 63;
@@ -720,10 +722,15 @@ Step takeover(Decoder& d, const Lane& b, int j) {
 }
 
 // Rounds of two lanes while the packed bytes ahead hold two segments; the rest in one lane.
+// A round whose second lane filled its room halves the distance (down to `segmentleast`),
+// one that did not doubles it back. After a round whose lanes never met, the first lane goes
+// alone for `alonesegments` segments: a stream that repeats a short pattern of codes can be
+// read out of step for ever.
 template <int tablebits> Step duo(Decoder& d, Lane& b) {
+    size_t segment = segmentbytes;
     for (;;) {
-        if (d.r.end - d.r.next < (ptrdiff_t)(2 * segmentbytes)) break;
-        const uint8_t* second = d.r.next + segmentbytes;
+        if (d.r.end - d.r.next < (ptrdiff_t)(2 * segment)) break;
+        const uint8_t* second = d.r.next + segment;
         b.r = BitReader{0, 0, second, d.r.end, 0};
         b.at = b.bytes + 1;
         b.bytes[0] = 0;
@@ -735,9 +742,17 @@ template <int tablebits> Step duo(Decoder& d, Lane& b) {
             continue;
         }
         if (going && duoloop<tablebits>(d, b, b.start[0].bit) == finished) return finished;
+        const bool full = b.at >= b.limit;
         int j;
         if (findstart<tablebits>(d, b, &j) == finished) return finished;
-        if (j >= 0 && takeover(d, b, j) == finished) return finished;
+        if (j < 0) {
+            const uint64_t alone = bitpos(d.r, d.stream) + alonesegments * segmentbytes * 8;
+            if (fastloop<tablebits>(d, alone) == finished) return finished;
+            continue;
+        }
+        if (takeover(d, b, j) == finished) return finished;
+        segment = full ? (segment / 2 < segmentleast ? segmentleast : segment / 2)
+                       : (segment * 2 > segmentbytes ? segmentbytes : segment * 2);
     }
     return fastloop<tablebits>(d);
 }

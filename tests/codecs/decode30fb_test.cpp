@@ -502,16 +502,16 @@ TEST(Decode30fb, MatchesBitAtATimeModelOnRunsAfterAShortEscape) {
 
 // Streams of more than 24 KB of packed bytes (three segments of 8 KB) with an output of 32 KB
 // or more decode in two lanes, the second starting 8 KB ahead of the first at a byte that is
-// rarely a code start. Packed text, pictures and noise; streams whose end code comes early,
-// with packed or random bytes after it (a second lane past the end must not be taken); cut
-// streams, flipped bits and small blocks, which stop the lanes at every point of a round.
+// rarely a code start. Packed text, pictures, noise and a repeating pattern; streams whose end code
+// comes early, with packed or random bytes after it (a second lane past the end must not be taken);
+// cut streams, flipped bits and small blocks, which stop the lanes at every point of a round.
 Bytes longstream(std::mt19937& rng, int kind) {
     auto pick = [&](size_t lo, size_t hi) {
         return std::uniform_int_distribution<size_t>(lo, hi)(rng);
     };
     const size_t size = pick(40000, 400000);
     Bytes data;
-    switch (kind % 4) {
+    switch (kind % 5) {
     case 0:
         data = fixture::structuredbytes(rng, size);
         break;
@@ -523,6 +523,11 @@ Bytes longstream(std::mt19937& rng, int kind) {
             const uint8_t v = (uint8_t)pick(0, pick(0, 3) ? 40 : 255);
             data.insert(data.end(), pick(1, 3), v);
         }
+        break;
+    case 3: // blocks of 16 of two values: a short pattern of codes that the second lane may
+            // read out of step for ever, and more output than its room
+        for (size_t i = 0; i < size; ++i)
+            data.push_back((i / 16) % 2 ? 200 : 17);
         break;
     default: // words, as text has them
         while (data.size() < size) {
