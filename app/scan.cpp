@@ -1,10 +1,16 @@
 #include "app/scan.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,8 +46,8 @@ int comparenames(const char* a, const char* b) {
     }
 }
 
-// What the scan made of one found item.
-enum class Found { listed, skipped, toolong, unreadable };
+// What the scan made of one found item; pending: a file whose type is still to be read.
+enum class Found : int8_t { listed, skipped, toolong, unreadable, pending };
 
 // Whether the found file of the folder being scanned is game data, by its first bytes and name.
 static bool isdatafile(const char* found) {
@@ -50,8 +56,10 @@ static bool isdatafile(const char* found) {
     return scanfilehead(found, first, 4, &size) && classifytag(first, found) != 0;
 }
 
-// Fills one slot from a found item.
-static Found fillslot(Entry* slot, const char* dir, const char* found, int16_t kind) {
+// Puts a found item's name and path into its slot; a file is left pending, with its name at
+// *nameat in the slot's path, for its type to be read later.
+static Found placeslot(Entry* slot, const char* dir, const char* found, int16_t kind,
+                       int32_t* nameat) {
     char full[sizeof slot->path + 1];
     joinpath(dir, found, full, sizeof full);
     // A path that does not fit the entry would open some other file; such items are left out
@@ -61,18 +69,148 @@ static Found fillslot(Entry* slot, const char* dir, const char* found, int16_t k
     memset(slot, 0, sizeof *slot);
     SETTEXT(slot->name, found);
     SETTEXT(slot->path, full);
+    *nameat = (int32_t)(strlen(full) - strlen(found));
     if (kind < 0) {
         slot->size = -1;
         return Found::listed;
     }
-    // The type tag needs the first four bytes only. A pipe, socket or device is no file to
-    // read and gives no reason; a file that cannot be opened does.
+    return Found::pending;
+}
+
+namespace {
+
+// Found items of one folder, in found order, whose files are opened for their types together:
+// item k is in list slot first + k. The system's work per file (the open above all) is most of
+// a scan, so a batch of many files is shared between threads. scanbatch bounds the slots the
+// batch holds beyond the listed entries, and the work a thread start pays for: 1024 slots are
+// about 250 KB, and the few batches of a full folder start their threads in well under a
+// tenth of the time their files take.
+struct Batch {
+    EntryList* list = nullptr;
+    int32_t first = 1;
+    int32_t count = 0;
+    int folder = -1;              // the searched folder, a descriptor of the scan's own; -1: none
+    std::atomic<int32_t> next{0}; // the first item no thread has taken yet
+    struct Item {
+        int32_t nameat;
+        Found result;
+        int error; // errno of an unreadable item
+    } items[scanbatch];
+};
+
+// Threads take this many files at a time: few enough that a thread the machine holds back
+// leaves little for the others to wait for, enough that the shared counter is seldom touched.
+constexpr int32_t tagshare = 16;
+// At most this many threads tag a batch: by measurement, four cores tag a full folder in about
+// a third of the time one takes, and more gain little against their start-up.
+constexpr int32_t mosttaggers = 4;
+// A thread is started only for every this many files of a batch: a start costs about as much
+// as tagging a dozen files, so fewer files are quicker on the threads already running.
+constexpr int32_t filespertagger = 128;
+
+int32_t forcedtaggers = 0;
+
+// Reads the type of one pending file, as the scan of a single file always has: a pipe, socket
+// or device is no file to read and gives no reason; a file that cannot be opened does.
+void tagpending(Batch& batch, int32_t k) {
+    Batch::Item& item = batch.items[k];
+    if (item.result != Found::pending) return;
+    Entry* slot = &batch.list->slots[batch.first + k];
+    const char* name = slot->path + item.nameat;
     errno = 0;
     uint8_t first[8] = {0};
     uint32_t size;
-    if (!scanfilehead(found, first, 4, &size)) return errno ? Found::unreadable : Found::skipped;
+    const int16_t regular = batch.folder >= 0 ? scanfileheadin(batch.folder, name, first, 4, &size)
+                                              : scanfilehead(name, first, 4, &size);
+    if (!regular) {
+        item.error = errno;
+        item.result = errno ? Found::unreadable : Found::skipped;
+        return;
+    }
     slot->size = (int32_t)size;
-    return tagentry(slot, first, slot->path) != 0 ? Found::listed : Found::skipped;
+    item.result = tagentry(slot, first, slot->path) != 0 ? Found::listed : Found::skipped;
+}
+
+void* tagshares(void* data) {
+    Batch& batch = *(Batch*)data;
+    for (;;) {
+        const int32_t at = batch.next.fetch_add(tagshare, std::memory_order_relaxed);
+        if (at >= batch.count) return nullptr;
+        for (int32_t k = at; k < std::min(at + tagshare, batch.count); ++k)
+            tagpending(batch, k);
+    }
+}
+
+// How many threads tag a batch of this many pending files: one per filespertagger files, no
+// more than the processors this process may run on.
+int32_t taggersfor(int32_t files) {
+    if (forcedtaggers > 0) return forcedtaggers;
+    cpu_set_t set;
+    const int32_t processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(files / filespertagger, 1, std::min(processors, mosttaggers));
+}
+
+// Tags every pending item of the batch, on this thread and on the helpers that could be
+// started; a helper that cannot be started leaves its share to the others.
+void tagbatch(Batch& batch) {
+    int32_t files = 0;
+    for (int32_t k = 0; k < batch.count; ++k)
+        files += batch.items[k].result == Found::pending;
+    if (files == 0) return;
+    batch.next.store(0, std::memory_order_relaxed);
+    pthread_t helpers[mosttaggers];
+    int32_t started = 0;
+    const int32_t wanted = std::min(taggersfor(files), mosttaggers) - 1;
+    while (started < wanted && pthread_create(&helpers[started], nullptr, tagshares, &batch) == 0)
+        ++started;
+    tagshares(&batch);
+    for (int32_t i = 0; i < started; ++i)
+        pthread_join(helpers[i], nullptr);
+    // A file the threads found no descriptor for is tried again alone, as a scan on one
+    // thread would have opened it with only the folder's descriptor held.
+    for (int32_t k = 0; started > 0 && k < batch.count; ++k) {
+        Batch::Item& item = batch.items[k];
+        if (item.result == Found::unreadable && (item.error == EMFILE || item.error == ENFILE)) {
+            item.result = Found::pending;
+            tagpending(batch, k);
+        }
+    }
+}
+
+// What the scan keeps while it runs: the list, its next free slot, the reasons it notes.
+struct Scan {
+    EntryList* list;
+    int32_t current;
+    std::vector<std::string>* unreadable;
+};
+
+// Tags the batch, then settles its items in found order: the listed ones move up to the
+// list's next free slots, the others' slots are cleared, and the unreadable ones are noted.
+void settle(Scan& scan, Batch& batch) {
+    tagbatch(batch);
+    for (int32_t k = 0; k < batch.count; ++k) {
+        Entry* slot = &scan.list->slots[batch.first + k];
+        const Batch::Item& item = batch.items[k];
+        if (item.result == Found::unreadable && scan.unreadable)
+            scan.unreadable->push_back(std::string(slot->path) + ": " + strerror(item.error));
+        if (item.result == Found::listed) {
+            Entry* to = &scan.list->slots[scan.current++];
+            if (to != slot) {
+                *to = *slot;
+                memset(slot, 0, sizeof *slot);
+            }
+        } else {
+            memset(slot, 0, sizeof *slot);
+        }
+    }
+    batch.count = 0;
+    batch.first = scan.current;
+}
+
+} // namespace
+
+void setscanthreads(int32_t threads) {
+    forcedtaggers = std::clamp(threads, 0, mosttaggers);
 }
 
 EntryList* scandir(const char* path) {
@@ -82,37 +220,50 @@ EntryList* scandir(const char* path) {
 EntryList* scandirnoting(const char* path, std::vector<std::string>* unreadable) {
     char pattern[400];
     joinpath(path, ".*.*", pattern, sizeof pattern);
-    EntryList* list = newlist();
-    int32_t current = 1, toolong = 0;
+    Scan scan{newlist(), 1, unreadable};
+    std::unique_ptr<Batch> batch(new Batch);
+    batch->list = scan.list;
+    bool folderasked = false;
+    int32_t toolong = 0;
     char found[260];
     int16_t kind;
     while ((kind = scanfile(pattern, found)) != 0) {
+        if (scan.current + batch->count > mostentries) settle(scan, *batch);
         // Once the list is full the search still runs to its end, so the next scan starts afresh.
-        if (current > mostentries) continue;
+        if (scan.current > mostentries) continue;
         if (strcmp(found, ".") == 0 || strcmp(found, "..") == 0) continue;
-        Entry* slot = listentry(list, current);
-        const Found result = fillslot(slot, path, found, kind);
-        if (result == Found::unreadable && unreadable)
-            unreadable->push_back(std::string(slot->path) + ": " + strerror(errno));
-        if (result == Found::toolong && unreadable) {
-            const size_t n = strlen(path);
-            const char* slash = n > 0 && path[n - 1] != '/' ? "/" : "";
-            unreadable->push_back(std::string(path) + slash + found + ": path too long");
+        if (!folderasked) {
+            batch->folder = scanfolder();
+            folderasked = true;
         }
-        if (result == Found::listed)
-            ++current;
-        else
-            memset(slot, 0, sizeof *slot);
-        toolong += result == Found::toolong;
+        Batch::Item& item = batch->items[batch->count];
+        Entry* slot = listentry(scan.list, batch->first + batch->count);
+        item.result = placeslot(slot, path, found, kind, &item.nameat);
+        if (item.result == Found::listed || item.result == Found::pending) {
+            // Without a descriptor of its own the batch is tagged before the search moves on.
+            if (++batch->count == (batch->folder >= 0 ? scanbatch : 1)) settle(scan, *batch);
+            continue;
+        }
+        if (item.result == Found::toolong) {
+            settle(scan, *batch);
+            ++toolong;
+            if (unreadable) {
+                const size_t n = strlen(path);
+                const char* slash = n > 0 && path[n - 1] != '/' ? "/" : "";
+                unreadable->push_back(std::string(path) + slash + found + ": path too long");
+            }
+        }
     }
+    settle(scan, *batch);
+    if (batch->folder >= 0) close(batch->folder);
     if (toolong && !unreadable)
         fprintf(stderr, "%s: %d entries left out: path too long\n", path[0] ? path : ".",
                 (int)toolong);
-    if (current == 1) {
-        freelist(list);
+    if (scan.current == 1) {
+        freelist(scan.list);
         return nullptr;
     }
-    return list;
+    return scan.list;
 }
 
 // The exchange sort swaps whole records: for each i, every later j whose name sorts before

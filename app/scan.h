@@ -1,6 +1,6 @@
 // Building the browser's lists: the directory scan, container lists, and the sort by name.
-// Public names: makelist, scandir, scandirnoting, joinpath, keepviewerpart, sortlist,
-// comparenames, freelist (formats/entry.h).
+// Public names: makelist, scandir, scandirnoting, scanbatch, setscanthreads, joinpath,
+// keepviewerpart, sortlist, comparenames, freelist (formats/entry.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,12 @@ EntryList* scandir(const char* path);
 // long", instead of the count on standard error); both are left out of the list as scandir
 // leaves them out. The list is not sorted.
 EntryList* scandirnoting(const char* path, std::vector<std::string>* unreadable);
+// The scan reads the types of a folder's files in batches of this many found items, on several
+// threads when a batch has many files.
+constexpr int32_t scanbatch = 1024;
+// Tests: the number of threads that read a batch's types (1 to 4); 0 chooses by the number of
+// files and of processors the process may run on, as it does unless told.
+void setscanthreads(int32_t threads);
 // dir, a '/' unless dir is empty or ends in one, then name; always terminated, cut to outsize.
 void joinpath(const char* dir, const char* name, char* out, size_t outsize);
 // The viewer's list holds the first maxentries entries in sort order; the rest are cut, and

@@ -82,11 +82,27 @@ int16_t scanfile(const char* pattern, char* nameout) {
 }
 
 int16_t scanfilehead(const char* name, uint8_t* out, uint32_t count, uint32_t* size) {
+    if (!scansearch.dir) {
+        memset(out, 0, count);
+        *size = 0;
+        return 0;
+    }
+    return scanfileheadin(dirfd(scansearch.dir), name, out, count, size);
+}
+
+int scanfolder() {
+    if (!scansearch.dir) {
+        errno = EBADF;
+        return -1;
+    }
+    return fcntl(dirfd(scansearch.dir), F_DUPFD_CLOEXEC, 0);
+}
+
+int16_t scanfileheadin(int folder, const char* name, uint8_t* out, uint32_t count, uint32_t* size) {
     memset(out, 0, count);
     *size = 0;
-    if (!scansearch.dir) return 0;
     // Without blocking, as fileopen: a named pipe would otherwise wait for a writer.
-    const int fd = openat(dirfd(scansearch.dir), name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return 0;
     struct stat info;
     const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);

@@ -12,6 +12,13 @@ int16_t scanfile(const char* pattern, char* nameout);
 // regular file (a folder, pipe or device is none; errno is left as it was) or cannot be opened
 // (errno says why).
 int16_t scanfilehead(const char* name, uint8_t* out, uint32_t count, uint32_t* size);
+// A descriptor of the folder that scanfile is searching, the caller's own: it stays valid after
+// the search ends, until the caller closes it. -1 when no search is open or no descriptor is
+// left (errno says why).
+int scanfolder();
+// scanfilehead for an item of the folder open as descriptor folder; it touches no search, so
+// several threads may call it at once.
+int16_t scanfileheadin(int folder, const char* name, uint8_t* out, uint32_t count, uint32_t* size);
 
 // Makes the folder path and every missing folder above it, as "mkdir -p" does. 1 when it
 // exists as a folder afterwards; 0 with errno set otherwise.

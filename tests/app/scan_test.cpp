@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,6 +144,160 @@ TEST(Scan, PathsTooLongAreLeftOutAndCounted) {
     EXPECT_EQ(listcount(list), 3 - left);
     EXPECT_EQ(said, deep + ": " + std::to_string(left) + " entries left out: path too long\n");
     freelist(list);
+}
+
+// What the scan of one item should give: listed with this size and tag, or the note it makes
+// (empty for an item left out silently).
+struct Expected {
+    bool listed = false;
+    int32_t size = 0;
+    std::string tag;
+    std::string note;
+};
+
+// The names of a folder in the order the system gives them, which is the scan's found order.
+std::vector<std::string> foundorder(const std::string& path) {
+    std::vector<std::string> out;
+    DIR* dir = opendir(path.c_str());
+    while (dirent* item = dir ? readdir(dir) : nullptr)
+        if (strcmp(item->d_name, ".") != 0 && strcmp(item->d_name, "..") != 0)
+            out.push_back(item->d_name);
+    if (dir) closedir(dir);
+    return out;
+}
+
+// Scans the folder on the given number of threads and compares every entry and note, in found
+// order, with what each item should give.
+void expectscan(const std::string& path, const std::map<std::string, Expected>& expected,
+                int32_t threads) {
+    std::vector<std::string> listed, notes;
+    std::vector<const Expected*> wanted;
+    for (const std::string& name : foundorder(path)) {
+        const Expected& e = expected.at(name);
+        if (e.listed) {
+            listed.push_back(name);
+            wanted.push_back(&e);
+        }
+        if (!e.note.empty()) notes.push_back(e.note);
+    }
+    setscanthreads(threads);
+    std::vector<std::string> noted;
+    EntryList* list = scandirnoting(path.c_str(), &noted);
+    setscanthreads(0);
+    EXPECT_EQ(noted, notes) << threads << " threads";
+    ASSERT_EQ(names(list), listed) << threads << " threads";
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const Entry* entry = &list->slots[i + 1];
+        EXPECT_EQ(std::string(entry->path), path + "/" + listed[i]);
+        EXPECT_EQ(entry->size, wanted[i]->size) << listed[i];
+        EXPECT_EQ(std::string(entry->typetag), wanted[i]->tag) << listed[i];
+        EXPECT_EQ(entry->openable, wanted[i]->size >= 0) << listed[i];
+        EXPECT_EQ(entry->packed, wanted[i]->tag == "10FB") << listed[i];
+    }
+    if (list) {
+        EXPECT_EQ(list->slots[listed.size() + 1].name[0], 0) << "the list ends there";
+    }
+    freelist(list);
+}
+
+// Fills the folder inside (under dir, at path deep) with count items of every kind the scan
+// meets and says what each should give: data files of three tags and several sizes, folders,
+// files of no game data, pipes, links to nowhere (files that cannot be opened) and, withlong,
+// names whose paths are too long to list.
+std::map<std::string, Expected> fillfolder(const TempDir& dir, const std::string& inside,
+                                           const std::string& deep, int32_t count, bool withlong) {
+    std::map<std::string, Expected> expected;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string name =
+            "f" + std::to_string(i) + (withlong && i % 17 == 9 ? std::string(26, 'L') : "");
+        const std::string full = deep + "/" + name;
+        const bool fits = full.size() < 128;
+        Expected& e = expected[name];
+        if (i % 11 == 3) {
+            EXPECT_EQ(symlink((deep + "/nowhere").c_str(), full.c_str()), 0);
+            if (fits) e.note = full + ": No such file or directory";
+        } else if (i % 13 == 5) {
+            dir.folder(inside + name);
+            e = fits ? Expected{true, -1, "", ""}
+                     : Expected{false, 0, "", full + ": path too long"};
+        } else if (i % 7 == 2) {
+            dir.file(inside + name, Bytes{'t', 'e', 'x', 't'});
+        } else if (i % 29 == 6) {
+            EXPECT_EQ(mkfifo(full.c_str(), 0600), 0);
+        } else {
+            static const char* const tags[] = {"BIGF", "SHPI", "10FB"};
+            const char* tag = tags[i % 3];
+            Bytes bytes = i % 3 == 2 ? Bytes{0x10, 0xFB} : Bytes(tag, tag + 4);
+            bytes.resize(bytes.size() + (size_t)(i % 5), (uint8_t)i);
+            dir.file(inside + name, bytes);
+            e = fits ? Expected{true, (int32_t)bytes.size(), tag, ""}
+                     : Expected{false, 0, "", full + ": path too long"};
+        }
+    }
+    return expected;
+}
+
+// Files are tagged in batches, on several threads when asked: folders of 0, 1 and about a
+// batch of found items of every kind give the entries and notes of the one-at-a-time scan, in
+// found order, on any number of threads. A path too long ends a batch early; with none, the
+// batches are full.
+TEST(Scan, BatchesGiveTheEntriesAndNotesOfTheFoundOrder) {
+    TempDir dir;
+    ASSERT_LT(dir.path.size(), 90u);
+    // Short names fit an entry's path in this folder (101 bytes), names of 26 bytes or more do
+    // not.
+    const std::string deep = dir.folder(std::string(100 - dir.path.size(), 'p'));
+    const std::string inside = deep.substr(dir.path.size() + 1) + "/";
+    for (int32_t count : {0, 1, 2, scanbatch - 1, scanbatch, scanbatch + 1, 2 * scanbatch + 3}) {
+        for (bool withlong : {false, true}) {
+            SCOPED_TRACE(std::to_string(count) + " items" + (withlong ? ", some too long" : ""));
+            std::filesystem::remove_all(deep);
+            dir.folder(inside);
+            const auto expected = fillfolder(dir, inside, deep, count, withlong);
+            ASSERT_EQ(foundorder(deep).size(), (size_t)count);
+            size_t toolong = 0, unopened = 0;
+            for (const auto& [name, e] : expected) {
+                toolong += e.note.find(": path too long") != std::string::npos;
+                unopened += e.note.find(": No such file") != std::string::npos;
+            }
+            if (count > 20) {
+                ASSERT_TRUE(unopened > 0 && (toolong > 0) == withlong) << "every kind is there";
+            }
+            for (int32_t threads : {1, 2, 4})
+                expectscan(deep, expected, threads);
+        }
+    }
+}
+
+// When no descriptor is left for the scan's own hold on the folder, each file is opened while
+// the search holds the folder, as before; here none can be opened and each is noted.
+TEST(Scan, WithNoDescriptorLeftEachFileIsNotedAsTheSystemSays) {
+    TempDir dir;
+    dir.folder("sub");
+    dir.file("a.big", fixture::ByteWriter().text("BIGF").bytes);
+    dir.file("b.big", fixture::ByteWriter().text("BIGF").bytes);
+    const std::map<std::string, Expected> expected = {
+        {"sub", {true, -1, "", ""}},
+        {"a.big", {false, 0, "", dir.path + "/a.big: Too many open files"}},
+        {"b.big", {false, 0, "", dir.path + "/b.big: Too many open files"}}};
+    for (int32_t threads : {1, 4}) {
+        // Every descriptor below the limit in use but one, which the folder's search takes.
+        std::vector<int> held;
+        int fd;
+        while ((fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0 && fd < 200)
+            held.push_back(fd);
+        ASSERT_GE(fd, 200);
+        close(fd);
+        rlimit old;
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+        rlimit tight = old;
+        tight.rlim_cur = (rlim_t)fd + 1;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        expectscan(dir.path, expected, threads);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+        for (int h : held)
+            close(h);
+    }
 }
 
 TEST(Sort, OrdersByNameIgnoringCaseOfLettersOnly) {
