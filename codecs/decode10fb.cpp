@@ -1,14 +1,16 @@
 // Decoder of the 10 FB compressed stream: literal runs and back-references into the output.
 //
-// Two paths share the command parsing. The fast path runs while the input has room for the
-// largest command and the block has room for the command plus a margin: it copies in whole
-// 16-byte chunks, letting the last chunk of a copy run past the command's end, and saves the
-// original block bytes past the cursor before anything can write them, so that it can put them
-// back when it ends. The exact path takes over near the ends of both buffers: it checks every
-// access and writes only the bytes a command produces. Either way, a command that cannot be
-// carried out whole (a reference before the start of the output, output past the block, input
-// cut short) stops decoding before it writes anything, and the block past the output cursor is
-// left as it was.
+// Two paths share the command fields. The fast path runs while the input has room for the
+// largest command and the block has room for the longest command output plus a margin: it
+// copies in whole 16-byte chunks, letting the last chunk of a copy run past the command's end,
+// and keeps a copy of the block's original bytes ahead of everything it writes, so that it can
+// put back the bytes past the cursor when it ends. Its commands follow one another through a
+// table of steps (command bytes plus literals) worked out for every input position of a stretch
+// in one pass, so that finding the next command costs one load. The exact path takes over near
+// the ends of both buffers: it checks every access and writes only the bytes a command
+// produces. Either way, a command that cannot be carried out whole (a reference before the
+// start of the output, output past the block, input cut short) stops decoding before it writes
+// anything, and the block past the output cursor is left as it was.
 #include "codecs/decode10fb.h"
 
 #include <cstring>
@@ -63,6 +65,7 @@ struct FieldRule {
     uint32_t distbase, distmask;
     uint16_t lenbase;
     uint8_t lenmask, distshift;
+    uint8_t size, unused[3]; // command bytes; the padding makes an entry 16 bytes
 };
 
 struct FieldTable {
@@ -73,12 +76,18 @@ constexpr FieldTable makefieldtable() {
     FieldTable t{};
     for (uint32_t b0 = 0; b0 < 0xE0; ++b0) {
         if (b0 < 0x80) // Short: length in b0 bits 2-4, distance in b0 bits 5-6 and b1
-            t.rule[b0] = {((b0 & 0x60) << 3) + 1, 0xFF, (uint16_t)(((b0 >> 2) & 7) + 3), 0, 16};
+            t.rule[b0] = {
+                ((b0 & 0x60) << 3) + 1, 0xFF, (uint16_t)(((b0 >> 2) & 7) + 3), 0, 16, 2, {}};
         else if (b0 < 0xC0) // Medium: length in b0 bits 0-5, distance in b1 bits 0-5 and b2
-            t.rule[b0] = {1, 0x3FFF, (uint16_t)((b0 & 0x3F) + 4), 0, 8};
+            t.rule[b0] = {1, 0x3FFF, (uint16_t)((b0 & 0x3F) + 4), 0, 8, 3, {}};
         else // Long: length in b0 bits 2-3 and b3, distance in b0 bit 4, b1 and b2
-            t.rule[b0] = {((b0 & 0x10) << 12) + 1, 0xFFFF, (uint16_t)(((b0 & 0x0C) << 6) + 5), 0xFF,
-                          8};
+            t.rule[b0] = {((b0 & 0x10) << 12) + 1,
+                          0xFFFF,
+                          (uint16_t)(((b0 & 0x0C) << 6) + 5),
+                          0xFF,
+                          8,
+                          4,
+                          {}};
     }
     return t;
 }
@@ -228,89 +237,175 @@ void exactloop(Cursors c) {
 // ---- Fast path.
 
 // The wide copies write up to chunk - 1 bytes past a command's end, and a command writes over
-// all of its predecessor's overrun, so at any moment only the 16 bytes past the cursor can
-// differ from the block's original contents. Their originals are saved before they can be
-// written: seeing the output as 16-byte blocks, a ring of four blocks holds the original
-// contents of the blocks from the cursor's block up to a frontier, copied in from the block
-// ahead of everything written so far. When the fast path ends, the 16 bytes past the cursor
-// are put back from the ring.
-constexpr size_t ringsize = 64;
+// all of its predecessor's overrun, so at any moment only the chunk bytes past the cursor can
+// differ from the block's original contents. The fast path copies the block's original bytes
+// into a ring, a piece at a time, always at least one chunk ahead of everything it writes, and
+// puts the chunk bytes past the cursor back from the ring when it ends. A piece of 512 bytes
+// covers some 25 commands, so the check that a command stays inside the saved bytes rarely
+// fails; the ring holds four pieces, more than the saved bytes can run ahead of the cursor.
+constexpr size_t savepiece = 512;
+constexpr size_t ringsize = 4 * savepiece;
 
-// Block bytes the fast path needs past a command's end: the frontier stays within three
-// blocks of the block of the end, and the block at the frontier is read.
-constexpr size_t fastoutputmargin = 4 * chunk;
+// Saving reads block bytes that are usually not in the cache yet, and such a read stalls where
+// a store would not; asking for the block's lines this far ahead of the saving hides that
+// (measured: text-like data decodes about a quarter faster; 2 to 16 KB ahead all do as well).
+constexpr size_t prefetchahead = 4096;
 
-inline void saveblock(uint8_t* ring, const uint8_t* outstart, size_t block) {
-    memcpy(ring + (block & (ringsize - 1)), outstart + block, chunk);
+// The most output one command can give: 3 literals and a Long back-reference of 1028 bytes.
+constexpr size_t maxcommandoutput = 3 + 1028;
+
+// Block bytes the fast path needs past the cursor: the longest command output, its overrun
+// and the piece that saves them.
+constexpr size_t fastoutputmargin = maxcommandoutput + chunk + savepiece;
+
+// Input positions whose steps are worked out in one pass: 512 keeps the table and the input it
+// covers well inside the first-level cache (2048 measured slower), and a stretch lasts for
+// about 100 to 250 commands.
+constexpr size_t stepstretch = 512;
+
+// Back-references reach at most this far, so past this much output no distance needs a check.
+constexpr size_t maxdistance = 131072;
+
+// A back-reference's step from its first two bytes: command bytes plus literals. Meaningless
+// for the other forms, which the fast path handles before it looks at the step.
+inline uint8_t referencestep(uint8_t b0, uint8_t b1) {
+    const uint8_t form = b0 >> 6;
+    const uint8_t size = 2 + (form >> 1) + (form & (form >> 1));
+    return size + (form == 2 ? b1 >> 6 : b0 & 3);
 }
 
-// Before a command that ends at `end` (an output offset): makes sure the ring holds the block
-// of the end and the one after it, by saving the block at the frontier. Commands are usually
-// shorter than a block, so one block per command keeps the frontier ahead; only after a
-// longer step does the frontier jump to the block of the end. The frontier stops three blocks
-// past the block of the end, so the four ring slots never drop a block still needed; there,
-// the block at the frontier is saved again to no effect, which keeps the step free of
-// branches in the common case.
-inline void saveblocks(uint8_t* ring, size_t& frontier, const uint8_t* outstart, size_t end) {
-    const size_t first = end & ~(chunk - 1);
-    if (frontier < first + chunk) {
-        frontier = frontier > first ? frontier : first;
-        saveblock(ring, outstart, frontier);
-        frontier += chunk;
+struct Fast {
+    const uint8_t* in;
+    const uint8_t* inlimit;    // the fast path runs while in <= inlimit
+    const uint8_t* stretchend; // steps are known for the input below this
+    uintptr_t stepbias;        // the step of the command at p is the byte at p + stepbias
+    uint8_t* out;
+    uint8_t* outstart;
+    uint8_t* outlimit; // no command may end past this
+    uint8_t* saved;    // the block's bytes from here on are not saved yet
+    uint8_t* writable; // commands ending up to here need no saving: min(saved - chunk, outlimit)
+    bool stop;         // a reference before the start of the output was met
+    alignas(16) uint8_t step[stepstretch];
+    uint8_t ring[ringsize];
+};
+
+// Works out the steps of the stretch of input that starts at f.in. The loop over whole groups
+// of 16 positions vectorises; it reads at most 16 bytes past the stretch, inside the input
+// margin.
+void planstretch(Fast& f) {
+    size_t count = (size_t)(f.inlimit - f.in) + 1;
+    if (count > stepstretch) count = stepstretch;
+    const uint8_t* p = f.in;
+    for (size_t k = 0; k < ((count + 15) & ~(size_t)15); ++k)
+        f.step[k] = referencestep(p[k], p[k + 1]);
+    f.stretchend = p + count;
+    // An address difference, not a pointer: the step is then found from the input cursor
+    // alone, with no subtraction on the way from one command to the next.
+    f.stepbias = (uintptr_t)f.step - (uintptr_t)p;
+}
+
+// Saves pieces of the block until a command ending at `end` may write. False when `end` is
+// past the fast path's output limit.
+bool saveto(Fast& f, const uint8_t* end) {
+    if (end > f.outlimit) return false;
+    while (f.saved < end + chunk) {
+        uint8_t* to = f.ring + ((size_t)(f.saved - f.outstart) & (ringsize - 1));
+        for (size_t k = 0; k < savepiece; k += chunk)
+            copychunk(to + k, f.saved + k);
+        // One prefetch per 64-byte cache line. A prefetch never faults, so it may name
+        // addresses past the block, reached as integers rather than pointers.
+        for (size_t k = 0; k < savepiece; k += 64)
+            __builtin_prefetch((const void*)((uintptr_t)f.saved + prefetchahead + k), 1);
+        f.saved += savepiece;
     }
-    saveblock(ring, outstart, frontier);
-    frontier = frontier + chunk < first + 3 * chunk ? frontier + chunk : first + 3 * chunk;
+    f.writable = f.saved - chunk < f.outlimit ? f.saved - chunk : f.outlimit;
+    return true;
 }
 
-// Runs the fast path while the input has room for any command and the block has room for the
-// next one; returns the cursors, with stop set when a command refers before the start of the
-// output. The cursors live in locals so the compiler keeps them in registers: the output
-// stores could otherwise alias them.
+// Carries out back-references until the input leaves the planned stretch, a command would end
+// past the writable bytes, or a command of another form comes. With `nearstart` it also
+// checks each distance against the start of the output, and returns once the output is too
+// long for any distance to reach before it. The cursors live in locals so that the compiler
+// keeps them in registers: the output stores could otherwise alias them.
+template <bool nearstart> void backreferences(Fast& f) {
+    const uint8_t* in = f.in;
+    uint8_t* out = f.out;
+    const uint8_t* const stretchend = f.stretchend;
+    const uintptr_t stepbias = f.stepbias;
+    uint8_t* const writable = f.writable;
+    uint8_t* const outstart = f.outstart;
+    while (in < stretchend) {
+        const uint32_t b0 = in[0];
+        if (b0 >= 0xE0) break;
+        const FieldRule& r = fieldtable.rule[b0];
+        const uint32_t w = readbe32(in);
+        const size_t step = *(const uint8_t*)((uintptr_t)in + stepbias);
+        const size_t literals = step - r.size;
+        const size_t length = r.lenbase + (w & r.lenmask);
+        const size_t distance = r.distbase + (w >> r.distshift & r.distmask);
+        uint8_t* const end = out + literals + length;
+        if (end > writable) break;
+        if (nearstart && distance > (size_t)(out - outstart) + literals) {
+            f.stop = true;
+            break;
+        }
+        // Four literal bytes whatever the count: the extra ones land inside the
+        // back-reference, which is written after them and never reads a byte before writing
+        // it, or past the command's end.
+        memcpy(out, in + r.size, 4);
+        matchwide(out + literals, distance, length);
+        out = end;
+        in += step;
+        if (nearstart && (size_t)(out - outstart) >= maxdistance) break;
+    }
+    f.in = in;
+    f.out = out;
+}
+
+// Runs the fast path while the input has room for any command and the block has room for
+// the longest command output and its saving; returns the cursors, with stop set when a
+// command refers before the start of the output.
 Cursors fastloop(Cursors c, bool& stop) {
     stop = false;
     if ((size_t)(c.outend - c.out) < fastoutputmargin || (size_t)(c.inend - c.in) < fastinputmargin)
         return c;
-    const uint8_t* in = c.in;
-    uint8_t* const outstart = c.out;
-    const uint8_t* const inlimit = c.inend - fastinputmargin;
-    const size_t outlimit = (size_t)(c.outend - outstart) - fastoutputmargin;
-    size_t at = 0; // output cursor, as an offset
-    uint8_t ring[ringsize];
-    memcpy(ring, outstart, 2 * chunk);
-    size_t frontier = 2 * chunk;
-    while (in <= inlimit) {
-        const uint32_t b0 = in[0];
+    Fast f;
+    f.in = f.stretchend = c.in;
+    f.inlimit = c.inend - fastinputmargin;
+    f.stepbias = 0;
+    f.out = f.outstart = f.saved = c.out;
+    f.outlimit = c.outend - fastoutputmargin;
+    f.stop = false;
+    saveto(f, f.out);
+    for (;;) {
+        if (f.in >= f.stretchend) {
+            if (f.in > f.inlimit) break;
+            planstretch(f);
+        }
+        const uint32_t b0 = f.in[0];
         if (b0 >= 0xE0) {
             const size_t count = runlength(b0);
-            if (b0 >= 0xFC || at + count > outlimit) break;
-            saveblocks(ring, frontier, outstart, at + count);
+            if (b0 >= 0xFC || !saveto(f, f.out + count)) break;
             for (size_t k = 0; k < count; k += chunk)
-                copychunk(outstart + at + k, in + 1 + k);
-            in += 1 + count;
-            at += count;
+                copychunk(f.out + k, f.in + 1 + k);
+            f.in += 1 + count;
+            f.out += count;
             continue;
         }
-        const Reference r = parsereference(in);
-        const size_t size = commandsize(b0), literals = literalcount(b0, in[1]);
-        const size_t end = at + literals + r.length;
-        if (end > outlimit) break;
-        if (r.distance > at + literals) {
-            stop = true;
-            break;
-        }
-        saveblocks(ring, frontier, outstart, end);
-        // Four literal bytes whatever the count: the extra ones land inside the
-        // back-reference, which is written after them and never reads a byte before writing
-        // it, or past the command's end.
-        memcpy(outstart + at, in + size, 4);
-        matchwide(outstart + at + literals, r.distance, r.length);
-        in += size + literals;
-        at = end;
+        // Room for the longest command, so that the next many need no saving.
+        if (!saveto(f, f.out + maxcommandoutput)) break;
+        if ((size_t)(f.out - f.outstart) < maxdistance)
+            backreferences<true>(f);
+        else
+            backreferences<false>(f);
+        if (f.stop) break;
     }
+    const size_t at = (size_t)(f.out - f.outstart);
     for (size_t i = at; i < at + chunk; ++i)
-        outstart[i] = ring[i & (ringsize - 1)];
-    c.in = in;
-    c.out = outstart + at;
+        f.outstart[i] = f.ring[i & (ringsize - 1)];
+    stop = f.stop;
+    c.in = f.in;
+    c.out = f.out;
     return c;
 }
 

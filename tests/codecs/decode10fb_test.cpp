@@ -1,6 +1,8 @@
 // Tests of the 10 FB decoder: the documented examples, every command form at its limits,
-// malformed streams that must stop without touching memory outside the block, and a
-// differential test of the wide-copy decoder against a byte-at-a-time model of the format.
+// malformed streams that must stop without touching memory outside the block, and
+// differential tests of the wide-copy decoder against a byte-at-a-time model of the format,
+// on short streams and on streams long enough for the fast path, cut at every place near the
+// ends of the input and of the block.
 #include "codecs/decode10fb.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +316,137 @@ TEST(Decode10fb, MatchesByteAtATimeModel) {
         expected.resize(modeldecode(s, expected));
         SCOPED_TRACE(testing::Message() << "round " << round);
         ASSERT_NO_FATAL_FAILURE(fixture::expectmodel(decode10fb, s, capacity, expected));
+    }
+}
+
+// ---- Streams long enough for the fast path, which needs well over 1 KB of room in the block.
+
+// Bytes of many values, so that a byte copied from a wrong place shows.
+Bytes varied(size_t count, uint32_t seed) {
+    Bytes b(count);
+    for (size_t i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        b[i] = (uint8_t)(seed >> 16);
+    }
+    return b;
+}
+
+// Random commands for at least `output` bytes, then (with `end`) End with 0-3 literals: mostly
+// back-references with short, overlapping distances (1, 2, 3 ... 20) or far ones up to the
+// limit of each form, every literal count, some long copies and literal runs.
+Bytes longstream(std::mt19937& rng, size_t output, bool end = true) {
+    auto pick = [&](size_t lo, size_t hi) {
+        return std::uniform_int_distribution<size_t>(lo, hi)(rng);
+    };
+    Bytes s = header(0);
+    addrun(s, varied(16, (uint32_t)pick(0, 1000)));
+    size_t out = 16;
+    while (out < output) {
+        const size_t kind = pick(0, 15);
+        if (kind == 0) {
+            const Bytes lit = varied(pick(1, 28) * 4, (uint32_t)out);
+            addrun(s, lit);
+            out += lit.size();
+            continue;
+        }
+        const Bytes lit = varied(pick(0, 3), (uint32_t)out);
+        const size_t reach = out + lit.size();
+        const size_t far = kind < 8 ? 20 : kind < 13 ? 1024 : kind == 13 ? 16384 : 131072;
+        const size_t dist = pick(1, std::min(reach, far));
+        size_t length;
+        if (dist > 16384 || kind == 14) {
+            length = pick(5, pick(0, 3) ? 40 : 1028);
+            addlong(s, lit, length, dist);
+        } else if (dist > 1024 || kind % 3 == 0) {
+            length = pick(4, 67);
+            addmedium(s, lit, length, dist);
+        } else {
+            length = pick(3, 10);
+            addshort(s, lit, length, dist);
+        }
+        out += lit.size() + length;
+    }
+    if (end) {
+        const Bytes last = varied(pick(0, 3), 99);
+        addend(s, last);
+        out += last.size();
+    }
+    s[2] = (uint8_t)(out >> 16), s[3] = (uint8_t)(out >> 8), s[4] = (uint8_t)out;
+    return s;
+}
+
+// Decodes into a block of `capacity` bytes filled with bytes of many values and checks it
+// against the model: the model's output, then the original fill, so that a byte past the
+// cursor that the decoder put back from a wrong place shows too.
+void expectmodelfilled(const Bytes& s, size_t capacity) {
+    Bytes expected(capacity);
+    expected.resize(modeldecode(s, expected));
+    const Bytes fill = varied(capacity, 7);
+    Bytes block = fill;
+    EXPECT_EQ(decode10fb(s.data(), s.size(), block.data(), block.size()),
+              (int32_t)fixture::declaredsize(s));
+    const auto diff = std::mismatch(expected.begin(), expected.end(), block.begin());
+    ASSERT_TRUE(diff.first == expected.end())
+        << "first difference at " << diff.first - expected.begin() << " of " << expected.size();
+    for (size_t i = expected.size(); i < capacity; ++i)
+        ASSERT_EQ(block[i], fill[i]) << "byte " << i << " past the output changed";
+}
+
+TEST(Decode10fb, LongStreamsMatchModel) {
+    std::mt19937 rng(99);
+    // Up to 300 KB of output, past the length after which no distance can reach before the
+    // start; capacities from exactly the output to the n + 32 of the data source.
+    for (int round = 0; round < 60; ++round) {
+        const size_t output = round % 10 == 0 ? 300000 : 2000 + round * 700;
+        const Bytes s = longstream(rng, output);
+        const size_t n = fixture::declaredsize(s);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << n << " bytes");
+        ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, n + 32));
+        ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, n));
+    }
+}
+
+TEST(Decode10fb, LongStreamsCutAtEveryPlaceNearTheEnds) {
+    std::mt19937 rng(5);
+    const Bytes s = longstream(rng, 6000);
+    const size_t n = fixture::declaredsize(s);
+    // Every block size from well short of the output (the fast path's room runs out at each
+    // place in turn) to n + 32: commands end exactly at the block's end, one byte past it,
+    // and anywhere between.
+    for (size_t capacity = n - 2200; capacity <= n + 32; ++capacity) {
+        SCOPED_TRACE(testing::Message() << "capacity " << capacity);
+        ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, capacity));
+    }
+    // Every input length over the last 300 bytes: commands and literals end exactly at the
+    // input's end or are cut by it, as the fast path hands over to the checked one.
+    for (size_t size = s.size() - 300; size <= s.size(); ++size) {
+        SCOPED_TRACE(testing::Message() << "input of " << size << " bytes");
+        ASSERT_NO_FATAL_FAILURE(expectmodelfilled(Bytes(s.begin(), s.begin() + size), n + 32));
+    }
+}
+
+TEST(Decode10fb, LongStreamsStopAtAReferenceBeforeTheStart) {
+    // After hundreds or thousands of bytes from the fast path, a command of each form that
+    // reaches one byte before the start, then more commands: decoding stops before it.
+    const size_t outputs[] = {800, 5000, 20000};
+    for (int form = 0; form < 3; ++form) {
+        std::mt19937 rng(form);
+        Bytes s = longstream(rng, outputs[form], false);
+        const size_t n = fixture::declaredsize(s) + 3000;
+        s[2] = (uint8_t)(n >> 16), s[3] = (uint8_t)(n >> 8), s[4] = (uint8_t)n;
+        Bytes decoded(n);
+        decoded.resize(modeldecode(s, decoded));
+        const size_t reach = decoded.size() + 2; // two literals come first
+        if (form == 0) addshort(s, {1, 2}, 3, reach + 1);
+        if (form == 1) addmedium(s, {1, 2}, 4, reach + 1);
+        if (form == 2) addlong(s, {1, 2}, 5, reach + 1);
+        addrun(s, varied(112, 1));
+        addend(s, {});
+        SCOPED_TRACE(testing::Message() << "form " << form);
+        Bytes expected(n + 32);
+        expected.resize(modeldecode(s, expected));
+        EXPECT_EQ(expected.size(), decoded.size());
+        ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, n + 32));
     }
 }
 
