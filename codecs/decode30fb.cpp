@@ -24,7 +24,16 @@ namespace {
 constexpr int widebits = 13;
 constexpr int narrowbits = 12;
 constexpr double widebelow = 6.0;
-constexpr uint32_t maxtablesize = 1u << widebits;
+// Streams of `hugesize` bytes of output or more get a 14-bit index for every code shape: an
+// entry then holds more codes (text about 2.8 bytes, against 2.7 with 13 bits; image rows 2.8
+// against 2.3, a symbol and a short run fitting one entry), and the lookup that the next one
+// waits for reads only the one-byte half of the entry, a 16 KB table that stays in the
+// first-level cache; the symbol bytes come from a 64 KB table that nothing else waits for.
+// Image-like data decodes about 10 % faster than with 12 bits, text-like a few %. Building
+// it takes about 17 cycles an entry, some 100 microseconds: a few % of decoding 4 MB.
+constexpr int hugebits = 14;
+constexpr uint32_t hugesize = 1u << 22;
+constexpr uint32_t maxtablesize = 1u << hugebits;
 
 // Building the table costs about 17 cycles an entry, 60 microseconds for 13 bits: more than
 // decoding a stream of a few kilobytes. Short streams get a smaller table; the codes it does
@@ -245,19 +254,36 @@ double averagelength(const CodeTable& t) {
     return bits;
 }
 
+// In the quick paths the whole low byte of an entry comes off `count`: its byte count sits at
+// 64 and 128, so only the bit count changes the lowest 6 bits, which are all a group's count
+// needs (at most 56 after a refill). Counts are cut to those 6 bits after each group and
+// before anything else reads them.
+//
+// The first-level table in two halves: the low byte of each entry (bits and byte count, all
+// that the next lookup waits for) and the rest (symbol bytes or a special entry's fields).
+struct Table {
+    uint8_t low[maxtablesize];
+    uint32_t high[maxtablesize];
+    void set(uint32_t i, uint32_t e) {
+        low[i] = (uint8_t)e;
+        high[i] = e >> 8;
+    }
+    uint32_t entry(uint32_t i) const { return high[i] << 8 | low[i]; }
+};
+
 // Fills the first-level table: up to three symbols where their codes fit one after another
 // in the index, short runs, and the markers.
-void buildtable(const CodeTable& t, uint8_t escape, int tablebits, uint32_t* table) {
+void buildtable(const CodeTable& t, uint8_t escape, int tablebits, Table& table) {
     const uint32_t tablesize = 1u << tablebits;
     uint32_t single[maxtablesize];
     fillsingles(t, escape, tablebits, single);
     for (uint32_t i = 0; i < tablesize; ++i) {
         uint32_t e = single[i];
-        table[i] = e;
+        table.set(i, e);
         if (entrybytes(e) == 0) {
             if (entrykind(e) == kindescape) {
                 uint32_t run = runentry(i, entrybits(e), tablebits);
-                if (run != 0) table[i] = run;
+                if (run != 0) table.set(i, run);
             }
             continue;
         }
@@ -285,7 +311,7 @@ void buildtable(const CodeTable& t, uint8_t escape, int tablebits, uint32_t* tab
         }
         uint32_t b = n == 1 ? bytes[0] : bytes[1];
         uint32_t c = bytes[n - 1];
-        table[i] = makeentry(bytes[0] | b << 8 | c << 16, (uint32_t)used, n);
+        table.set(i, makeentry(bytes[0] | b << 8 | c << 16, (uint32_t)used, n));
     }
 }
 
@@ -339,9 +365,12 @@ inline bool hasprevious(const Stage& st) {
     return st.started || st.at > st.bytes + 1;
 }
 
+inline void stagebytes(uint8_t* at, uint32_t bytes) {
+    memcpy(at, &bytes, 4);
+}
+
 inline void stagesymbols(uint8_t* at, uint32_t e) {
-    uint32_t v = e >> 8;
-    memcpy(at, &v, 4);
+    stagebytes(at, e >> 8);
 }
 
 inline void stagerun(uint8_t* at) {
@@ -357,7 +386,7 @@ struct Decoder {
     uint8_t escape;
     Stage st;
     int tablebits;
-    uint32_t table[maxtablesize];
+    Table table;
 };
 
 enum Step { carryon, finished };
@@ -413,7 +442,10 @@ Step codeatlimits(Decoder& d, int shortest) {
 
 // Any entry that is not plain symbols, with every check.
 Step special(Decoder& d, uint32_t e) {
-    if (entrykind(e) == kindlong) return codeatlimits(d, d.tablebits + 1);
+    if (entrykind(e) == kindlong) { // the 16 bits of the limits may be past a group's bits
+        refill(d.r);
+        return codeatlimits(d, d.tablebits + 1);
+    }
     if (!allreal(d.r, entrybits(e))) return finished;
     consume(d.r, entrybits(e));
     if (entrykind(e) == kindrun) return run(d.st, entryrun(e));
@@ -425,12 +457,12 @@ inline uint64_t bitpos(const BitReader& r, const uint8_t* stream) {
     return (uint64_t)(r.next - stream) * 8 + (uint64_t)r.padding * 8 - (uint64_t)r.count;
 }
 
-// While eight packed bytes remain, four entries (at most 3 × 13 + 16 bits) fit in one refill
-// and need no checks of their own. The state lives in locals: every byte store could alias
-// the decoder's fields, which would reload them after each byte. With `stop`, a group starts
-// only while its four entries end at or before that bit.
+// While eight packed bytes remain, four entries (at most 4 × 14 bits) fit in one refill and
+// need no checks of their own; a long code refills before its 16 bits are read. The state lives in
+// locals: every byte store could alias the decoder's fields, which would reload them after each
+// byte. With `stop`, a group starts only while its four entries end at or before that bit.
 template <int tablebits> Step fastloop(Decoder& d, uint64_t stop = UINT64_MAX) {
-    const uint32_t* table = d.table;
+    const Table& table = d.table;
     BitReader r = d.r;
     uint8_t* at = d.st.at;
     uint8_t* const stagelimit = d.st.bytes + 1 + stagesize;
@@ -442,15 +474,17 @@ template <int tablebits> Step fastloop(Decoder& d, uint64_t stop = UINT64_MAX) {
         }
         refill(r);
         for (int i = 0; i < 4; ++i) {
-            uint32_t e = table[r.window >> (64 - tablebits)];
-            uint32_t n = entrybytes(e);
-            if (__builtin_expect(n != 0, 1)) {
-                stagesymbols(at, e);
-                at += n;
-                r.window <<= e & 63; // the bits field, without a separate extraction
-                r.count -= entrybits(e);
+            const uint32_t index = (uint32_t)(r.window >> (64 - tablebits));
+            const uint32_t low = table.low[index];
+            if (__builtin_expect(entrybytes(low) != 0, 1)) {
+                stagebytes(at, table.high[index]);
+                at += low >> 6;        // the byte count is the top of the low byte
+                r.window <<= low & 63; // the bits field, without a separate extraction
+                r.count -= (int)low;   // see `quickcount`
                 continue;
             }
+            r.count &= 63;
+            const uint32_t e = table.entry(index);
             if (entrykind(e) == kindrun && (d.st.started || at > d.st.bytes + 1)) {
                 stagerun(at);
                 at += entryrun(e);
@@ -464,6 +498,7 @@ template <int tablebits> Step fastloop(Decoder& d, uint64_t stop = UINT64_MAX) {
             at = d.st.at;
             break; // the escape may have used the window up; refill first
         }
+        r.count &= 63;
     }
     d.r = r;
     d.st.at = at;
@@ -524,6 +559,7 @@ LaneStep lanespecial(const Decoder& d, Lane& b, uint32_t e) {
     BitReader r = b.r;
     uint32_t sym = d.escape;
     if (entrykind(e) == kindlong) {
+        refill(r);
         uint32_t top = (uint32_t)(r.window >> 48);
         int length = d.tablebits + 1;
         while (length < t.longest && top >= t.limit[length])
@@ -577,7 +613,7 @@ template <int tablebits> bool notestarts(const Decoder& d, Lane& b) {
     while (b.starts < startsmost) {
         if (b.r.end - b.r.next < 8 || b.at >= b.limit) return false;
         refill(b.r);
-        uint32_t e = d.table[b.r.window >> (64 - tablebits)];
+        const uint32_t e = d.table.entry((uint32_t)(b.r.window >> (64 - tablebits)));
         if (entrybytes(e) != 0) {
             b.start[b.starts++] = Start{bitpos(b.r, d.stream), (uint32_t)(b.at - first)};
             stagesymbols(b.at, e);
@@ -596,7 +632,7 @@ template <int tablebits> bool notestarts(const Decoder& d, Lane& b) {
 // ends at or before `stop` and the second lane has room. The second lane's plain entries and
 // short runs go without checks, as the first lane's do.
 template <int tablebits> Step duoloop(Decoder& d, Lane& b, uint64_t stop) {
-    const uint32_t* table = d.table;
+    const Table& table = d.table;
     BitReader r = d.r;
     uint8_t* at = d.st.at;
     uint8_t* const stagelimit = d.st.bytes + 1 + stagesize;
@@ -611,20 +647,25 @@ template <int tablebits> Step duoloop(Decoder& d, Lane& b, uint64_t stop) {
         }
         refill(r);
         refill(rb);
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) {
-            const uint32_t e = table[r.window >> (64 - tablebits)];
-            const uint32_t eb = table[rb.window >> (64 - tablebits)];
-            if (__builtin_expect((int)(entrybytes(e) != 0) & (int)(entrybytes(eb) != 0), 1)) {
-                stagesymbols(at, e);
-                at += entrybytes(e);
-                r.window <<= e & 63;
-                r.count -= entrybits(e);
-                stagesymbols(bt, eb);
-                bt += entrybytes(eb);
-                rb.window <<= eb & 63;
-                rb.count -= entrybits(eb);
+            const uint32_t index = (uint32_t)(r.window >> (64 - tablebits));
+            const uint32_t indexb = (uint32_t)(rb.window >> (64 - tablebits));
+            const uint32_t low = table.low[index], lowb = table.low[indexb];
+            if (__builtin_expect(entrybytes(low) != 0 && entrybytes(lowb) != 0, 1)) {
+                stagebytes(at, table.high[index]);
+                at += low >> 6;
+                r.window <<= low & 63;
+                r.count -= (int)low;
+                stagebytes(bt, table.high[indexb]);
+                bt += lowb >> 6;
+                rb.window <<= lowb & 63;
+                rb.count -= (int)lowb;
                 continue;
             }
+            r.count &= 63;
+            rb.count &= 63;
+            const uint32_t e = table.entry(index), eb = table.entry(indexb);
             bool plain = true; // neither lane left the group's bits
             if (entrybytes(e) != 0) {
                 stagesymbols(at, e);
@@ -665,6 +706,8 @@ template <int tablebits> Step duoloop(Decoder& d, Lane& b, uint64_t stop) {
             }
             if (!plain) break;
         }
+        r.count &= 63;
+        rb.count &= 63;
     }
     d.r = r;
     d.st.at = at;
@@ -692,7 +735,7 @@ template <int tablebits> Step findstart(Decoder& d, const Lane& b, int* found) {
             *found = j;
             return carryon;
         }
-        const uint32_t e = d.table[d.r.window >> (64 - tablebits)];
+        const uint32_t e = d.table.entry((uint32_t)(d.r.window >> (64 - tablebits)));
         if (at + tablebits <= first && entrybytes(e) != 0) {
             if (!makeroom(d.st)) return finished;
             stagesymbols(d.st.at, e);
@@ -776,7 +819,8 @@ int32_t decode30fb(const uint8_t* stream, size_t size, uint8_t* output, size_t c
     d.r = BitReader{0, 0, stream + headersize, stream + size, 0};
     d.escape = stream[5];
     if (!readcounts(d.r, d.t) || !readsymbols(d.r, d.t)) return n;
-    d.tablebits = (uint32_t)n < smallsize           ? smallbits
+    d.tablebits = (uint32_t)n >= hugesize           ? hugebits
+                  : (uint32_t)n < smallsize         ? smallbits
                   : (uint32_t)n < mediumsize        ? mediumbits
                   : averagelength(d.t) <= widebelow ? widebits
                                                     : narrowbits;
@@ -788,9 +832,12 @@ int32_t decode30fb(const uint8_t* stream, size_t size, uint8_t* output, size_t c
     Step step;
     if (size - headersize >= duomin && d.tablebits >= narrowbits) {
         Lane b;
-        step = d.tablebits == widebits ? duo<widebits>(d, b) : duo<narrowbits>(d, b);
+        step = d.tablebits == hugebits   ? duo<hugebits>(d, b)
+               : d.tablebits == widebits ? duo<widebits>(d, b)
+                                         : duo<narrowbits>(d, b);
     } else {
-        step = d.tablebits == widebits     ? fastloop<widebits>(d)
+        step = d.tablebits == hugebits     ? fastloop<hugebits>(d)
+               : d.tablebits == widebits   ? fastloop<widebits>(d)
                : d.tablebits == narrowbits ? fastloop<narrowbits>(d)
                : d.tablebits == mediumbits ? fastloop<mediumbits>(d)
                                            : fastloop<smallbits>(d);

@@ -570,4 +570,55 @@ TEST(Decode30fb, TwoLanesMatchTheBitAtATimeModel) {
     EXPECT_GT(twolanes, 60);
 }
 
+// Outputs of 4 MB or more get the widest table. Text, image rows with runs, a skewed
+// alphabet whose rare bytes take codes of 15 and 16 bits (longer than the index, found
+// through the limits right after up to three entries of a group), and long runs that pack
+// into fewer bytes than two lanes need; then cut, flipped and into small blocks.
+Bytes widestream(std::mt19937& rng, int kind) {
+    auto pick = [&](size_t lo, size_t hi) {
+        return std::uniform_int_distribution<size_t>(lo, hi)(rng);
+    };
+    const size_t size = pick(4u << 20, (4u << 20) + 300000);
+    Bytes data;
+    data.reserve(size);
+    while (data.size() < size) {
+        switch (kind % 4) {
+        case 0:
+            for (const char* c = pick(0, 1) ? "track " : "the lap, "; *c; ++c)
+                data.push_back((uint8_t)*c);
+            data.push_back((uint8_t)('a' + pick(0, 25)));
+            break;
+        case 1:
+            data.insert(data.end(), pick(1, 3), (uint8_t)pick(0, pick(0, 3) ? 40 : 255));
+            break;
+        case 2:
+            data.push_back((uint8_t)(pick(0, 999) ? pick(0, 19) : pick(20, 255)));
+            break;
+        default:
+            data.insert(data.end(), pick(1000, 100000), (uint8_t)pick(0, 255));
+            break;
+        }
+    }
+    data.resize(size);
+    return encode30fb(data.data(), data.size());
+}
+
+TEST(Decode30fb, WidestTableMatchesTheBitAtATimeModel) {
+    std::mt19937 rng(3050);
+    for (int round = 0; round < 8; ++round) {
+        Bytes s = widestream(rng, round);
+        const size_t n = fixture::declaredsize(s);
+        ASSERT_GE(n, 4u << 20);
+        if (round == 4) s.resize(std::uniform_int_distribution<size_t>(6, s.size())(rng));
+        if (round == 5 || round == 6) {
+            s[std::uniform_int_distribution<size_t>(6, s.size() - 1)(rng)] ^=
+                (uint8_t)(1 << (rng() & 7));
+        }
+        size_t capacity = n + 32;
+        if (round == 7) capacity = std::uniform_int_distribution<size_t>(0, n + 32)(rng);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << s.size() << " bytes");
+        ASSERT_NO_FATAL_FAILURE(fixture::expectmodel(decode30fb, s, capacity, model(s, capacity)));
+    }
+}
+
 } // namespace
