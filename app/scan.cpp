@@ -79,36 +79,41 @@ static Found placeslot(Entry* slot, const char* dir, const char* found, int16_t 
 
 namespace {
 
+// Threads take this many files at a time: few enough that a thread the machine holds back
+// leaves little for the others to wait for, enough that the shared counter is seldom touched.
+constexpr int32_t tagshare = 16;
+// At most this many threads tag a batch: by measurement, four cores tag a full folder in less
+// than half the time one takes; the rest of the machine is left to other work.
+constexpr int32_t mosttaggers = 4;
+// A helper thread is started for every this many files of a batch: a start costs about as much
+// as tagging a dozen files, so a small folder is quicker on the scan's own thread.
+constexpr int32_t filespertagger = 128;
+
+int32_t forcedtaggers = 0;
+
 // Found items of one folder, in found order, whose files are opened for their types together:
 // item k is in list slot first + k. The system's work per file (the open above all) is most of
-// a scan, so a batch of many files is shared between threads. scanbatch bounds the slots the
-// batch holds beyond the listed entries, and the work a thread start pays for: 1024 slots are
-// about 250 KB, and the few batches of a full folder start their threads in well under a
-// tenth of the time their files take.
+// a scan, so helper threads tag the items of a batch while the scan goes on finding more.
+// scanbatch bounds the slots the batch holds beyond the listed entries, and the work a thread
+// start pays for: 1024 slots are about 250 KB, and the few batches of a full folder start their
+// threads in well under a tenth of the time their files take.
 struct Batch {
     EntryList* list = nullptr;
     int32_t first = 1;
     int32_t count = 0;
-    int folder = -1;              // the searched folder, a descriptor of the scan's own; -1: none
-    std::atomic<int32_t> next{0}; // the first item no thread has taken yet
+    int32_t files = 0;              // the pending items among them
+    int folder = -1;                // the searched folder, a descriptor of the scan's own; -1: none
+    std::atomic<int32_t> placed{0}; // items in their slots, ready for the threads
+    std::atomic<bool> closed{false}; // no more items come to this batch
+    std::atomic<int32_t> next{0};    // the first item no thread has taken yet
+    pthread_t helpers[mosttaggers];
+    int32_t started = 0;
     struct Item {
         int32_t nameat;
         Found result;
         int error; // errno of an unreadable item
     } items[scanbatch];
 };
-
-// Threads take this many files at a time: few enough that a thread the machine holds back
-// leaves little for the others to wait for, enough that the shared counter is seldom touched.
-constexpr int32_t tagshare = 16;
-// At most this many threads tag a batch: by measurement, four cores tag a full folder in about
-// a third of the time one takes, and more gain little against their start-up.
-constexpr int32_t mosttaggers = 4;
-// A thread is started only for every this many files of a batch: a start costs about as much
-// as tagging a dozen files, so fewer files are quicker on the threads already running.
-constexpr int32_t filespertagger = 128;
-
-int32_t forcedtaggers = 0;
 
 // Reads the type of one pending file, as the scan of a single file always has: a pipe, socket
 // or device is no file to read and gives no reason; a file that cannot be opened does.
@@ -131,44 +136,59 @@ void tagpending(Batch& batch, int32_t k) {
     item.result = tagentry(slot, first, slot->path) != 0 ? Found::listed : Found::skipped;
 }
 
+// Whether item k is in its slot, waiting while the scan is still finding items; false once
+// the batch is closed before it.
+bool waitplaced(Batch& batch, int32_t k) {
+    while (k >= batch.placed.load(std::memory_order_acquire)) {
+        if (batch.closed.load(std::memory_order_acquire))
+            return k < batch.placed.load(std::memory_order_acquire);
+        sched_yield();
+    }
+    return true;
+}
+
 void* tagshares(void* data) {
     Batch& batch = *(Batch*)data;
     for (;;) {
         const int32_t at = batch.next.fetch_add(tagshare, std::memory_order_relaxed);
-        if (at >= batch.count) return nullptr;
-        for (int32_t k = at; k < std::min(at + tagshare, batch.count); ++k)
+        for (int32_t k = at; k < at + tagshare; ++k) {
+            if (!waitplaced(batch, k)) return nullptr;
             tagpending(batch, k);
+        }
     }
 }
 
-// How many threads tag a batch of this many pending files: one per filespertagger files, no
-// more than the processors this process may run on.
-int32_t taggersfor(int32_t files) {
-    if (forcedtaggers > 0) return forcedtaggers;
+// How many helpers a batch may have: one fewer than the threads the processors this process
+// may run on can keep busy.
+int32_t helpersallowed() {
+    if (forcedtaggers > 0) return forcedtaggers - 1;
     cpu_set_t set;
     const int32_t processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return std::clamp(files / filespertagger, 1, std::min(processors, mosttaggers));
+    return std::clamp(processors, 1, mosttaggers) - 1;
 }
 
-// Tags every pending item of the batch, on this thread and on the helpers that could be
-// started; a helper that cannot be started leaves its share to the others.
+// Starts one more helper once the batch has filespertagger more pending files (tests that
+// choose the threads start them at once). The slots must stay where they are while helpers
+// run, so the first start makes room for the whole batch. A helper that cannot be started
+// leaves its share to the others.
+void mayhelp(Batch& batch, int32_t allowed) {
+    const int32_t step = forcedtaggers > 0 ? 1 : filespertagger;
+    if (batch.folder < 0 || batch.started >= allowed || batch.files < step * (batch.started + 1))
+        return;
+    if (batch.started == 0) listentry(batch.list, std::min(batch.first + scanbatch, mostentries));
+    if (pthread_create(&batch.helpers[batch.started], nullptr, tagshares, &batch) == 0)
+        ++batch.started;
+}
+
+// Closes the batch and tags what the helpers have not, then waits for them. A file the
+// threads found no descriptor for is tried again alone, as a scan on one thread would have
+// opened it with only the folder's descriptor held.
 void tagbatch(Batch& batch) {
-    int32_t files = 0;
-    for (int32_t k = 0; k < batch.count; ++k)
-        files += batch.items[k].result == Found::pending;
-    if (files == 0) return;
-    batch.next.store(0, std::memory_order_relaxed);
-    pthread_t helpers[mosttaggers];
-    int32_t started = 0;
-    const int32_t wanted = std::min(taggersfor(files), mosttaggers) - 1;
-    while (started < wanted && pthread_create(&helpers[started], nullptr, tagshares, &batch) == 0)
-        ++started;
+    batch.closed.store(true, std::memory_order_release);
     tagshares(&batch);
-    for (int32_t i = 0; i < started; ++i)
-        pthread_join(helpers[i], nullptr);
-    // A file the threads found no descriptor for is tried again alone, as a scan on one
-    // thread would have opened it with only the folder's descriptor held.
-    for (int32_t k = 0; started > 0 && k < batch.count; ++k) {
+    for (int32_t i = 0; i < batch.started; ++i)
+        pthread_join(batch.helpers[i], nullptr);
+    for (int32_t k = 0; batch.started > 0 && k < batch.count; ++k) {
         Batch::Item& item = batch.items[k];
         if (item.result == Found::unreadable && (item.error == EMFILE || item.error == ENFILE)) {
             item.result = Found::pending;
@@ -186,6 +206,7 @@ struct Scan {
 
 // Tags the batch, then settles its items in found order: the listed ones move up to the
 // list's next free slots, the others' slots are cleared, and the unreadable ones are noted.
+// The batch is then empty and open again.
 void settle(Scan& scan, Batch& batch) {
     tagbatch(batch);
     for (int32_t k = 0; k < batch.count; ++k) {
@@ -203,8 +224,11 @@ void settle(Scan& scan, Batch& batch) {
             memset(slot, 0, sizeof *slot);
         }
     }
-    batch.count = 0;
     batch.first = scan.current;
+    batch.count = batch.files = batch.started = 0;
+    batch.placed.store(0, std::memory_order_relaxed);
+    batch.next.store(0, std::memory_order_relaxed);
+    batch.closed.store(false, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -223,6 +247,7 @@ EntryList* scandirnoting(const char* path, std::vector<std::string>* unreadable)
     Scan scan{newlist(), 1, unreadable};
     std::unique_ptr<Batch> batch(new Batch);
     batch->list = scan.list;
+    const int32_t helpers = helpersallowed();
     bool folderasked = false;
     int32_t toolong = 0;
     char found[260];
@@ -240,8 +265,11 @@ EntryList* scandirnoting(const char* path, std::vector<std::string>* unreadable)
         Entry* slot = listentry(scan.list, batch->first + batch->count);
         item.result = placeslot(slot, path, found, kind, &item.nameat);
         if (item.result == Found::listed || item.result == Found::pending) {
+            batch->files += item.result == Found::pending;
+            batch->placed.store(++batch->count, std::memory_order_release);
+            mayhelp(*batch, helpers);
             // Without a descriptor of its own the batch is tagged before the search moves on.
-            if (++batch->count == (batch->folder >= 0 ? scanbatch : 1)) settle(scan, *batch);
+            if (batch->count == (batch->folder >= 0 ? scanbatch : 1)) settle(scan, *batch);
             continue;
         }
         if (item.result == Found::toolong) {
