@@ -106,6 +106,7 @@ struct Batch {
     std::atomic<int32_t> placed{0}; // items in their slots, ready for the threads
     std::atomic<bool> closed{false}; // no more items come to this batch
     std::atomic<int32_t> next{0};    // the first item no thread has taken yet
+    std::atomic<uint32_t> progress{0}; // bumped at every placement and at the close
     pthread_t helpers[mosttaggers];
     int32_t started = 0;
     struct Item {
@@ -136,15 +137,27 @@ void tagpending(Batch& batch, int32_t k) {
     item.result = tagentry(slot, first, slot->path) != 0 ? Found::listed : Found::skipped;
 }
 
+// Tells sleeping helpers that an item was placed or the batch closed.
+void announce(Batch& batch) {
+    batch.progress.fetch_add(1, std::memory_order_release);
+    batch.progress.notify_all();
+}
+
 // Whether item k is in its slot, waiting while the scan is still finding items; false once
-// the batch is closed before it.
+// the batch is closed before it. A short spin covers the scan's next find from a warm cache;
+// past it the thread sleeps until the scan announces more, so a folder that is slow to read
+// costs no processor time on the helpers.
 bool waitplaced(Batch& batch, int32_t k) {
-    while (k >= batch.placed.load(std::memory_order_acquire)) {
+    for (int32_t spins = 0;; ++spins) {
+        const uint32_t seen = batch.progress.load(std::memory_order_acquire);
+        if (k < batch.placed.load(std::memory_order_acquire)) return true;
         if (batch.closed.load(std::memory_order_acquire))
             return k < batch.placed.load(std::memory_order_acquire);
-        sched_yield();
+        if (spins < 64)
+            sched_yield();
+        else
+            batch.progress.wait(seen, std::memory_order_acquire);
     }
-    return true;
 }
 
 void* tagshares(void* data) {
@@ -185,6 +198,7 @@ void mayhelp(Batch& batch, int32_t allowed) {
 // opened it with only the folder's descriptor held.
 void tagbatch(Batch& batch) {
     batch.closed.store(true, std::memory_order_release);
+    announce(batch);
     tagshares(&batch);
     for (int32_t i = 0; i < batch.started; ++i)
         pthread_join(batch.helpers[i], nullptr);
@@ -267,6 +281,7 @@ EntryList* scandirnoting(const char* path, std::vector<std::string>* unreadable)
         if (item.result == Found::listed || item.result == Found::pending) {
             batch->files += item.result == Found::pending;
             batch->placed.store(++batch->count, std::memory_order_release);
+            announce(*batch);
             mayhelp(*batch, helpers);
             // Without a descriptor of its own the batch is tagged before the search moves on.
             if (batch->count == (batch->folder >= 0 ? scanbatch : 1)) settle(scan, *batch);
