@@ -68,10 +68,17 @@ struct Grammar {
     alignas(64) uint8_t blocklength[256];
     alignas(64) uint8_t blockfirst[256];
     alignas(64) uint8_t blocksecond[256];
+    // For the wide step of the block path: how many bytes a value met as a coded byte writes,
+    // or `widelong` when it is the escape or writes more than 8 (or is not stored), and the
+    // first 8 bytes of its expansion.
+    alignas(64) uint8_t widelength[256];
+    alignas(64) uint64_t wideexpansion[256];
     int escapevalue; // the escape's value, or -1 when a definition took it over
 };
 
 constexpr uint8_t otherlength = 3;
+constexpr size_t widest = 8;
+constexpr uint8_t widelong = widest + 1;
 
 inline uint64_t halflength(const Grammar& g, uint8_t v) {
     return g.role[v] == plain ? 1 : g.length[v];
@@ -152,6 +159,9 @@ void storeexpansions(Grammar& g, uint64_t storelimit) {
             first = g.store[p.offset];
             second = g.store[p.offset + 1];
         }
+        g.widelength[v] =
+            g.role[v] != escape && p.length - 1 < widest ? (uint8_t)p.length : widelong;
+        memcpy(&g.wideexpansion[v], g.store + p.offset, sizeof g.wideexpansion[v]);
         g.blocklength[v] = length;
         g.blockfirst[v] = first;
         g.blocksecond[v] = second;
@@ -224,9 +234,11 @@ bool putlong(const Grammar& g, Output& o, uint8_t code) {
 // to be a plain vector loop: 1 KB measured about 15% faster than 4 KB on 16 MB of output.
 constexpr size_t stagesize = 1024;
 
-// A block writes at most 64 bytes in one move and then at most one stored expansion, copied in
-// 64-byte moves; the general path at most one stored expansion and a fixed move's overshoot.
-constexpr size_t stageroom = stagesize + widestmove + maxstored + widestmove;
+// A block writes at most 64 bytes in one move, a wide step 64 codes of at most 8 bytes, and
+// then either at most one stored expansion, copied in 64-byte moves; the general path at most
+// one stored expansion and a fixed move's overshoot.
+constexpr size_t widebytes = 64 * widest;
+constexpr size_t stageroom = stagesize + widebytes + widestmove + maxstored + widestmove;
 
 struct Stage {
     uint8_t bytes[stageroom];
@@ -293,11 +305,71 @@ BLOCKTARGET inline __m512i lookup(const Table& t, __m512i v, __mmask64 top) {
                                   _mm512_permutex2var_epi8(t.part[2], v, t.part[3]));
 }
 
+// The wide step: where a block has more than one longer code, the next 64 coded bytes are
+// taken as codes of at most 8 bytes each, 8 codes at a time: their expansions' first 8 bytes
+// are gathered into one vector and packed to their lengths. It stops before the first code
+// that writes more (or is the escape), and leaves the bytes to the block when that comes
+// within the first 8 codes, where a wide step would do too little. On separately packed
+// noise-like picture data (pairs of two to eight bytes, a few of them in each block) taking it
+// from two longer codes on decoded 1.8 times as fast as from three, and text-like data, with
+// longer codes nearly everywhere, about 1.1 times as fast as the general path.
+constexpr size_t widecodes = 64;
+constexpr size_t widefrom = 1;
+constexpr size_t wideminimum = 8;
+
+struct WideStep {
+    Table lengths;
+    __m512i codeof, placeof, widestlength;
+};
+
+BLOCKTARGET inline WideStep startwide(const Grammar& g) {
+    alignas(64) uint8_t codeof[64], placeof[64]; // a wide vector's byte: its code and place
+    for (int i = 0; i < 64; ++i) {
+        codeof[i] = (uint8_t)(i / widest);
+        placeof[i] = (uint8_t)(i % widest);
+    }
+    return {loadtable(g.widelength), _mm512_load_si512(codeof), _mm512_load_si512(placeof),
+            _mm512_set1_epi8((char)widest)};
+}
+
+// The wide step over the 64 coded bytes of v: the number of codes taken, 0 for none.
+BLOCKTARGET inline size_t widestep(const Grammar& g, const WideStep& w, const uint8_t* in,
+                                   __m512i v, __mmask64 top, uint8_t* stage, size_t& used) {
+    __m512i wide = lookup(w.lengths, v, top);
+    uint64_t longer = _mm512_cmpgt_epu8_mask(wide, w.widestlength);
+    size_t n = longer ? (size_t)__builtin_ctzll(longer) : widecodes;
+    if (n < wideminimum) return 0;
+    if (n < widecodes) wide = _mm512_maskz_mov_epi8((1ull << n) - 1, wide);
+    for (size_t k = 0; k < n; k += widest) {
+        // The masked forms, all lanes on: the plain ones start from an undefined vector,
+        // which g++ 12 reports as uninitialised.
+        __m512i codes = _mm512_maskz_cvtepu8_epi64(0xFF, _mm_loadl_epi64((const __m128i*)(in + k)));
+        __m512i bytes =
+            _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), 0xFF, codes, g.wideexpansion, 8);
+        __m512i lengthof = _mm512_maskz_permutexvar_epi8(
+            ~0ull, _mm512_add_epi8(w.codeof, _mm512_set1_epi8((char)k)), wide);
+        __mmask64 kept = _mm512_cmplt_epu8_mask(w.placeof, lengthof);
+        _mm512_storeu_si512(stage + used, _mm512_maskz_compress_epi8(kept, bytes));
+        used += (size_t)__builtin_popcountll(kept);
+    }
+    return n;
+}
+
+// A longer code's stored expansion, of any length, in 64-byte moves; false when nothing is
+// stored for it (the escape, an expansion too long to store or endless).
+BLOCKTARGET inline bool stagepiece(Piece p, const uint8_t* store, uint8_t* stage, size_t& used) {
+    if (p.length == 0) return false;
+    for (size_t at = 0; at < p.length; at += widestmove)
+        memcpy(stage + used + at, store + p.offset + at, widestmove);
+    used += p.length;
+    return true;
+}
+
 // Decodes blocks of coded bytes into the stage while at least 64 coded bytes remain and the
 // stage has room. It returns where the general path takes over: at a code it needs (an
-// expansion not stored, the end mark), before a block with too many longer codes, or at the
-// input's or the stage's limit. A block ends before an escape in its last byte, so every
-// block starts at a code.
+// expansion not stored, the end mark), before a block with too many longer codes that the
+// wide step does not take, or at the input's or the stage's limit. A block ends before an escape
+// in its last byte, so every block starts at a code.
 BLOCKTARGET BlockEnd decodeblocks(const Grammar& g, const uint8_t* in, const uint8_t* inend,
                                   uint8_t* stage, size_t used) {
     const Table lengths = loadtable(g.blocklength);
@@ -309,6 +381,7 @@ BLOCKTARGET BlockEnd decodeblocks(const Grammar& g, const uint8_t* in, const uin
         order[2 * i + 1] = (uint8_t)(64 + i);
     }
     const __m512i interleave = _mm512_load_si512(order);
+    const WideStep wide = startwide(g);
     const __m512i escapevalue = _mm512_set1_epi8((char)g.escapevalue);
     const __m512i one = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2);
     const __m512i other = _mm512_set1_epi8((char)otherlength);
@@ -326,7 +399,21 @@ BLOCKTARGET BlockEnd decodeblocks(const Grammar& g, const uint8_t* in, const uin
         __m512i first = _mm512_mask_mov_epi8(lookup(firsts, v, top), literal, v);
         __m512i second = lookup(seconds, v, top);
         uint64_t others = _mm512_cmpeq_epi8_mask(length, other) & blockmask;
-        if (__builtin_popcountll(others) > otherlimit) break;
+        size_t othercount = (size_t)__builtin_popcountll(others);
+        if (othercount > widefrom) {
+            size_t n = widestep(g, wide, in, v, top, stage, used);
+            if (n == widecodes) {
+                in += widecodes;
+                continue;
+            }
+            if (n != 0) {
+                in += n;
+                if (!stagepiece(coded[*in], store, stage, used)) break;
+                ++in;
+                continue;
+            }
+        }
+        if (othercount > otherlimit) break;
         // The block takes the codes before the first longer code, before an end mark (an
         // escape whose literal is 0) and before an escape in its last byte.
         uint64_t ends = (literal & _mm512_testn_epi8_mask(v, v)) >> 1;
@@ -350,11 +437,7 @@ BLOCKTARGET BlockEnd decodeblocks(const Grammar& g, const uint8_t* in, const uin
             continue;                 // the escape in the last byte starts the next block
         }
         // A longer code: its stored expansion, or the general path for one not stored.
-        Piece p = coded[*in];
-        if (p.length == 0) break;
-        for (size_t at = 0; at < p.length; at += widestmove)
-            memcpy(stage + used + at, store + p.offset + at, widestmove);
-        used += p.length;
+        if (!stagepiece(coded[*in], store, stage, used)) break;
         ++in;
     }
     return {in, used};

@@ -276,17 +276,25 @@ TEST(Decode46fb, MatchesRecursiveModel) {
 
 // The decoder's vector path takes 32 coded bytes at a time, reads 64 bytes from where it
 // starts, and stops before codes longer than two bytes, before the end mark and before an
-// escape in the 32nd byte. Each edge below is put at every position around the first blocks,
-// between plain bytes and pairs of two, and the stream is decoded with and without the
-// vector path into a block of its size, into blocks cut short, and with the input cut short.
+// escape in the 32nd byte; among codes of three to eight bytes it takes 64 at a time and stops
+// before longer ones and escapes. Each edge below is put at every position around the first
+// blocks, between plain bytes and pairs of two and between codes of up to eight bytes, and the
+// stream is decoded with and without the vector path into a block of its size, into blocks
+// cut short, and with the input cut short.
 TEST(Decode46fb, BlockEdgesMatchTheModel) {
     const uint8_t e = 0xF0;
     // 0x80 two bytes, 0x81 three, 0x84 to 0x8F doubling from 4 to 8192 (too long to store),
-    // 0x90 8193, 0x91 65, 0x92 endless.
+    // 0x90 8193, 0x91 65, 0x92 endless, 0x93 to 0x95 five to seven, 0x96 nine.
     std::vector<Definition> defs = {{0x80, 'a', 'b'}, {0x81, 0x80, 'c'}, {0x84, 0x80, 0x80}};
     for (uint8_t c = 0x85; c <= 0x8F; ++c)
         defs.push_back({c, (uint8_t)(c - 1), (uint8_t)(c - 1)});
-    defs.insert(defs.end(), {{0x90, 0x8F, 'z'}, {0x91, 0x88, 'q'}, {0x92, 0x92, 'w'}});
+    defs.insert(defs.end(), {{0x90, 0x8F, 'z'},
+                             {0x91, 0x88, 'q'},
+                             {0x92, 0x92, 'w'},
+                             {0x93, 0x81, 0x80},
+                             {0x94, 0x84, 0x80},
+                             {0x95, 0x93, 0x80},
+                             {0x96, 0x85, 'r'}});
     struct Edge {
         const char* name;
         Bytes coded;
@@ -302,6 +310,7 @@ TEST(Decode46fb, BlockEdgesMatchTheModel) {
         {"the end mark, bytes after it", {e, 0, 'j', 0x80, e, 'k'}},
         {"an escaped escape before the end mark", {e, e, e, 0, 'j'}},
         {"a pair of three bytes", {0x81}},
+        {"nine bytes", {0x96}},
         {"two longer codes in a row", {0x81, 0x86}},
         {"sixteen bytes", {0x86}},
         {"65 bytes", {0x91}},
@@ -309,45 +318,50 @@ TEST(Decode46fb, BlockEdgesMatchTheModel) {
         {"8193 bytes, not stored", {0x90}},
         {"an endless code", {0x92}},
     };
-    auto filler = [](size_t count, uint32_t seed) {
+    // Plain bytes with a pair of two now and then; codes of two to eight bytes, a few plain.
+    const Bytes fillers[] = {text("defghijklmnopqrstuvw\x80"),
+                             {0x80, 0x81, 0x84, 0x85, 0x93, 0x94, 0x95, 'd', 0x81, 0x85, 0x95}};
+    auto fill = [](const Bytes& from, size_t count, uint32_t seed) {
         Bytes b;
         for (size_t i = 0; i < count; ++i) {
             seed = seed * 1103515245u + 12345u;
-            b.push_back((seed >> 16) % 5 == 0 ? 0x80 : (uint8_t)('d' + (seed >> 20) % 20));
+            b.push_back(from[(seed >> 16) % from.size()]);
         }
         return b;
     };
     int decodes = 0;
-    for (const Edge& edge : edges) {
-        for (size_t at = 0; at < 72; ++at) {
-            Bytes coded = filler(at, (uint32_t)at);
-            coded.insert(coded.end(), edge.coded.begin(), edge.coded.end());
-            const Bytes after = filler(100, (uint32_t)at + 7);
-            coded.insert(coded.end(), after.begin(), after.end());
-            coded.insert(coded.end(), {e, 0});
-            Bytes s = stream(0, e, defs, coded);
-            const size_t n = model(s, 1 << 20).size();
-            s[2] = (uint8_t)(n >> 16), s[3] = (uint8_t)(n >> 8), s[4] = (uint8_t)n;
-            const size_t start = s.size() - coded.size();
-            const size_t inputs[] = {s.size(), start + at + edge.coded.size(), start + at + 40};
-            const size_t capacities[] = {n + 32, n, at + 1, at / 2 + 30, at + 70};
-            for (size_t input : inputs) {
-                const Bytes cut(s.begin(), s.begin() + std::min(input, s.size()));
-                for (size_t capacity : capacities) {
-                    SCOPED_TRACE(testing::Message()
-                                 << edge.name << " after " << at << " bytes, " << cut.size()
-                                 << " bytes in, block of " << capacity);
-                    const Bytes expected = model(cut, capacity);
-                    ASSERT_NO_FATAL_FAILURE(
-                        fixture::expectmodel(decode46fb, cut, capacity, expected));
-                    ASSERT_NO_FATAL_FAILURE(
-                        fixture::expectmodel(decode46fbgeneral, cut, capacity, expected));
-                    ++decodes;
+    for (const Bytes& filler : fillers) {
+        for (const Edge& edge : edges) {
+            for (size_t at = 0; at < 72; ++at) {
+                Bytes coded = fill(filler, at, (uint32_t)at);
+                coded.insert(coded.end(), edge.coded.begin(), edge.coded.end());
+                const Bytes after = fill(filler, 100, (uint32_t)at + 7);
+                coded.insert(coded.end(), after.begin(), after.end());
+                coded.insert(coded.end(), {e, 0});
+                Bytes s = stream(0, e, defs, coded);
+                const size_t n = model(s, 1 << 20).size();
+                s[2] = (uint8_t)(n >> 16), s[3] = (uint8_t)(n >> 8), s[4] = (uint8_t)n;
+                const size_t start = s.size() - coded.size();
+                const size_t inputs[] = {s.size(), start + at + edge.coded.size(), start + at + 40};
+                const size_t capacities[] = {n + 32, n, at + 1, at / 2 + 30, at + 70};
+                for (size_t input : inputs) {
+                    const Bytes cut(s.begin(), s.begin() + std::min(input, s.size()));
+                    for (size_t capacity : capacities) {
+                        SCOPED_TRACE(testing::Message()
+                                     << edge.name << " after " << at << " bytes, " << cut.size()
+                                     << " bytes in, block of " << capacity);
+                        const Bytes expected = model(cut, capacity);
+                        ASSERT_NO_FATAL_FAILURE(
+                            fixture::expectmodel(decode46fb, cut, capacity, expected));
+                        ASSERT_NO_FATAL_FAILURE(
+                            fixture::expectmodel(decode46fbgeneral, cut, capacity, expected));
+                        ++decodes;
+                    }
                 }
             }
         }
     }
-    EXPECT_EQ(decodes, 16 * 72 * 15);
+    EXPECT_EQ(decodes, 2 * 17 * 72 * 15);
 }
 
 // Long stretches of plain bytes, escapes and pairs of two, as picture data has, in the
