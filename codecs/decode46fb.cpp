@@ -6,7 +6,8 @@
 // found first and stop the decoding where they are met; very long ones are not stored but
 // written by walking their definitions with a bounded stack. Where the processor has the
 // byte-shuffling vector instructions, stretches of plain bytes, escapes and two-byte pairs,
-// the bulk of picture data, are decoded 32 coded bytes at a time instead.
+// the bulk of picture data, are decoded 32 coded bytes at a time instead, and stretches of
+// codes of up to eight bytes, as text has, 64 at a time.
 #include "codecs/decode46fb.h"
 
 #include <cstring>
@@ -235,8 +236,8 @@ bool putlong(const Grammar& g, Output& o, uint8_t code) {
 constexpr size_t stagesize = 1024;
 
 // A block writes at most 64 bytes in one move, a wide step 64 codes of at most 8 bytes, and
-// then either at most one stored expansion, copied in 64-byte moves; the general path at most
-// one stored expansion and a fixed move's overshoot.
+// then at most one stored expansion, copied in 64-byte moves; the general path at most one
+// stored expansion and a fixed move's overshoot.
 constexpr size_t widebytes = 64 * widest;
 constexpr size_t stageroom = stagesize + widebytes + widestmove + maxstored + widestmove;
 
