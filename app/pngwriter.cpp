@@ -161,16 +161,19 @@ struct PngBlocks {
 };
 
 // Compression of indexed pictures, chosen by measurement on the export benchmark's 500
-// pictures of 128 x 128 indices: zlib level 1 over rows that each subtract the row above
-// ("up") came out 8 % smaller than libpng's default (level 6, rows unfiltered) in under half
-// its zlib time; level 1 unfiltered was 7 % larger. Colour pictures keep libpng's default:
-// level 1 made a smooth 4096 x 4096 picture four times larger.
+// pictures of 128 x 128 indices: zlib level 1 over rows that each subtract the pixel on the
+// left ("sub") came out 13 % smaller than libpng's default (level 6, rows unfiltered) in under
+// half its time, and 8 % smaller than level 1 over rows less the row above ("up") in the same
+// time. Level 1 unfiltered was 5 % larger than the default, the run-length strategy 12 %
+// larger; level 2 was 2 % smaller than level 1 and a smaller hash (memory level 4 to 6)
+// slightly larger, neither measurably faster. Colour pictures keep libpng's default: level 1
+// made a smooth 4096 x 4096 picture four times larger.
 constexpr int indexedzliblevel = 1;
 
 void setcompression(png_structp png, int16_t depth) {
     if (depth != 1) return;
     png_set_compression_level(png, indexedzliblevel);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
 }
 
 void writeimage(png_structp png, png_infop info, const PngImage& image, PngBlocks* blocks) {
