@@ -43,6 +43,25 @@ fixture::Bytes containerset() {
     return fixture::shp("GIMX", records);
 }
 
+// Runs command once an iteration; with fresh, into an empty folder out made outside the timing.
+void runexports(benchmark::State& state, const std::string& command, const std::string& out,
+                bool fresh, int images) {
+    for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            std::filesystem::remove_all(out);
+            std::filesystem::create_directory(out);
+            state.ResumeTiming();
+        }
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("pixtool export failed");
+            break;
+        }
+    }
+    state.counters["images/s"] =
+        benchmark::Counter((double)images, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // state.range(0) 1: PCX files instead of PNG. state.range(1) 1: every run writes into a fresh
 // empty folder, made before and removed after it outside the timing; 0: every run writes over
 // the files of the run before it, as a modder exporting again does. The first run of that case
@@ -59,20 +78,7 @@ void exportcontainer(benchmark::State& state, const std::string& pixtool) {
         state.SkipWithError("pixtool export failed");
         return;
     }
-    for (auto _ : state) {
-        if (fresh) {
-            state.PauseTiming();
-            std::filesystem::remove_all(out);
-            std::filesystem::create_directory(out);
-            state.ResumeTiming();
-        }
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("pixtool export failed");
-            break;
-        }
-    }
-    state.counters["images/s"] =
-        benchmark::Counter((double)imagecount, benchmark::Counter::kIsIterationInvariantRate);
+    runexports(state, command, out, fresh, imagecount);
 }
 
 void BM_ExportContainer(benchmark::State& state) {
@@ -109,18 +115,7 @@ void exportmany(benchmark::State& state, const std::string& pixtool) {
     const std::string shp = dir.file("many.shp", manyimages((int)state.range(0)));
     const std::string out = dir.path + "/out";
     const std::string command = pixtool + " export " + shp + " -d " + out + " > /dev/null";
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove_all(out);
-        std::filesystem::create_directory(out);
-        state.ResumeTiming();
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("pixtool export failed");
-            break;
-        }
-    }
-    state.counters["images/s"] =
-        benchmark::Counter((double)state.range(0), benchmark::Counter::kIsIterationInvariantRate);
+    runexports(state, command, out, true, (int)state.range(0));
 }
 
 void BM_ExportManyImages(benchmark::State& state) {
