@@ -480,7 +480,7 @@ template <int tablebits> Step fastloop(Decoder& d, uint64_t stop = UINT64_MAX) {
                 stagebytes(at, table.high[index]);
                 at += low >> 6;        // the byte count is the top of the low byte
                 r.window <<= low & 63; // the bits field, without a separate extraction
-                r.count -= (int)low;   // see `quickcount`
+                r.count -= (int)low;   // the whole low byte: see above `Table`
                 continue;
             }
             r.count &= 63;

@@ -323,14 +323,33 @@ struct WideStep {
     __m512i codeof, placeof, widestlength;
 };
 
-BLOCKTARGET inline WideStep startwide(const Grammar& g) {
-    alignas(64) uint8_t codeof[64], placeof[64]; // a wide vector's byte: its code and place
-    for (int i = 0; i < 64; ++i) {
-        codeof[i] = (uint8_t)(i / widest);
-        placeof[i] = (uint8_t)(i % widest);
+// Fixed byte orders of the vector path, made once. placeorder(8, true): a wide vector's byte, its
+// code (i / 8); placeorder(8, false): its place in the code (i % 8). The interleave takes the
+// first and second bytes of a block's 32 codes in turn.
+struct ByteOrder {
+    alignas(64) uint8_t at[64];
+};
+constexpr ByteOrder placeorder(size_t width, bool code) {
+    ByteOrder o{};
+    for (size_t i = 0; i < 64; ++i)
+        o.at[i] = (uint8_t)(code ? i / width : i % width);
+    return o;
+}
+constexpr ByteOrder interleaveorder() {
+    ByteOrder o{};
+    for (int i = 0; i < 32; ++i) {
+        o.at[2 * i] = (uint8_t)i;
+        o.at[2 * i + 1] = (uint8_t)(64 + i);
     }
-    return {loadtable(g.widelength), _mm512_load_si512(codeof), _mm512_load_si512(placeof),
-            _mm512_set1_epi8((char)widest)};
+    return o;
+}
+constexpr ByteOrder widecodeof = placeorder(widest, true);
+constexpr ByteOrder wideplaceof = placeorder(widest, false);
+constexpr ByteOrder blockinterleave = interleaveorder();
+
+BLOCKTARGET inline WideStep startwide(const Grammar& g) {
+    return {loadtable(g.widelength), _mm512_load_si512(widecodeof.at),
+            _mm512_load_si512(wideplaceof.at), _mm512_set1_epi8((char)widest)};
 }
 
 // The wide step over the 64 coded bytes of v: the number of codes taken, 0 for none.
@@ -376,12 +395,7 @@ BLOCKTARGET BlockEnd decodeblocks(const Grammar& g, const uint8_t* in, const uin
     const Table lengths = loadtable(g.blocklength);
     const Table firsts = loadtable(g.blockfirst);
     const Table seconds = loadtable(g.blocksecond);
-    alignas(64) uint8_t order[64]; // first and second bytes of the block's codes, interleaved
-    for (int i = 0; i < 32; ++i) {
-        order[2 * i] = (uint8_t)i;
-        order[2 * i + 1] = (uint8_t)(64 + i);
-    }
-    const __m512i interleave = _mm512_load_si512(order);
+    const __m512i interleave = _mm512_load_si512(blockinterleave.at);
     const WideStep wide = startwide(g);
     const __m512i escapevalue = _mm512_set1_epi8((char)g.escapevalue);
     const __m512i one = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2);
@@ -517,7 +531,8 @@ void decodedata(const Grammar& g, const uint8_t* in, const uint8_t* inend, Outpu
 
 bool haveblockpath() {
 #if defined(__x86_64__)
-    static const bool have = __builtin_cpu_supports("avx512bw") &&
+    static const bool have = __builtin_cpu_supports("avx512f") &&
+                             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi") &&
                              __builtin_cpu_supports("avx512vbmi") &&
                              __builtin_cpu_supports("avx512vbmi2") &&
                              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
