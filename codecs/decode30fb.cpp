@@ -421,15 +421,22 @@ Step escapecode(Decoder& d) {
     return carryon;
 }
 
-// One code found through the limits: the first length from `shortest` on whose limit lies
-// above the next 16 bits is the code's length.
+// The symbol list's index of the code at the reader, found through the limits: the first
+// length from `shortest` on whose limit lies above the next 16 bits is the code's length, put
+// in *length. An index of t.total or more matches no code.
+uint32_t codeindex(const CodeTable& t, const BitReader& r, int shortest, int* length) {
+    uint32_t top = (uint32_t)(r.window >> 48);
+    int l = shortest;
+    while (l < t.longest && top >= t.limit[l])
+        ++l;
+    *length = l;
+    return (top >> (maxcodelength - l)) - t.firstcode[l] + t.before[l];
+}
+
+// One code found through the limits.
 Step codeatlimits(Decoder& d, int shortest) {
-    uint32_t top = (uint32_t)(d.r.window >> 48);
-    int length = shortest;
-    while (length < d.t.longest && top >= d.t.limit[length])
-        ++length;
-    uint32_t code = top >> (maxcodelength - length);
-    uint32_t index = code - d.t.firstcode[length] + d.t.before[length];
+    int length;
+    uint32_t index = codeindex(d.t, d.r, shortest, &length);
     if (index >= d.t.total) return finished;
     consume(d.r, length);
     if (!allreal(d.r)) return finished;
@@ -560,11 +567,8 @@ LaneStep lanespecial(const Decoder& d, Lane& b, uint32_t e) {
     uint32_t sym = d.escape;
     if (entrykind(e) == kindlong) {
         refill(r);
-        uint32_t top = (uint32_t)(r.window >> 48);
-        int length = d.tablebits + 1;
-        while (length < t.longest && top >= t.limit[length])
-            ++length;
-        uint32_t index = (top >> (maxcodelength - length)) - t.firstcode[length] + t.before[length];
+        int length;
+        uint32_t index = codeindex(t, r, d.tablebits + 1, &length);
         if (index >= t.total) return lanestop;
         consume(r, length);
         sym = t.symbols[index];
