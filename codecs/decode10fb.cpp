@@ -1,16 +1,15 @@
 // Decoder of the 10 FB compressed stream: literal runs and back-references into the output.
 //
 // Two paths share the command fields. The fast path runs while the input has room for the
-// largest command and the block has room for the longest command output plus a margin: it
-// copies in whole 16-byte chunks, letting the last chunk of a copy run past the command's end,
-// and keeps a copy of the block's original bytes ahead of everything it writes, so that it can
-// put back the bytes past the cursor when it ends. Its commands follow one another through a
-// table of steps (command bytes plus literals) worked out for every input position of a stretch
-// in one pass, so that finding the next command costs one load. The exact path takes over near
-// the ends of both buffers: it checks every access and writes only the bytes a command
-// produces. Either way, a command that cannot be carried out whole (a reference before the
-// start of the output, output past the block, input cut short) stops decoding before it writes
-// anything, and the block past the output cursor is left as it was.
+// largest command and the block has room for a chunk past the command's end: it copies in
+// whole 16-byte chunks, letting the last chunk of a copy run past the command's end, and sets
+// the chunk past the cursor back to zero when it ends. Its commands follow one another through
+// a table of steps (command bytes plus literals) worked out for every input position of a
+// stretch in one pass, so that finding the next command costs one load. The exact path takes
+// over near the ends of both buffers: it checks every access and writes only the bytes a
+// command produces. Either way, a command that cannot be carried out whole (a reference before
+// the start of the output, output past the block, input cut short) stops decoding before it
+// writes anything, and the zero-filled block stays zero past the output cursor.
 #include "codecs/decode10fb.h"
 
 #include <cstring>
@@ -238,25 +237,12 @@ void exactloop(Cursors c) {
 
 // The wide copies write up to chunk - 1 bytes past a command's end, and a command writes over
 // all of its predecessor's overrun, so at any moment only the chunk bytes past the cursor can
-// differ from the block's original contents. The fast path copies the block's original bytes
-// into a ring, a piece at a time, always at least one chunk ahead of everything it writes, and
-// puts the chunk bytes past the cursor back from the ring when it ends. A piece of 512 bytes
-// covers some 25 commands, so the check that a command stays inside the saved bytes rarely
-// fails; the ring holds four pieces, more than the saved bytes can run ahead of the cursor.
-constexpr size_t savepiece = 512;
-constexpr size_t ringsize = 4 * savepiece;
-
-// Saving reads block bytes that are usually not in the cache yet, and such a read stalls where
-// a store would not; asking for the block's lines this far ahead of the saving hides that
-// (measured: text-like data decodes about a quarter faster; 2 to 16 KB ahead all do as well).
-constexpr size_t prefetchahead = 4096;
-
-// The most output one command can give: 3 literals and a Long back-reference of 1028 bytes.
-constexpr size_t maxcommandoutput = 3 + 1028;
-
-// Block bytes the fast path needs past the cursor: the longest command output, its overrun
-// and the piece that saves them.
-constexpr size_t fastoutputmargin = maxcommandoutput + chunk + savepiece;
+// differ from what the block held. The block comes zero-filled, so when the fast path ends it
+// sets those bytes to zero again. (Keeping a copy of the block's bytes ahead of the cursor, so
+// that any contents could be put back, cost about a tenth of the decoding time.)
+//
+// Block bytes the fast path needs past a command's end: its overrun.
+constexpr size_t fastoutputmargin = chunk;
 
 // Input positions whose steps are worked out in one pass: 512 keeps the table and the input it
 // covers well inside the first-level cache (2048 measured slower), and a stretch lasts for
@@ -282,11 +268,8 @@ struct Fast {
     uint8_t* out;
     uint8_t* outstart;
     uint8_t* outlimit; // no command may end past this
-    uint8_t* saved;    // the block's bytes from here on are not saved yet
-    uint8_t* writable; // commands ending up to here need no saving: min(saved - chunk, outlimit)
     bool stop;         // a reference before the start of the output was met
     alignas(16) uint8_t step[stepstretch];
-    uint8_t ring[ringsize];
 };
 
 // Works out the steps of the stretch of input that starts at f.in. The loop over whole groups
@@ -304,26 +287,8 @@ void planstretch(Fast& f) {
     f.stepbias = (uintptr_t)f.step - (uintptr_t)p;
 }
 
-// Saves pieces of the block until a command ending at `end` may write. False when `end` is
-// past the fast path's output limit.
-bool saveto(Fast& f, const uint8_t* end) {
-    if (end > f.outlimit) return false;
-    while (f.saved < end + chunk) {
-        uint8_t* to = f.ring + ((size_t)(f.saved - f.outstart) & (ringsize - 1));
-        for (size_t k = 0; k < savepiece; k += chunk)
-            copychunk(to + k, f.saved + k);
-        // One prefetch per 64-byte cache line. A prefetch never faults, so it may name
-        // addresses past the block, reached as integers rather than pointers.
-        for (size_t k = 0; k < savepiece; k += 64)
-            __builtin_prefetch((const void*)((uintptr_t)f.saved + prefetchahead + k), 1);
-        f.saved += savepiece;
-    }
-    f.writable = f.saved - chunk < f.outlimit ? f.saved - chunk : f.outlimit;
-    return true;
-}
-
 // Carries out back-references until the input leaves the planned stretch, a command would end
-// past the writable bytes, or a command of another form comes. With `nearstart` it also
+// past the output limit, or a command of another form comes. With `nearstart` it also
 // checks each distance against the start of the output, and returns once the output is too
 // long for any distance to reach before it. The cursors live in locals so that the compiler
 // keeps them in registers: the output stores could otherwise alias them.
@@ -332,7 +297,7 @@ template <bool nearstart> void backreferences(Fast& f) {
     uint8_t* out = f.out;
     const uint8_t* const stretchend = f.stretchend;
     const uintptr_t stepbias = f.stepbias;
-    uint8_t* const writable = f.writable;
+    uint8_t* const outlimit = f.outlimit;
     uint8_t* const outstart = f.outstart;
     while (in < stretchend) {
         const uint32_t b0 = in[0];
@@ -344,7 +309,7 @@ template <bool nearstart> void backreferences(Fast& f) {
         const size_t length = r.lenbase + (w & r.lenmask);
         const size_t distance = r.distbase + (w >> r.distshift & r.distmask);
         uint8_t* const end = out + literals + length;
-        if (end > writable) break;
+        if (end > outlimit) break;
         if (nearstart && distance > (size_t)(out - outstart) + literals) {
             f.stop = true;
             break;
@@ -363,7 +328,7 @@ template <bool nearstart> void backreferences(Fast& f) {
 }
 
 // Runs the fast path while the input has room for any command and the block has room for
-// the longest command output and its saving; returns the cursors, with stop set when a
+// each command's overrun; returns the cursors, with stop set when a
 // command refers before the start of the output.
 Cursors fastloop(Cursors c, bool& stop) {
     stop = false;
@@ -373,10 +338,9 @@ Cursors fastloop(Cursors c, bool& stop) {
     f.in = f.stretchend = c.in;
     f.inlimit = c.inend - fastinputmargin;
     f.stepbias = 0;
-    f.out = f.outstart = f.saved = c.out;
+    f.out = f.outstart = c.out;
     f.outlimit = c.outend - fastoutputmargin;
     f.stop = false;
-    saveto(f, f.out);
     for (;;) {
         if (f.in >= f.stretchend) {
             if (f.in > f.inlimit) break;
@@ -385,24 +349,22 @@ Cursors fastloop(Cursors c, bool& stop) {
         const uint32_t b0 = f.in[0];
         if (b0 >= 0xE0) {
             const size_t count = runlength(b0);
-            if (b0 >= 0xFC || !saveto(f, f.out + count)) break;
+            if (b0 >= 0xFC || count > (size_t)(f.outlimit - f.out)) break;
             for (size_t k = 0; k < count; k += chunk)
                 copychunk(f.out + k, f.in + 1 + k);
             f.in += 1 + count;
             f.out += count;
             continue;
         }
-        // Room for the longest command, so that the next many need no saving.
-        if (!saveto(f, f.out + maxcommandoutput)) break;
+        const uint8_t* const from = f.in;
         if ((size_t)(f.out - f.outstart) < maxdistance)
             backreferences<true>(f);
         else
             backreferences<false>(f);
-        if (f.stop) break;
+        // Not even one command done: it would end past the output limit.
+        if (f.stop || f.in == from) break;
     }
-    const size_t at = (size_t)(f.out - f.outstart);
-    for (size_t i = at; i < at + chunk; ++i)
-        f.outstart[i] = f.ring[i & (ringsize - 1)];
+    memset(f.out, 0, chunk);
     stop = f.stop;
     c.in = f.in;
     c.out = f.out;

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 // Decodes the whole stream (header included) of `size` packed bytes into `output`, a block of
-// `capacity` bytes (the data source hands over the unpacked size n plus 32 spare bytes).
-// Returns n from the header. Malformed input stops decoding early; it never reads outside
-// the packed bytes or writes outside the block, and what was not decoded stays as it was.
+// `capacity` bytes (the data source hands over the unpacked size n plus 32 spare bytes,
+// zero-filled). Returns n from the header. Malformed input stops decoding early; it never
+// reads outside the packed bytes or writes outside the block. Past the decoded bytes it
+// writes nothing but zeros, and those only into the 16 bytes right after them, so a
+// zero-filled block stays zero there.
 int32_t decode10fb(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity);

@@ -376,8 +376,9 @@ Bytes longstream(std::mt19937& rng, size_t output, bool end = true) {
 }
 
 // Decodes into a block of `capacity` bytes filled with bytes of many values and checks it
-// against the model: the model's output, then the original fill, so that a byte past the
-// cursor that the decoder put back from a wrong place shows too.
+// against the model: the model's output, then the original fill (or the zeros the fast path
+// may leave right after the output), so that a byte past the cursor written from anywhere
+// else shows too.
 void expectmodelfilled(const Bytes& s, size_t capacity) {
     Bytes expected(capacity);
     expected.resize(modeldecode(s, expected));
@@ -389,7 +390,9 @@ void expectmodelfilled(const Bytes& s, size_t capacity) {
     ASSERT_TRUE(diff.first == expected.end())
         << "first difference at " << diff.first - expected.begin() << " of " << expected.size();
     for (size_t i = expected.size(); i < capacity; ++i)
-        ASSERT_EQ(block[i], fill[i]) << "byte " << i << " past the output changed";
+        ASSERT_TRUE(block[i] == fill[i] ||
+                    (block[i] == 0 && i - expected.size() < fixture::clearedpast))
+            << "byte " << i << " past the output changed to " << (int)block[i];
 }
 
 TEST(Decode10fb, LongStreamsMatchModel) {

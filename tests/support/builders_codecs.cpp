@@ -18,11 +18,16 @@ Decoded decodeinto(StreamDecoder decoder, const Bytes& stream, long capacity) {
     return {r, block};
 }
 
+bool untouchedpast(uint8_t byte, size_t pastoutput) {
+    return byte == untouched || (byte == 0 && pastoutput < clearedpast);
+}
+
 void expectblock(const Bytes& block, const Bytes& expected) {
     ASSERT_GE(block.size(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), block.begin()));
     for (size_t i = expected.size(); i < block.size(); ++i)
-        ASSERT_EQ(block[i], untouched) << "stray write at " << i;
+        ASSERT_TRUE(untouchedpast(block[i], i - expected.size()))
+            << "stray write at " << i << ": " << (int)block[i];
 }
 
 void expectdecodes(StreamDecoder decoder, std::span<const Case> cases) {

@@ -16,6 +16,13 @@ namespace fixture {
 
 // Block bytes a decoder has no reason to write: anything else there is a stray write.
 constexpr uint8_t untouched = 0xA5;
+// Past its output a decoder may set this many bytes to zero, where its wide copies ran on:
+// the data source's block is zero-filled, so there they stay as they were.
+constexpr size_t clearedpast = 16;
+
+// A byte past the output that only an overrun cleared back to zero may hold: `untouched`, or
+// zero within `clearedpast` bytes of the output's end.
+bool untouchedpast(uint8_t byte, size_t pastoutput);
 
 using StreamDecoder = int32_t (*)(const uint8_t*, size_t, uint8_t*, size_t);
 
@@ -31,7 +38,8 @@ size_t declaredsize(const Bytes& stream);
 // source does, n from the header plus 32.
 Decoded decodeinto(StreamDecoder decoder, const Bytes& stream, long capacity = -1);
 
-// The block starts with `expected` and holds `untouched` everywhere after it.
+// The block starts with `expected` and holds `untouched` everywhere after it (or the zeros
+// `untouchedpast` allows).
 void expectblock(const Bytes& block, const Bytes& expected);
 
 struct Case {
