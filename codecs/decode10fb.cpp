@@ -328,8 +328,8 @@ template <bool nearstart> void backreferences(Fast& f) {
 }
 
 // Runs the fast path while the input has room for any command and the block has room for
-// each command's overrun; returns the cursors, with stop set when a
-// command refers before the start of the output.
+// each command's overrun; returns the cursors, with stop set when a command refers before the
+// start of the output.
 Cursors fastloop(Cursors c, bool& stop) {
     stop = false;
     if ((size_t)(c.outend - c.out) < fastoutputmargin || (size_t)(c.inend - c.in) < fastinputmargin)
