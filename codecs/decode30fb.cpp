@@ -77,6 +77,11 @@ inline uint32_t entryrun(uint32_t e) {
 inline uint32_t makeentry(uint32_t high, uint32_t bits, uint32_t bytes) {
     return high << 8 | bits | bytes << 6;
 }
+// The lead of an entry's high half (see `buildtable`): how many of its bytes repeat the byte
+// before it.
+inline uint32_t entrylead(uint32_t high) {
+    return high >> 24;
+}
 inline uint32_t symbola(uint32_t e) {
     return (e >> 8) & 0xFF;
 }
@@ -271,26 +276,37 @@ struct Table {
     uint32_t entry(uint32_t i) const { return high[i] << 8 | low[i]; }
 };
 
-// Fills the first-level table: up to three symbols where their codes fit one after another
-// in the index, short runs, and the markers.
-void buildtable(const CodeTable& t, uint8_t escape, int tablebits, Table& table) {
+// Fills the first-level table: up to three bytes of symbols and short runs where their codes
+// fit one after another in the index, longer runs, and the markers.
+//
+// With `leads`, an entry may also start with a run of up to three bytes. It repeats the byte
+// before the entry, which the table cannot know, so its count sits in the high half's top
+// byte (`entrylead`) and the entry's symbol bytes are those after it. Image rows with noise
+// start many entries with such a repeat, each of which would otherwise leave the quick path;
+// the price is a second store and a load for every entry (see `stageentry`).
+void buildtable(const CodeTable& t, uint8_t escape, int tablebits, bool leads, Table& table) {
     const uint32_t tablesize = 1u << tablebits;
     uint32_t single[maxtablesize];
     fillsingles(t, escape, tablebits, single);
     for (uint32_t i = 0; i < tablesize; ++i) {
         uint32_t e = single[i];
         table.set(i, e);
-        if (entrybytes(e) == 0) {
-            if (entrykind(e) == kindescape) {
-                uint32_t run = runentry(i, entrybits(e), tablebits);
-                if (run != 0) table.set(i, run);
-            }
-            continue;
-        }
-        // The bytes the entry writes: symbols, and short runs of the byte before them.
-        uint32_t bytes[3] = {symbola(e), 0, 0};
+        // The bytes the entry writes: a repeat of the byte before it (`lead` bytes, whose
+        // places in `bytes` stay unused), symbols, and short runs of the byte before them.
+        uint32_t bytes[3] = {0, 0, 0};
+        uint32_t n = 1, lead = 0;
         int used = entrybits(e);
-        uint32_t n = 1;
+        if (entrybytes(e) != 0) {
+            bytes[0] = symbola(e);
+        } else {
+            if (entrykind(e) != kindescape) continue;
+            const uint32_t run = runentry(i, entrybits(e), tablebits);
+            if (run == 0) continue;
+            table.set(i, run);
+            if (!leads || entryrun(run) > 3) continue;
+            n = lead = entryrun(run);
+            used = entrybits(run);
+        }
         while (n < 3) {
             const uint32_t rest = (i << used) & (tablesize - 1);
             const uint32_t next = single[rest];
@@ -305,14 +321,37 @@ void buildtable(const CodeTable& t, uint8_t escape, int tablebits, Table& table)
             if (entrykind(next) != kindescape) break;
             const uint32_t run = runentry(rest, entrybits(next), tablebits);
             if (run == 0 || used + entrybits(run) > tablebits || n + entryrun(run) > 3) break;
+            if (lead == n) lead += entryrun(run); // a repeat of the repeat
             for (uint32_t k = 0; k < entryrun(run); ++k, ++n)
                 bytes[n] = bytes[n - 1];
             used += entrybits(run);
         }
-        uint32_t b = n == 1 ? bytes[0] : bytes[1];
-        uint32_t c = bytes[n - 1];
-        table.set(i, makeentry(bytes[0] | b << 8 | c << 16, (uint32_t)used, n));
+        // The symbol bytes after the lead: the first, the second (or the first again) and the
+        // last, so that one 4-byte store at the lead's end writes them all.
+        const uint32_t* s = bytes + lead;
+        const uint32_t m = n - lead;
+        uint32_t a = m == 0 ? 0 : s[0];
+        uint32_t b = m <= 1 ? a : s[1];
+        uint32_t c = m == 0 ? 0 : s[m - 1];
+        table.set(i, makeentry(a | b << 8 | c << 16, (uint32_t)used, n));
+        table.high[i] |= lead << 24;
     }
+}
+
+// The share of the indices of a `tablebits` table that start with the escape and a run of up to
+// three bytes: the share of lookups that would, were the codes as frequent as their lengths
+// say.
+double shortrunshare(const CodeTable& t, uint8_t escape, int tablebits) {
+    uint32_t single[maxtablesize];
+    fillsingles(t, escape, tablebits, single);
+    const uint32_t tablesize = 1u << tablebits;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < tablesize; ++i) {
+        if (entrybytes(single[i]) != 0 || entrykind(single[i]) != kindescape) continue;
+        const uint32_t run = runentry(i, entrybits(single[i]), tablebits);
+        n += run != 0 && entryrun(run) <= 3;
+    }
+    return (double)n / tablesize;
 }
 
 // Decoded bytes are staged before they go to the output block. In the stage every entry is
@@ -373,6 +412,24 @@ inline void stagesymbols(uint8_t* at, uint32_t e) {
     stagebytes(at, e >> 8);
 }
 
+// An entry of a table with leads, from its high half: the byte before it four times (the
+// lead, if any), then its symbol bytes from the lead's end. Both stores are made whatever the
+// lead, so that nothing waits on a branch; the second overwrites what the first wrote past
+// the lead.
+inline void stageentry(uint8_t* at, uint32_t high) {
+    stagebytes(at, at[-1] * 0x01010101u);
+    stagebytes(at + entrylead(high), high);
+}
+
+// The entry's bytes, for a quick path with or without leads.
+template <bool leads> inline void stagequick(uint8_t* at, uint32_t high) {
+    if (leads) {
+        stageentry(at, high);
+    } else {
+        stagebytes(at, high);
+    }
+}
+
 inline void stagerun(uint8_t* at) {
     uint64_t pattern = 0x0101010101010101ull * at[-1];
     for (uint32_t i = 0; i < shortrun; i += 8)
@@ -386,7 +443,12 @@ struct Decoder {
     uint8_t escape;
     Stage st;
     int tablebits;
-    Table table;
+    Table table; // without leads
+    // With leads, built the first time a round of two lanes wants it; `leadmisses` counts the
+    // short runs that the quick paths of `table` left to their slow branch.
+    bool leadsbuilt;
+    uint32_t leadmisses;
+    Table leadtable;
 };
 
 enum Step { carryon, finished };
@@ -468,8 +530,12 @@ inline uint64_t bitpos(const BitReader& r, const uint8_t* stream) {
 // need no checks of their own; a long code refills before its 16 bits are read. The state lives in
 // locals: every byte store could alias the decoder's fields, which would reload them after each
 // byte. With `stop`, a group starts only while its four entries end at or before that bit.
-template <int tablebits> Step fastloop(Decoder& d, uint64_t stop = UINT64_MAX) {
-    const Table& table = d.table;
+//
+// `leads` picks the table with leads; without, the short runs that that table would have
+// taken in the quick path are counted in `leadmisses`.
+template <int tablebits, bool leads> Step fastloop(Decoder& d, uint64_t stop = UINT64_MAX) {
+    const Table& table = leads ? d.leadtable : d.table;
+    uint32_t misses = 0;
     BitReader r = d.r;
     uint8_t* at = d.st.at;
     uint8_t* const stagelimit = d.st.bytes + 1 + stagesize;
@@ -484,7 +550,7 @@ template <int tablebits> Step fastloop(Decoder& d, uint64_t stop = UINT64_MAX) {
             const uint32_t index = (uint32_t)(r.window >> (64 - tablebits));
             const uint32_t low = table.low[index];
             if (__builtin_expect(entrybytes(low) != 0, 1)) {
-                stagebytes(at, table.high[index]);
+                stagequick<leads>(at, table.high[index]);
                 at += low >> 6;        // the byte count is the top of the low byte
                 r.window <<= low & 63; // the bits field, without a separate extraction
                 r.count -= (int)low;   // the whole low byte: see above `Table`
@@ -493,6 +559,7 @@ template <int tablebits> Step fastloop(Decoder& d, uint64_t stop = UINT64_MAX) {
             r.count &= 63;
             const uint32_t e = table.entry(index);
             if (entrykind(e) == kindrun && (d.st.started || at > d.st.bytes + 1)) {
+                if (!leads) misses += entryrun(e) <= 3;
                 stagerun(at);
                 at += entryrun(e);
                 consume(r, entrybits(e));
@@ -509,6 +576,7 @@ template <int tablebits> Step fastloop(Decoder& d, uint64_t stop = UINT64_MAX) {
     }
     d.r = r;
     d.st.at = at;
+    d.leadmisses += misses;
     return carryon;
 }
 
@@ -635,8 +703,9 @@ template <int tablebits> bool notestarts(const Decoder& d, Lane& b) {
 // Both lanes, a group of up to four entries each per refill, while the first lane's group
 // ends at or before `stop` and the second lane has room. The second lane's plain entries and
 // short runs go without checks, as the first lane's do.
-template <int tablebits> Step duoloop(Decoder& d, Lane& b, uint64_t stop) {
-    const Table& table = d.table;
+template <int tablebits, bool leads> Step duoloop(Decoder& d, Lane& b, uint64_t stop) {
+    const Table& table = leads ? d.leadtable : d.table;
+    uint32_t misses = 0;
     BitReader r = d.r;
     uint8_t* at = d.st.at;
     uint8_t* const stagelimit = d.st.bytes + 1 + stagesize;
@@ -657,11 +726,11 @@ template <int tablebits> Step duoloop(Decoder& d, Lane& b, uint64_t stop) {
             const uint32_t indexb = (uint32_t)(rb.window >> (64 - tablebits));
             const uint32_t low = table.low[index], lowb = table.low[indexb];
             if (__builtin_expect(entrybytes(low) != 0 && entrybytes(lowb) != 0, 1)) {
-                stagebytes(at, table.high[index]);
+                stagequick<leads>(at, table.high[index]);
                 at += low >> 6;
                 r.window <<= low & 63;
                 r.count -= (int)low;
-                stagebytes(bt, table.high[indexb]);
+                stagequick<leads>(bt, table.high[indexb]);
                 bt += lowb >> 6;
                 rb.window <<= lowb & 63;
                 rb.count -= (int)lowb;
@@ -672,10 +741,11 @@ template <int tablebits> Step duoloop(Decoder& d, Lane& b, uint64_t stop) {
             const uint32_t e = table.entry(index), eb = table.entry(indexb);
             bool plain = true; // neither lane left the group's bits
             if (entrybytes(e) != 0) {
-                stagesymbols(at, e);
+                stagequick<leads>(at, table.high[index]);
                 at += entrybytes(e);
                 consume(r, entrybits(e));
             } else if (entrykind(e) == kindrun && (d.st.started || at > d.st.bytes + 1)) {
+                if (!leads) misses += entryrun(e) <= 3;
                 stagerun(at);
                 at += entryrun(e);
                 consume(r, entrybits(e));
@@ -688,10 +758,11 @@ template <int tablebits> Step duoloop(Decoder& d, Lane& b, uint64_t stop) {
                 plain = false;
             }
             if (entrybytes(eb) != 0) {
-                stagesymbols(bt, eb);
+                stagequick<leads>(bt, table.high[indexb]);
                 bt += entrybytes(eb);
                 consume(rb, entrybits(eb));
             } else if (entrykind(eb) == kindrun) {
+                if (!leads) misses += entryrun(eb) <= 3;
                 stagerun(bt);
                 bt += entryrun(eb);
                 consume(rb, entrybits(eb));
@@ -702,6 +773,7 @@ template <int tablebits> Step duoloop(Decoder& d, Lane& b, uint64_t stop) {
                     b.r = rb; // before the entry, an end code too
                     d.r = r;
                     d.st.at = at;
+                    d.leadmisses += misses;
                     return carryon;
                 }
                 rb = b.r;
@@ -717,16 +789,17 @@ template <int tablebits> Step duoloop(Decoder& d, Lane& b, uint64_t stop) {
     d.st.at = at;
     b.r = rb;
     b.at = bt;
+    d.leadmisses += misses;
     return carryon;
 }
 
 // The first lane up to the second lane's noted starts: whole entries while they end before
 // the first start, then one code at a time until it lands on a start (its index) or passes
 // the last (-1).
-template <int tablebits> Step findstart(Decoder& d, const Lane& b, int* found) {
+template <int tablebits, bool leads> Step findstart(Decoder& d, const Lane& b, int* found) {
     *found = -1;
     const uint64_t first = b.start[0].bit;
-    if (fastloop<tablebits>(d, first) == finished) return finished;
+    if (fastloop<tablebits, leads>(d, first) == finished) return finished;
     int j = 0;
     for (;;) {
         if (d.r.end - d.r.next < 8) return carryon;
@@ -768,6 +841,27 @@ Step takeover(Decoder& d, const Lane& b, int j) {
     return carryon;
 }
 
+// Bytes decoded so far, as a place in the output: those in the block and those staged.
+inline const uint8_t* produced(const Stage& st) {
+    return st.out + (st.at - (st.bytes + 1));
+}
+
+// A short run at the start of an entry costs the quick path without leads a trip through its
+// slow branch, some 20 cycles; the quick path with leads costs a load and a store more on
+// every entry, and on image rows takes more codes an entry. A round without leads that left
+// more than one such run to its slow branch in `leadbytes` bytes decoded makes the next
+// `leadrounds` rounds take the leads; then a round without measures again. Measured on 16 MB
+// of each kind of image tile: noise (one such run in 36 bytes) gains about 14 % with leads
+// and gradients (one in 58, but up to one in 20 in places) lose as much, so 16 bytes keeps
+// both as fast as without; mixed tiles (one in 12) decode in 0.78 of the time. One round in
+// nine without leads costs a few % where they pay, and follows a change of the data within
+// about 200 KB. Streams whose table would start fewer than `leadshare` of its lookups with a
+// short run never build the table with leads: text's starts 0.07 % so, picture tiles' 1 to
+// 19 %.
+constexpr uint32_t leadbytes = 16;
+constexpr int leadrounds = 8;
+constexpr double leadshare = 0.01;
+
 // Rounds of two lanes while the packed bytes ahead hold two segments; the rest in one lane.
 // A round whose second lane filled its room halves the distance (down to `segmentleast`),
 // one that did not doubles it back. After a round whose lanes never met, the first lane goes
@@ -775,6 +869,9 @@ Step takeover(Decoder& d, const Lane& b, int j) {
 // read out of step for ever.
 template <int tablebits> Step duo(Decoder& d, Lane& b) {
     size_t segment = segmentbytes;
+    const bool mayleads = shortrunshare(d.t, d.escape, tablebits) >= leadshare;
+    bool leads = false;
+    int leadsleft = 0;
     for (;;) {
         if (d.r.end - d.r.next < (ptrdiff_t)(2 * segment)) break;
         const uint8_t* second = d.r.next + segment;
@@ -782,26 +879,45 @@ template <int tablebits> Step duo(Decoder& d, Lane& b) {
         b.at = b.bytes + 1;
         b.bytes[0] = 0;
         b.limit = b.bytes + 1 + sidesize;
+        const uint8_t* const from = produced(d.st);
+        d.leadmisses = 0;
         const bool going = notestarts<tablebits>(d, b);
         if (b.starts == 0) { // nothing to meet: the first lane alone up to the second's bytes
-            if (fastloop<tablebits>(d, (uint64_t)(second - d.stream) * 8) == finished)
+            const uint64_t stop = (uint64_t)(second - d.stream) * 8;
+            if ((leads ? fastloop<tablebits, true>(d, stop)
+                       : fastloop<tablebits, false>(d, stop)) == finished)
                 return finished;
-            continue;
+        } else {
+            if (going && (leads ? duoloop<tablebits, true>(d, b, b.start[0].bit)
+                                : duoloop<tablebits, false>(d, b, b.start[0].bit)) == finished)
+                return finished;
+            const bool full = b.at >= b.limit;
+            int j;
+            if ((leads ? findstart<tablebits, true>(d, b, &j)
+                       : findstart<tablebits, false>(d, b, &j)) == finished)
+                return finished;
+            if (j < 0) {
+                const uint64_t alone = bitpos(d.r, d.stream) + alonesegments * segmentbytes * 8;
+                if ((leads ? fastloop<tablebits, true>(d, alone)
+                           : fastloop<tablebits, false>(d, alone)) == finished)
+                    return finished;
+            } else {
+                if (takeover(d, b, j) == finished) return finished;
+                segment = full ? (segment / 2 < segmentleast ? segmentleast : segment / 2)
+                               : (segment * 2 > segmentbytes ? segmentbytes : segment * 2);
+            }
         }
-        if (going && duoloop<tablebits>(d, b, b.start[0].bit) == finished) return finished;
-        const bool full = b.at >= b.limit;
-        int j;
-        if (findstart<tablebits>(d, b, &j) == finished) return finished;
-        if (j < 0) {
-            const uint64_t alone = bitpos(d.r, d.stream) + alonesegments * segmentbytes * 8;
-            if (fastloop<tablebits>(d, alone) == finished) return finished;
-            continue;
+        if (leads) {
+            leads = --leadsleft > 0;
+        } else if (mayleads &&
+                   (uint64_t)d.leadmisses * leadbytes > (uint64_t)(produced(d.st) - from)) {
+            if (!d.leadsbuilt) buildtable(d.t, d.escape, tablebits, true, d.leadtable);
+            d.leadsbuilt = true;
+            leads = true;
+            leadsleft = leadrounds;
         }
-        if (takeover(d, b, j) == finished) return finished;
-        segment = full ? (segment / 2 < segmentleast ? segmentleast : segment / 2)
-                       : (segment * 2 > segmentbytes ? segmentbytes : segment * 2);
     }
-    return fastloop<tablebits>(d);
+    return leads ? fastloop<tablebits, true>(d) : fastloop<tablebits, false>(d);
 }
 
 // Near the end of the packed bytes: one code at a time, without the table, whose entries may
@@ -828,7 +944,9 @@ int32_t decode30fb(const uint8_t* stream, size_t size, uint8_t* output, size_t c
                   : (uint32_t)n < mediumsize        ? mediumbits
                   : averagelength(d.t) <= widebelow ? widebits
                                                     : narrowbits;
-    buildtable(d.t, d.escape, d.tablebits, d.table);
+    buildtable(d.t, d.escape, d.tablebits, false, d.table);
+    d.leadsbuilt = false;
+    d.leadmisses = 0;
     d.st.out = output;
     d.st.end = output + capacity;
     d.st.started = false;
@@ -840,11 +958,11 @@ int32_t decode30fb(const uint8_t* stream, size_t size, uint8_t* output, size_t c
                : d.tablebits == widebits ? duo<widebits>(d, b)
                                          : duo<narrowbits>(d, b);
     } else {
-        step = d.tablebits == hugebits     ? fastloop<hugebits>(d)
-               : d.tablebits == widebits   ? fastloop<widebits>(d)
-               : d.tablebits == narrowbits ? fastloop<narrowbits>(d)
-               : d.tablebits == mediumbits ? fastloop<mediumbits>(d)
-                                           : fastloop<smallbits>(d);
+        step = d.tablebits == hugebits     ? fastloop<hugebits, false>(d)
+               : d.tablebits == widebits   ? fastloop<widebits, false>(d)
+               : d.tablebits == narrowbits ? fastloop<narrowbits, false>(d)
+               : d.tablebits == mediumbits ? fastloop<mediumbits, false>(d)
+                                           : fastloop<smallbits, false>(d);
     }
     if (step == carryon) tailloop(d);
     flush(d.st);

@@ -621,4 +621,74 @@ TEST(Decode30fb, WidestTableMatchesTheBitAtATimeModel) {
     }
 }
 
+// Picture data whose codes often start with a repeat of the byte before (noise rows, where
+// one byte in four repeats the last, mixed with gradients, checkerboards and long runs, as in
+// tiles of one picture): the decoder then takes entries that repeat the byte before them in
+// the quick path, switching between rounds of two lanes. Tiles of 1 to 64 KB in any order,
+// or symbols each followed by a run of one to three bytes half of the time; then cut, with
+// bytes after an early end code, flipped and into small blocks, so that a lane stops on such
+// an entry and the block ends among them.
+Bytes leadstream(std::mt19937& rng, int kind) {
+    auto pick = [&](size_t lo, size_t hi) {
+        return std::uniform_int_distribution<size_t>(lo, hi)(rng);
+    };
+    const size_t size = pick(60000, kind % 4 == 3 ? (4u << 20) + 100000 : 600000);
+    Bytes data;
+    data.reserve(size);
+    while (data.size() < size) {
+        if (kind % 2 == 1) {
+            const uint8_t v = (uint8_t)pick(0, 47);
+            data.insert(data.end(), pick(0, 1) ? 1 : pick(2, 4), v);
+            continue;
+        }
+        const size_t tile = pick(1024, 65536);
+        const size_t shape = pick(0, 5) < 3 ? 3 : pick(0, 2);
+        for (size_t i = 0; i < tile; ++i) {
+            const size_t x = i % 256, y = i / 256;
+            switch (shape) {
+            case 0: // gradient
+                data.push_back((uint8_t)((x + y) / 2));
+                break;
+            case 1: // checkerboard
+                data.push_back(((x / 16) ^ (y / 16)) & 1 ? 200 : 17);
+                break;
+            case 2: // two long runs a row
+                data.push_back((uint8_t)(x < 128 ? 40 : 90 + y / 32));
+                break;
+            default: // noise with two bits a byte
+                data.push_back((uint8_t)(x / 8 + pick(0, 3)));
+                break;
+            }
+        }
+    }
+    data.resize(size);
+    Bytes s = encode30fb(data.data(), data.size());
+    if (kind % 5 == 2) { // more bytes after the end code
+        const Bytes more = encode30fb(data.data(), data.size() / 3);
+        s.insert(s.end(), more.begin() + 6, more.end());
+    }
+    return s;
+}
+
+TEST(Decode30fb, RepeatsAtEntryStartsMatchTheBitAtATimeModel) {
+    std::mt19937 rng(3051);
+    for (int round = 0; round < 40; ++round) {
+        Bytes s = leadstream(rng, round);
+        const size_t n = fixture::declaredsize(s);
+        if (round % 6 == 1) s.resize(std::uniform_int_distribution<size_t>(6, s.size())(rng));
+        if (round % 6 == 4) {
+            const int flips = (int)(rng() % 3) + 1;
+            for (int f = 0; f < flips; ++f) {
+                s[std::uniform_int_distribution<size_t>(6, s.size() - 1)(rng)] ^=
+                    (uint8_t)(1 << (rng() & 7));
+            }
+        }
+        size_t capacity = n + 32;
+        if (round % 6 == 5) capacity = std::uniform_int_distribution<size_t>(n / 2, n + 32)(rng);
+        if (round % 12 == 11) capacity = std::uniform_int_distribution<size_t>(0, 40000)(rng);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", " << s.size() << " bytes");
+        ASSERT_NO_FATAL_FAILURE(fixture::expectmodel(decode30fb, s, capacity, model(s, capacity)));
+    }
+}
+
 } // namespace
