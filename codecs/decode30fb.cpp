@@ -31,6 +31,8 @@ constexpr double widebelow = 6.0;
 // first-level cache; the symbol bytes come from a 64 KB table that nothing else waits for.
 // Image-like data decodes about 10 % faster than with 12 bits, text-like a few %. Building
 // it takes about 17 cycles an entry, some 100 microseconds: a few % of decoding 4 MB.
+// 15 and 16 bits (three entries a refill, the one-byte half no longer in the first-level
+// cache) measured no faster on image-like data and slower on text-like.
 constexpr int hugebits = 14;
 constexpr uint32_t hugesize = 1u << 22;
 constexpr uint32_t maxtablesize = 1u << hugebits;
@@ -591,6 +593,8 @@ template <int tablebits, bool leads> Step fastloop(Decoder& d, uint64_t stop = U
 // stream's own output: it is copied to the block and the first lane takes over the second
 // lane's place. The two chains are independent, so the processor runs them side by side.
 // When the first lane meets none of the noted starts, the second lane's work is dropped.
+// A third lane, 8 KB ahead of the second, measured about 7 % slower on both kinds of data:
+// three lanes' state no longer fits the registers, and the quick path spills it.
 //
 // The second lane never finishes the stream or decides that it is broken: anything it cannot
 // do at once (the end code, a run longer than its room, a malformed code) stops it before
