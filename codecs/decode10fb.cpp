@@ -5,14 +5,17 @@
 // whole 16-byte chunks, letting the last chunk of a copy run past the command's end, and sets
 // the chunk past the cursor back to zero when it ends. Its commands follow one another through
 // a table of steps (command bytes plus literals) worked out for every input position of a
-// stretch in one pass, so that finding the next command costs one load. The exact path takes
-// over near the ends of both buffers: it checks every access and writes only the bytes a
-// command produces. Either way, a command that cannot be carried out whole (a reference before
-// the start of the output, output past the block, input cut short) stops decoding before it
-// writes anything, and the zero-filled block stays zero past the output cursor.
+// stretch in one pass, so that finding the next command costs one load. On processors with a
+// byte shuffle it copies every back-reference's first chunk the same way, short distances
+// included (see matchshuffle). The exact path takes over near the ends of both buffers: it
+// checks every access and writes only the bytes a command produces. Either way, a command that
+// cannot be carried out whole (a reference before the start of the output, output past the block,
+// input cut short) stops decoding before it writes anything, and the zero-filled block stays zero
+// past the output cursor.
 #include "codecs/decode10fb.h"
 
 #include <cstring>
+#include <tmmintrin.h>
 
 namespace {
 
@@ -60,33 +63,42 @@ inline size_t runlength(uint32_t b0) {
 // big-endian word w: length = lenbase + (w & lenmask), distance = distbase + (w >> distshift &
 // distmask). One lookup by b0 in place of a three-way branch on the form, which text-like
 // data makes unpredictable.
-struct FieldRule {
-    uint32_t distbase, distmask;
-    uint16_t lenbase;
-    uint8_t lenmask, distshift;
-    uint8_t size, unused[3]; // command bytes; the padding makes an entry 16 bytes
+//
+// The entries of the other forms (b0 at 0xE0 or above) give a length of `notreference`, which
+// takes any command past the fast path's output limit, so that one check there both stops at
+// those forms and keeps the output inside the block.
+//
+// The fields lie in one array each, so that every load takes b0 as a scaled index from the
+// one table address (entries of 16 bytes would need the index multiplied first).
+struct FieldTable {
+    uint32_t distbase[256], distmask[256], lenbase[256];
+    uint8_t lenmask[256], distshift[256];
+    uint8_t size[256]; // command bytes
 };
 
-struct FieldTable {
-    FieldRule rule[0xE0];
-};
+// Past any output limit the fast path works with: it clamps its limit to this much output.
+constexpr uint32_t notreference = 1u << 30;
 
 constexpr FieldTable makefieldtable() {
     FieldTable t{};
-    for (uint32_t b0 = 0; b0 < 0xE0; ++b0) {
-        if (b0 < 0x80) // Short: length in b0 bits 2-4, distance in b0 bits 5-6 and b1
-            t.rule[b0] = {
-                ((b0 & 0x60) << 3) + 1, 0xFF, (uint16_t)(((b0 >> 2) & 7) + 3), 0, 16, 2, {}};
+    auto set = [&t](uint32_t b0, uint32_t distbase, uint32_t distmask, uint32_t lenbase,
+                    uint8_t lenmask, uint8_t distshift, uint8_t size) {
+        t.distbase[b0] = distbase;
+        t.distmask[b0] = distmask;
+        t.lenbase[b0] = lenbase;
+        t.lenmask[b0] = lenmask;
+        t.distshift[b0] = distshift;
+        t.size[b0] = size;
+    };
+    for (uint32_t b0 = 0; b0 < 256; ++b0) {
+        if (b0 >= 0xE0) // not a back-reference: no command bytes, so no literals either
+            set(b0, 1, 0, notreference, 0, 0, 0);
+        else if (b0 < 0x80) // Short: length in b0 bits 2-4, distance in b0 bits 5-6 and b1
+            set(b0, ((b0 & 0x60) << 3) + 1, 0xFF, ((b0 >> 2) & 7) + 3, 0, 16, 2);
         else if (b0 < 0xC0) // Medium: length in b0 bits 0-5, distance in b1 bits 0-5 and b2
-            t.rule[b0] = {1, 0x3FFF, (uint16_t)((b0 & 0x3F) + 4), 0, 8, 3, {}};
+            set(b0, 1, 0x3FFF, (b0 & 0x3F) + 4, 0, 8, 3);
         else // Long: length in b0 bits 2-3 and b3, distance in b0 bit 4, b1 and b2
-            t.rule[b0] = {((b0 & 0x10) << 12) + 1,
-                          0xFFFF,
-                          (uint16_t)(((b0 & 0x0C) << 6) + 5),
-                          0xFF,
-                          8,
-                          4,
-                          {}};
+            set(b0, ((b0 & 0x10) << 12) + 1, 0xFFFF, ((b0 & 0x0C) << 6) + 5, 0xFF, 8, 4);
     }
     return t;
 }
@@ -101,8 +113,10 @@ struct Reference {
 // own bytes are ignored).
 inline Reference parsereference(const uint8_t* p) {
     const uint32_t w = readbe32(p);
-    const FieldRule& r = fieldtable.rule[p[0]];
-    return {r.lenbase + (w & r.lenmask), r.distbase + (w >> r.distshift & r.distmask)};
+    const FieldTable& t = fieldtable;
+    const uint32_t b0 = p[0];
+    return {t.lenbase[b0] + (w & t.lenmask[b0]),
+            t.distbase[b0] + (w >> t.distshift[b0] & t.distmask[b0])};
 }
 
 // ---- Exact copies: write precisely the bytes asked for.
@@ -155,9 +169,9 @@ inline void copychunk(uint8_t* dst, const uint8_t* src) {
     memcpy(dst, src, chunk);
 }
 
-// The smallest multiple of each distance below 8 that is at least 8: once 16 bytes of a short
+// The smallest multiple of each distance below 16 that is at least 8: once 16 bytes of a short
 // period are written, 8-byte copies from that far back read only final bytes.
-constexpr uint8_t periodstep[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+constexpr uint8_t periodstep[16] = {0, 8, 8, 9, 8, 10, 12, 14, 8, 9, 10, 11, 12, 13, 14, 15};
 
 inline void matchwide(uint8_t* dst, size_t distance, size_t length) {
     const uint8_t* src = dst - distance;
@@ -176,6 +190,52 @@ inline void matchwide(uint8_t* dst, size_t distance, size_t length) {
     } else {
         for (size_t i = 0; i < chunk; ++i)
             dst[i] = src[i];
+        const size_t step = periodstep[distance];
+        for (size_t k = chunk; k < length; k += 8)
+            memcpy(dst + k, dst + k - step, 8);
+    }
+}
+
+// ---- Wide copies by byte shuffle, where the processor has one (nearly every x86-64).
+//
+// One path for every distance: the chunk at the distance is loaded and its bytes are picked by
+// a mask, which for a distance below 16 repeats the first distance bytes and otherwise keeps
+// them in place. A branch on the distance would miss for the few short distances in data like
+// picture noise (about one command in forty), and their copies from the bytes just written
+// would wait on those stores; this loads the chunk once and writes it once.
+
+// Masks by distance: entry d (1 to 15) holds i mod d, entry 0 (any distance of 16 or more)
+// holds i.
+struct PeriodMasks {
+    alignas(chunk) uint8_t mask[chunk][chunk];
+};
+
+constexpr PeriodMasks makeperiodmasks() {
+    PeriodMasks t{};
+    for (size_t d = 0; d < chunk; ++d)
+        for (size_t i = 0; i < chunk; ++i)
+            t.mask[d][i] = (uint8_t)(d == 0 ? i : i % d);
+    return t;
+}
+
+constexpr PeriodMasks periodmasks = makeperiodmasks();
+
+__attribute__((target("ssse3"))) inline void matchshuffle(uint8_t* dst, size_t distance,
+                                                          size_t length) {
+    // Reads up to 15 bytes past dst when the distance is short, inside the wide path's margin;
+    // the mask leaves those bytes out.
+    const __m128i x = _mm_loadu_si128((const __m128i*)(dst - distance));
+    size_t entry = distance < chunk ? distance : 0;
+    // Hides the entry's value and the distance from the optimiser, which would otherwise split
+    // the path back into a branch on the distance (entry 0 keeps the bytes in place).
+    asm("" : "+r"(entry), "+r"(distance));
+    const __m128i mask = _mm_load_si128((const __m128i*)periodmasks.mask[entry]);
+    _mm_storeu_si128((__m128i*)dst, _mm_shuffle_epi8(x, mask));
+    if (length <= chunk) return;
+    if (distance >= chunk) {
+        for (size_t k = chunk; k < length; k += chunk)
+            copychunk(dst + k, dst + k - distance);
+    } else {
         const size_t step = periodstep[distance];
         for (size_t k = chunk; k < length; k += 8)
             memcpy(dst + k, dst + k - step, 8);
@@ -292,7 +352,8 @@ void planstretch(Fast& f) {
 // checks each distance against the start of the output, and returns once the output is too
 // long for any distance to reach before it. The cursors live in locals so that the compiler
 // keeps them in registers: the output stores could otherwise alias them.
-template <bool nearstart> void backreferences(Fast& f) {
+template <bool nearstart, bool shuffle>
+__attribute__((always_inline)) inline void backreferences(Fast& f) {
     const uint8_t* in = f.in;
     uint8_t* out = f.out;
     const uint8_t* const stretchend = f.stretchend;
@@ -300,16 +361,19 @@ template <bool nearstart> void backreferences(Fast& f) {
     uint8_t* const outlimit = f.outlimit;
     uint8_t* const outstart = f.outstart;
     while (in < stretchend) {
+        const FieldTable& t = fieldtable;
         const uint32_t b0 = in[0];
-        if (b0 >= 0xE0) break;
-        const FieldRule& r = fieldtable.rule[b0];
         const uint32_t w = readbe32(in);
         const size_t step = *(const uint8_t*)((uintptr_t)in + stepbias);
-        const size_t literals = step - r.size;
-        const size_t length = r.lenbase + (w & r.lenmask);
-        const size_t distance = r.distbase + (w >> r.distshift & r.distmask);
+        const size_t size = t.size[b0];
+        const size_t literals = step - size;
+        const size_t length = t.lenbase[b0] + (w & t.lenmask[b0]);
+        const size_t distance = t.distbase[b0] + (w >> t.distshift[b0] & t.distmask[b0]);
+        // Also the stop at a Literal run or End, whose length is notreference (their step is
+        // meaningless but at most 7, their size 0). Compared as addresses, which cannot wrap:
+        // no address comes within 2^30 of the top.
+        if ((uintptr_t)out + literals + length > (uintptr_t)outlimit) break;
         uint8_t* const end = out + literals + length;
-        if (end > outlimit) break;
         if (nearstart && distance > (size_t)(out - outstart) + literals) {
             f.stop = true;
             break;
@@ -317,8 +381,11 @@ template <bool nearstart> void backreferences(Fast& f) {
         // Four literal bytes whatever the count: the extra ones land inside the
         // back-reference, which is written after them and never reads a byte before writing
         // it, or past the command's end.
-        memcpy(out, in + r.size, 4);
-        matchwide(out + literals, distance, length);
+        memcpy(out, in + size, 4);
+        if constexpr (shuffle)
+            matchshuffle(out + literals, distance, length);
+        else
+            matchwide(out + literals, distance, length);
         out = end;
         in += step;
         if (nearstart && (size_t)(out - outstart) >= maxdistance) break;
@@ -330,7 +397,8 @@ template <bool nearstart> void backreferences(Fast& f) {
 // Runs the fast path while the input has room for any command and the block has room for
 // each command's overrun; returns the cursors, with stop set when a command refers before the
 // start of the output.
-Cursors fastloop(Cursors c, bool& stop) {
+template <bool shuffle>
+__attribute__((always_inline)) inline Cursors fastloop(Cursors c, bool& stop) {
     stop = false;
     if ((size_t)(c.outend - c.out) < fastoutputmargin || (size_t)(c.inend - c.in) < fastinputmargin)
         return c;
@@ -340,6 +408,7 @@ Cursors fastloop(Cursors c, bool& stop) {
     f.stepbias = 0;
     f.out = f.outstart = c.out;
     f.outlimit = c.outend - fastoutputmargin;
+    if ((size_t)(f.outlimit - f.out) >= notreference) f.outlimit = f.out + (notreference - 1);
     f.stop = false;
     for (;;) {
         if (f.in >= f.stretchend) {
@@ -358,9 +427,9 @@ Cursors fastloop(Cursors c, bool& stop) {
         }
         const uint8_t* const from = f.in;
         if ((size_t)(f.out - f.outstart) < maxdistance)
-            backreferences<true>(f);
+            backreferences<true, shuffle>(f);
         else
-            backreferences<false>(f);
+            backreferences<false, shuffle>(f);
         // Not even one command done: it would end past the output limit.
         if (f.stop || f.in == from) break;
     }
@@ -371,13 +440,33 @@ Cursors fastloop(Cursors c, bool& stop) {
     return c;
 }
 
+// The fast path with the shuffle copies, compiled as a whole for processors with the byte
+// shuffle (SSSE3) so that the copy is inlined into the loop; the plain one for the others.
+__attribute__((target("ssse3"))) Cursors fastloopshuffle(Cursors c, bool& stop) {
+    return fastloop<true>(c, stop);
+}
+
+Cursors fastloopplain(Cursors c, bool& stop) {
+    return fastloop<false>(c, stop);
+}
+
+int32_t decodewith(bool shuffle, const uint8_t* stream, size_t size, uint8_t* output,
+                   size_t capacity) {
+    if (size < headersize) return 0;
+    bool stop;
+    const Cursors start{stream + headersize, stream + size, output, output, output + capacity};
+    const Cursors c = shuffle ? fastloopshuffle(start, stop) : fastloopplain(start, stop);
+    if (!stop) exactloop(c);
+    return (int32_t)readbe24(stream + 2);
+}
+
 } // namespace
 
 int32_t decode10fb(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity) {
-    if (size < headersize) return 0;
-    bool stop;
-    const Cursors c =
-        fastloop({stream + headersize, stream + size, output, output, output + capacity}, stop);
-    if (!stop) exactloop(c);
-    return (int32_t)readbe24(stream + 2);
+    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    return decodewith(shuffle, stream, size, output, capacity);
+}
+
+int32_t decode10fbgeneral(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity) {
+    return decodewith(false, stream, size, output, capacity);
 }

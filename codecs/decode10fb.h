@@ -10,3 +10,7 @@
 // writes nothing but zeros, and those only into the 16 bytes right after them, so a
 // zero-filled block stays zero there.
 int32_t decode10fb(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity);
+
+// The same decoding without the byte-shuffle copies that decode10fb takes on processors that
+// have them: the tests compare the two.
+int32_t decode10fbgeneral(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity);

@@ -2,7 +2,8 @@
 // included, in a block of exactly its size; it is decoded twice: into a block of n + 32 bytes
 // as the data source allocates it, and into a block cut short by the input's last byte, so
 // that the output bound is hit in every part of the decoder. The sanitizer sees any access
-// outside either block.
+// outside either block. The short block is also decoded by the decoder without the
+// byte-shuffle copies, which must leave the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,11 +13,13 @@
 
 namespace {
 
+using Decoder = int32_t (*)(const uint8_t*, size_t, uint8_t*, size_t);
+
 // Decodes into a block of `capacity` bytes filled with `fill`.
-std::vector<uint8_t> decodefilled(const std::vector<uint8_t>& stream, size_t capacity,
-                                  uint8_t fill) {
+std::vector<uint8_t> decodefilled(const std::vector<uint8_t>& stream, size_t capacity, uint8_t fill,
+                                  Decoder decode = decode10fb) {
     std::vector<uint8_t> block(capacity, fill);
-    decode10fb(stream.data(), stream.size(), block.data(), block.size());
+    decode(stream.data(), stream.size(), block.data(), block.size());
     return block;
 }
 
@@ -50,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (a[i] != 0) abort();
     for (size_t i = written; i < capacity; ++i)
         if (a[i] != 0xA5 || b[i] != 0x5A) abort();
+    // The decoder without the byte-shuffle copies leaves the very same block.
+    if (decodefilled(stream, capacity, 0xA5, decode10fbgeneral) != a) abort();
     free(block);
     return 0;
 }

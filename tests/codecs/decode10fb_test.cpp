@@ -375,16 +375,28 @@ Bytes longstream(std::mt19937& rng, size_t output, bool end = true) {
     return s;
 }
 
+using Decoder = int32_t (*)(const uint8_t*, size_t, uint8_t*, size_t);
+void expectmodelfilledby(Decoder decode, const Bytes& s, size_t capacity);
+
+// Decodes with both decoders (decode10fb takes byte-shuffle copies on processors that have
+// them) and checks each as expectmodelfilledby does.
+void expectmodelfilled(const Bytes& s, size_t capacity) {
+    for (auto decode : {decode10fb, decode10fbgeneral}) {
+        SCOPED_TRACE(decode == decode10fb ? "decode10fb" : "decode10fbgeneral");
+        ASSERT_NO_FATAL_FAILURE(expectmodelfilledby(decode, s, capacity));
+    }
+}
+
 // Decodes into a block of `capacity` bytes filled with bytes of many values and checks it
 // against the model: the model's output, then the original fill (or the zeros the fast path
 // may leave right after the output), so that a byte past the cursor written from anywhere
 // else shows too.
-void expectmodelfilled(const Bytes& s, size_t capacity) {
+void expectmodelfilledby(Decoder decode, const Bytes& s, size_t capacity) {
     Bytes expected(capacity);
     expected.resize(modeldecode(s, expected));
     const Bytes fill = varied(capacity, 7);
     Bytes block = fill;
-    EXPECT_EQ(decode10fb(s.data(), s.size(), block.data(), block.size()),
+    EXPECT_EQ(decode(s.data(), s.size(), block.data(), block.size()),
               (int32_t)fixture::declaredsize(s));
     const auto diff = std::mismatch(expected.begin(), expected.end(), block.begin());
     ASSERT_TRUE(diff.first == expected.end())
@@ -407,6 +419,38 @@ TEST(Decode10fb, LongStreamsMatchModel) {
         ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, n + 32));
         ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, n));
     }
+}
+
+TEST(Decode10fb, ShortDistancesAroundOneChunk) {
+    // Every distance from 1 to 17 (the masked chunk repeats the first distance bytes up to
+    // 15, keeps them from 16) with lengths inside one chunk, exactly one, just past it and
+    // longer, after 0 to 3 literals; enough input follows for the wide path to take the
+    // command, and the output ends right after it or 32 bytes further.
+    const size_t lengths[] = {4, 10, 15, 16, 17, 31, 32, 33, 67, 300};
+    for (size_t distance = 1; distance <= 17; ++distance)
+        for (size_t length : lengths)
+            for (size_t literals = 0; literals <= 3; ++literals) {
+                Bytes s = header(0);
+                addrun(s, varied(20, (uint32_t)(distance * 31 + length)));
+                const Bytes lit = varied(literals, 5);
+                if (length <= 10)
+                    addshort(s, lit, length, distance);
+                else if (length <= 67)
+                    addmedium(s, lit, length, distance);
+                else
+                    addlong(s, lit, length, distance);
+                addrun(s, varied(112, 3));
+                addrun(s, varied(112, 4));
+                addend(s, {});
+                const size_t n = 20 + literals + length + 224;
+                s[2] = (uint8_t)(n >> 16), s[3] = (uint8_t)(n >> 8), s[4] = (uint8_t)n;
+                SCOPED_TRACE(testing::Message() << "distance " << distance << ", length " << length
+                                                << ", " << literals << " literals");
+                ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, n + 32));
+                ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, n));
+                // The block ending right after the reference: the exact path takes it.
+                ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, 20 + literals + length));
+            }
 }
 
 TEST(Decode10fb, LongStreamsCutAtEveryPlaceNearTheEnds) {
