@@ -335,12 +335,33 @@ struct Fast {
 // Works out the steps of the stretch of input that starts at f.in. The loop over whole groups
 // of 16 positions vectorises; it reads at most 16 bytes past the stretch, inside the input
 // margin.
-void planstretch(Fast& f) {
+// The steps of 16 positions from the bytes at p and p + 1 by byte shuffles: the top two bits
+// and the literal bits of b0 pick the step from a table of 16; a Medium command (top bits 10)
+// adds its literals from b1.
+__attribute__((target("ssse3"))) inline void planshuffle(uint8_t* step, const uint8_t* p) {
+    // Key (b0 >> 6) * 4 + (b0 & 3): Short and Long steps with their literals, Medium's size.
+    const __m128i steps = _mm_setr_epi8(2, 3, 4, 5, 2, 3, 4, 5, 3, 3, 3, 3, 4, 5, 6, 7);
+    const __m128i medium = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3, 3, 0, 0, 0, 0);
+    const __m128i b0 = _mm_loadu_si128((const __m128i*)p);
+    const __m128i b1 = _mm_loadu_si128((const __m128i*)(p + 1));
+    // 16-bit shifts: the bits that cross from the neighbouring byte are masked off.
+    const __m128i key = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(b0, 4), _mm_set1_epi8(0x0C)),
+                                     _mm_and_si128(b0, _mm_set1_epi8(3)));
+    const __m128i mediumliterals =
+        _mm_and_si128(_mm_srli_epi16(b1, 6), _mm_shuffle_epi8(medium, key));
+    _mm_store_si128((__m128i*)step, _mm_add_epi8(_mm_shuffle_epi8(steps, key), mediumliterals));
+}
+
+template <bool shuffle> __attribute__((always_inline)) inline void planstretch(Fast& f) {
     size_t count = (size_t)(f.inlimit - f.in) + 1;
     if (count > stepstretch) count = stepstretch;
     const uint8_t* p = f.in;
-    for (size_t k = 0; k < ((count + 15) & ~(size_t)15); ++k)
-        f.step[k] = referencestep(p[k], p[k + 1]);
+    if constexpr (shuffle)
+        for (size_t k = 0; k < count; k += 16)
+            planshuffle(f.step + k, p + k);
+    else
+        for (size_t k = 0; k < ((count + 15) & ~(size_t)15); ++k)
+            f.step[k] = referencestep(p[k], p[k + 1]);
     f.stretchend = p + count;
     // An address difference, not a pointer: the step is then found from the input cursor
     // alone, with no subtraction on the way from one command to the next.
@@ -413,7 +434,7 @@ __attribute__((always_inline)) inline Cursors fastloop(Cursors c, bool& stop) {
     for (;;) {
         if (f.in >= f.stretchend) {
             if (f.in > f.inlimit) break;
-            planstretch(f);
+            planstretch<shuffle>(f);
         }
         const uint32_t b0 = f.in[0];
         if (b0 >= 0xE0) {
