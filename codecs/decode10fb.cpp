@@ -332,9 +332,6 @@ struct Fast {
     alignas(16) uint8_t step[stepstretch];
 };
 
-// Works out the steps of the stretch of input that starts at f.in. The loop over whole groups
-// of 16 positions vectorises; it reads at most 16 bytes past the stretch, inside the input
-// margin.
 // The steps of 16 positions from the bytes at p and p + 1 by byte shuffles: the top two bits
 // and the literal bits of b0 pick the step from a table of 16; a Medium command (top bits 10)
 // adds its literals from b1.
@@ -352,6 +349,9 @@ __attribute__((target("ssse3"))) inline void planshuffle(uint8_t* step, const ui
     _mm_store_si128((__m128i*)step, _mm_add_epi8(_mm_shuffle_epi8(steps, key), mediumliterals));
 }
 
+// Works out the steps of the stretch of input that starts at f.in, in whole groups of 16
+// positions (by shuffles, or by a loop that vectorises); either reads at most 16 bytes past
+// the stretch, inside the input margin.
 template <bool shuffle> __attribute__((always_inline)) inline void planstretch(Fast& f) {
     size_t count = (size_t)(f.inlimit - f.in) + 1;
     if (count > stepstretch) count = stepstretch;
