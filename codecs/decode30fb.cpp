@@ -438,6 +438,16 @@ inline void stagerun(uint8_t* at) {
         memcpy(at + i, &pattern, 8);
 }
 
+// A short run from the table, staged like symbols. Without leads it counts the runs of up to
+// three bytes that the table with leads would have taken in the quick path.
+template <bool leads>
+inline void stageshortrun(uint8_t*& at, BitReader& r, uint32_t e, uint32_t& misses) {
+    if (!leads) misses += entryrun(e) <= 3;
+    stagerun(at);
+    at += entryrun(e);
+    consume(r, entrybits(e));
+}
+
 struct Decoder {
     const uint8_t* stream;
     BitReader r;
@@ -561,10 +571,7 @@ template <int tablebits, bool leads> Step fastloop(Decoder& d, uint64_t stop = U
             r.count &= 63;
             const uint32_t e = table.entry(index);
             if (entrykind(e) == kindrun && (d.st.started || at > d.st.bytes + 1)) {
-                if (!leads) misses += entryrun(e) <= 3;
-                stagerun(at);
-                at += entryrun(e);
-                consume(r, entrybits(e));
+                stageshortrun<leads>(at, r, e, misses);
                 continue;
             }
             d.r = r;
@@ -749,10 +756,7 @@ template <int tablebits, bool leads> Step duoloop(Decoder& d, Lane& b, uint64_t 
                 at += entrybytes(e);
                 consume(r, entrybits(e));
             } else if (entrykind(e) == kindrun && (d.st.started || at > d.st.bytes + 1)) {
-                if (!leads) misses += entryrun(e) <= 3;
-                stagerun(at);
-                at += entryrun(e);
-                consume(r, entrybits(e));
+                stageshortrun<leads>(at, r, e, misses);
             } else {
                 d.r = r;
                 d.st.at = at;
@@ -766,10 +770,7 @@ template <int tablebits, bool leads> Step duoloop(Decoder& d, Lane& b, uint64_t 
                 bt += entrybytes(eb);
                 consume(rb, entrybits(eb));
             } else if (entrykind(eb) == kindrun) {
-                if (!leads) misses += entryrun(eb) <= 3;
-                stagerun(bt);
-                bt += entryrun(eb);
-                consume(rb, entrybits(eb));
+                stageshortrun<leads>(bt, rb, eb, misses);
             } else {
                 b.r = rb;
                 b.at = bt;

@@ -500,6 +500,13 @@ TEST(Decode30fb, MatchesBitAtATimeModelOnRunsAfterAShortEscape) {
     EXPECT_GT(sizes[2], 10);
 }
 
+// Flips `flips` bits of the packed bytes after the header, at places rng picks.
+void flipbits(Bytes& s, int flips, std::mt19937& rng) {
+    for (int f = 0; f < flips; ++f)
+        s[std::uniform_int_distribution<size_t>(6, s.size() - 1)(rng)] ^=
+            (uint8_t)(1 << (rng() & 7));
+}
+
 // Streams of more than 24 KB of packed bytes (three segments of 8 KB) with an output of 32 KB
 // or more decode in two lanes, the second starting 8 KB ahead of the first at a byte that is
 // rarely a code start. Packed text, pictures, noise and a repeating pattern; streams whose end code
@@ -555,13 +562,7 @@ TEST(Decode30fb, TwoLanesMatchTheBitAtATimeModel) {
         const size_t n = fixture::declaredsize(s);
         if (s.size() >= 6 + 3 * 8192 && n >= 32768) ++twolanes;
         if (round % 5 == 1) s.resize(std::uniform_int_distribution<size_t>(6, s.size())(rng));
-        if (round % 4 == 2) {
-            const int flips = (int)(rng() % 4) + 1;
-            for (int f = 0; f < flips; ++f) {
-                s[std::uniform_int_distribution<size_t>(6, s.size() - 1)(rng)] ^=
-                    (uint8_t)(1 << (rng() & 7));
-            }
-        }
+        if (round % 4 == 2) flipbits(s, (int)(rng() % 4) + 1, rng);
         size_t capacity = n + 32;
         if (round % 7 == 3) capacity = std::uniform_int_distribution<size_t>(0, n + 32)(rng);
         SCOPED_TRACE(testing::Message() << "round " << round << ", " << s.size() << " bytes");
@@ -676,13 +677,7 @@ TEST(Decode30fb, RepeatsAtEntryStartsMatchTheBitAtATimeModel) {
         Bytes s = leadstream(rng, round);
         const size_t n = fixture::declaredsize(s);
         if (round % 6 == 1) s.resize(std::uniform_int_distribution<size_t>(6, s.size())(rng));
-        if (round % 6 == 4) {
-            const int flips = (int)(rng() % 3) + 1;
-            for (int f = 0; f < flips; ++f) {
-                s[std::uniform_int_distribution<size_t>(6, s.size() - 1)(rng)] ^=
-                    (uint8_t)(1 << (rng() & 7));
-            }
-        }
+        if (round % 6 == 4) flipbits(s, (int)(rng() % 3) + 1, rng);
         size_t capacity = n + 32;
         if (round % 6 == 5) capacity = std::uniform_int_distribution<size_t>(n / 2, n + 32)(rng);
         if (round % 12 == 11) capacity = std::uniform_int_distribution<size_t>(0, 40000)(rng);
