@@ -2,8 +2,13 @@
 // off while the next position offers a better one), over hash chains of 8-byte prefixes plus
 // small tables of the latest places of 4-byte and 3-byte prefixes. Matches are compared by the bytes they save, since the
 // three back-reference forms cost 2, 3 or 4 bytes depending on length and distance.
+//
+// Where the matches save little, as in picture noise, the input is parsed in blocks for the
+// least bytes plus a charge per command instead (see parseweak): the decoder's time there
+// goes per command, and the lazy parse spends a command on every short match it meets.
 #include "codecs/encode10fb.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -69,6 +74,21 @@ constexpr int hash3bits = 12;
 // keys that differ in a few bits over the whole table; the top bits of the product are the hash.
 constexpr uint32_t hashmultiplier = 2654435761u;
 constexpr uint64_t hashmultiplier64 = 0x9E3779B97F4A7C15ull;
+
+// Weak stretches: blocks of this many input bytes are parsed as a whole. The cheapest parse is
+// worked out over every position of the block, so its tables (about 320 KB) stay in the
+// second-level cache; a match is cut at the block's end.
+constexpr size_t weakblock = 4096;
+// A block is weak when its back-references, one per 64 bytes or more, save less than this many
+// bytes each on average: picture noise saves about 2, text-like data about 6, and long repeats
+// hundreds. The test looks at the block just parsed, either way.
+constexpr long weaksavings = 4;
+constexpr size_t weakdensity = 64;
+// The weak parse counts in half bytes: a byte costs 2, and each command 3 on top of its bytes
+// (1.5 bytes). Measured on the image-like set: 1 byte left the packed size as it was and took
+// 20 % fewer commands than the lazy parse, 1.5 bytes 0.9 % larger and 19 % fewer commands in
+// all blocks (decoding 1.17 times faster), 2 bytes 5.4 % larger and 26 % fewer.
+constexpr int32_t bytecharge = 2, commandcharge = 3;
 
 struct Match {
     size_t length = 0;
@@ -257,9 +277,138 @@ struct Encoder {
         out.insert(out.end(), lit, lit + count);
     }
 
-    void run() {
-        size_t p = 0, litstart = 0;
-        while (p < size) {
+    // ---- The weak parse.
+    //
+    // The cheapest way to each position of a block, in each of eight states: 0 to 3 literals are
+    // pending and will ride in the next back-reference (states 0-3), or so many literals are
+    // pending that a Literal run must carry all but the last 0 to 3 (states 4-7, 4 + those
+    // left over). A literal moves one state on; the fourth pending one opens a run, which costs
+    // a command. A back-reference takes the riding literals along and ends in state 0.
+    //
+    // So a state other than 0 is reached only by a literal, from a state fixed but for state 4
+    // (from 3, opening the run, or from 7); state 0 only by a back-reference, from any state.
+    static constexpr int states = 8;
+    // Above any cost a block reaches (4096 positions of at most 11), and safe to add to.
+    static constexpr int32_t unreached = INT32_MAX / 4;
+
+    // How the cheapest way into state 0 came: a back-reference of `length` bytes from `from`.
+    struct Arrival {
+        uint16_t length;
+        uint8_t from;
+        uint8_t runfrom7; // state 4 was reached from state 7 rather than 3
+    };
+    std::vector<int32_t> weakcost = {};
+    std::vector<Arrival> weakarrival = {};
+    std::vector<Match> weakmatch = {};
+    std::vector<size_t> weakpicks = {}; // block positions of the chosen back-references
+
+    static int stateofpending(size_t pending) {
+        return pending <= 3 ? (int)pending : 4 + (int)(pending % 4);
+    }
+
+    static int statebeforeliteral(int st, const Arrival& a) {
+        if (st == 4) return a.runfrom7 ? 7 : 3;
+        return st - 1;
+    }
+
+    // Moves the cheapest ways on from block position i (whose match is m) to the next position
+    // by a literal and to the positions its back-references reach.
+    void weakrelax(size_t i, const Match& m) {
+        const int32_t* cost = &weakcost[i * states];
+        int32_t* next = &weakcost[(i + 1) * states];
+        const int32_t opened = cost[3] + bytecharge + commandcharge, continued = cost[7] + bytecharge;
+        for (int st = 1; st < states; ++st)
+            next[st] = cost[st - 1] + bytecharge;
+        next[4] = opened < continued ? opened : continued;
+        weakarrival[i + 1].runfrom7 = opened >= continued;
+        if (m.length < shortmin) return;
+        // A back-reference does as well from any state: its literals are paid for.
+        int32_t best = cost[0];
+        uint8_t bestfrom = 0;
+        for (int st = 1; st < states; ++st)
+            if (cost[st] < best) best = cost[st], bestfrom = (uint8_t)st;
+        auto reach = [&](size_t length) {
+            const size_t bytes = matchcost(length, m.distance);
+            if (bytes == 0) return;
+            const int32_t c = best + bytecharge * (int32_t)bytes + commandcharge;
+            int32_t& target = weakcost[(i + length) * states];
+            if (c < target) {
+                target = c;
+                weakarrival[i + length].length = (uint16_t)length;
+                weakarrival[i + length].from = bestfrom;
+            }
+        };
+        // Every length up to a few past the Short form's, so that a reference may end where
+        // the next one does best; beyond, the longest and the Medium form's longest.
+        constexpr size_t everylength = 18;
+        const size_t top = m.length < everylength ? m.length : everylength;
+        for (size_t length = shortmin; length <= top; ++length)
+            reach(length);
+        if (m.length > everylength) {
+            if (m.length > mediummax) reach(mediummax);
+            reach(m.length);
+        }
+    }
+
+    // Parses the block [p, end) for the least bytes plus commands and emits its
+    // back-references; returns how many. Literals pending at its end stay pending.
+    size_t parseweak(size_t& p, size_t& litstart, size_t end) {
+        const size_t n = end - p;
+        // States 1-7 of each next position are set by its literal before they are read; state 0
+        // is reached only by back-references, so it starts out unreached everywhere.
+        weakcost.resize((n + 1) * states);
+        for (size_t i = 0; i <= n; ++i)
+            weakcost[i * states] = unreached;
+        for (int st = 1; st < states; ++st)
+            weakcost[(size_t)st] = unreached;
+        weakcost[(size_t)stateofpending(p - litstart)] = 0;
+        weakarrival.resize(n + 1);
+        weakmatch.resize(n);
+        // Inside a match this long nothing better starts: its positions are only linked.
+        size_t searchfrom = 0;
+        for (size_t i = 0; i < n; ++i) {
+            insertupto(p + i);
+            Match m;
+            if (i >= searchfrom) {
+                m = find(p + i, maxchain);
+                if (m.length > n - i) m.length = n - i;
+                if (m.length >= goodlength) searchfrom = i + m.length;
+            }
+            weakmatch[i] = m;
+            weakrelax(i, m);
+        }
+        int st = 0;
+        for (int k = 1; k < states; ++k)
+            if (weakcost[n * states + k] < weakcost[n * states + st]) st = k;
+        // Back from the end: every step moves back by at least one position.
+        weakpicks.clear();
+        for (size_t i = n; i > 0;) {
+            const Arrival& a = weakarrival[i];
+            if (st != 0) {
+                st = statebeforeliteral(st, a);
+                --i;
+            } else {
+                i -= a.length;
+                weakpicks.push_back(i);
+                weakmatch[i].length = a.length;
+                st = a.from;
+            }
+        }
+        for (size_t k = weakpicks.size(); k-- > 0;) {
+            const size_t at = p + weakpicks[k];
+            const Match& m = weakmatch[weakpicks[k]];
+            emitmatch(data + litstart, at - litstart, m);
+            litstart = at + m.length;
+        }
+        p = end;
+        insertupto(p);
+        return weakpicks.size();
+    }
+
+    // Parses from p to at least end lazily and emits its back-references; returns how many.
+    size_t parselazy(size_t& p, size_t& litstart, size_t end) {
+        size_t references = 0;
+        while (p < end) {
             Match m = find(p, maxchain);
             if (savings(m) <= 0) {
                 insertupto(++p);
@@ -274,6 +423,7 @@ struct Encoder {
                 m = next;
             }
             emitmatch(data + litstart, p - litstart, m);
+            ++references;
             const size_t start = p;
             p = litstart = p + m.length;
             if (m.length > insidehead + insidetail) {
@@ -281,6 +431,23 @@ struct Encoder {
                 inserted = p - insidetail;
             }
             insertupto(p);
+        }
+        return references;
+    }
+
+    void run() {
+        size_t p = 0, litstart = 0;
+        bool weak = false;
+        while (p < size) {
+            const size_t start = p, outstart = out.size();
+            const size_t end = p + weakblock < size ? p + weakblock : size;
+            const size_t references =
+                weak ? parseweak(p, litstart, end) : parselazy(p, litstart, end);
+            // Bytes saved counted as input covered less output written, pending literals
+            // included: close enough for telling noise from text.
+            const size_t covered = p - start;
+            const long saved = (long)covered - (long)(out.size() - outstart);
+            weak = references * weakdensity >= covered && saved < weaksavings * (long)references;
         }
         emitend(data + litstart, size - litstart);
     }

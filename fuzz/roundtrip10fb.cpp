@@ -1,6 +1,10 @@
 // Fuzz target: the 10 FB encoder on arbitrary bytes. Every input must pack into a stream whose
 // header gives its size and which decodes, into a zero-filled block of n + 32 bytes as the data
 // source allocates it, to the same bytes, with the 32 spare bytes left zero.
+//
+// Each input is also spread into picture noise (two of its bits on each pixel of 8-pixel
+// steps), four times as long, so that the parse of weak blocks, which only such data reaches,
+// is fuzzed as well.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +13,9 @@
 #include "codecs/decode10fb.h"
 #include "codecs/encode10fb.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void roundtrip(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> stream = encode10fb(data, size);
     if (stream.size() < 6 || stream[0] != 0x10 || stream[1] != 0xFB) abort();
     if (((size_t)stream[2] << 16 | (size_t)stream[3] << 8 | stream[4]) != size) abort();
@@ -19,5 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && memcmp(block.data(), data, size) != 0) abort();
     for (size_t i = size; i < block.size(); ++i)
         if (block[i] != 0) abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    roundtrip(data, size);
+    std::vector<uint8_t> noise(size * 4);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = (uint8_t)(i % 256 / 8 + (data[i / 4] >> (i % 4 * 2) & 3));
+    roundtrip(noise.data(), noise.size());
     return 0;
 }

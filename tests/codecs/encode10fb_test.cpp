@@ -156,6 +156,40 @@ TEST(Encode10fb, FindsShortRepeatsAndRepeatsAtTheInputEnd) {
     }
 }
 
+// Picture noise: 256-wide rows of 8-pixel steps with two random bits on each pixel, whose
+// repeats are short and save a byte or two each.
+Bytes picturenoise(std::mt19937& rng, size_t size) {
+    Bytes b(size);
+    for (size_t i = 0; i < size; ++i)
+        b[i] = (uint8_t)(i % 256 / 8 + (rng() & 3));
+    return b;
+}
+
+size_t commands(const Forms& f) {
+    return f.shorts + f.mediums + f.longs + f.runs + 1;
+}
+
+// Blocks of picture noise are parsed for the fewest commands: the parse hands over between
+// the two ways of parsing with 0 to 7 literals pending, and cuts matches at its blocks' ends.
+TEST(Encode10fb, ParsesPictureNoiseForFewCommands) {
+    std::mt19937 rng(31);
+    Bytes data;
+    for (int piece = 0; data.size() < 300000; ++piece) {
+        const Bytes noise = picturenoise(rng, 3000 + (size_t)piece * 1237 % 9000);
+        data.insert(data.end(), noise.begin(), noise.end());
+        // A long repeat, then a few random bytes that stay pending at the next change.
+        const size_t from = data.size() - 2000;
+        for (size_t i = 0; i < 1500 + (size_t)piece * 7; ++i)
+            data.push_back(data[from + i]);
+        const Bytes tail = fixture::randombytes(rng, (size_t)piece % 8);
+        data.insert(data.end(), tail.begin(), tail.end());
+    }
+    roundtrip(data);
+    // The lazy parse alone takes a command per 5.3 bytes of such noise.
+    const Bytes noise = picturenoise(rng, 1 << 20);
+    EXPECT_LE(commands(parse(roundtrip(noise))) * 6, noise.size());
+}
+
 TEST(Encode10fb, SizeLimitOfTheHeader) {
     // 16,777,215 equal bytes: Long commands of 1,028 bytes, 4 bytes each.
     fixture::expectsizelimit(encode10fb, decode10fb, 0x10, 16777215 / 1028 * 4 + 64);
