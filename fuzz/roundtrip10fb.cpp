@@ -3,8 +3,8 @@
 // source allocates it, to the same bytes, with the 32 spare bytes left zero.
 //
 // Each input is also spread into picture noise (two of its bits on each pixel of 8-pixel
-// steps), four times as long, so that the parse of weak blocks, which only such data reaches,
-// is fuzzed as well.
+// steps), four times as long, behind a block of fixed noise: the parse of weak blocks, which
+// only such data reaches and only from the second block on, is fuzzed as well.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,9 +31,14 @@ void roundtrip(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roundtrip(data, size);
-    std::vector<uint8_t> noise(size * 4);
-    for (size_t i = 0; i < noise.size(); ++i)
-        noise[i] = (uint8_t)(i % 256 / 8 + (data[i / 4] >> (i % 4 * 2) & 3));
+    constexpr size_t lead = 4096;
+    std::vector<uint8_t> noise(lead + size * 4);
+    uint32_t state = 1;
+    for (size_t i = 0; i < noise.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        const uint32_t bits = i < lead ? state >> 30 : data[(i - lead) / 4] >> (i % 4 * 2) & 3;
+        noise[i] = (uint8_t)(i % 256 / 8 + bits);
+    }
     roundtrip(noise.data(), noise.size());
     return 0;
 }
