@@ -76,7 +76,7 @@ constexpr uint32_t hashmultiplier = 2654435761u;
 constexpr uint64_t hashmultiplier64 = 0x9E3779B97F4A7C15ull;
 
 // Weak stretches: blocks of this many input bytes are parsed as a whole. The cheapest parse is
-// worked out over every position of the block, so its tables (about 320 KB) stay in the
+// worked out over every position of the block, so its tables (about 210 KB) stay in the
 // second-level cache; a match is cut at the block's end.
 constexpr size_t weakblock = 4096;
 // A block is weak when its back-references, one per 64 bytes or more, save less than this many
@@ -85,9 +85,9 @@ constexpr size_t weakblock = 4096;
 constexpr long weaksavings = 4;
 constexpr size_t weakdensity = 64;
 // The weak parse counts in half bytes: a byte costs 2, and each command 3 on top of its bytes
-// (1.5 bytes). Measured on the image-like set: 1 byte left the packed size as it was and took
-// 20 % fewer commands than the lazy parse, 1.5 bytes 0.9 % larger and 19 % fewer commands in
-// all blocks (decoding 1.17 times faster), 2 bytes 5.4 % larger and 26 % fewer.
+// (1.5 bytes). Measured on the image-like set against the lazy parse alone, 1.5 bytes packs
+// 0.8 % larger into 19 % fewer commands, which decode about 1.15 times faster; 1 byte packed
+// 2 % smaller than that but decoded 7 % slower, 2 bytes 3 % larger and no faster.
 constexpr int32_t bytecharge = 2, commandcharge = 3;
 
 struct Match {
@@ -291,7 +291,8 @@ struct Encoder {
     // Above any cost a block reaches (4096 positions of at most 11), and safe to add to.
     static constexpr int32_t unreached = INT32_MAX / 4;
 
-    // How the cheapest way into state 0 came: a back-reference of `length` bytes from `from`.
+    // How the cheapest ways into a position came: into state 0, a back-reference of `length`
+    // bytes from state `from`; into state 4, a literal from state 7 or from state 3.
     struct Arrival {
         uint16_t length;
         uint8_t from;
