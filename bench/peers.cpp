@@ -3,6 +3,9 @@
 // (level 6) and zlib (level 6). Every codec packs each data set and decodes it; both report
 // output bytes per second and the packed size, and at the end a table gives each project
 // codec's ratio to its peers (medians when --benchmark_repetitions asks for several runs).
+// The pair benchmarks decode with a project codec and its peer one after the other in every
+// iteration, so that both meet the same moment of a shared machine whose speed drifts by a
+// factor of two over seconds; they report the median of the iterations' speed ratios.
 // Run it pinned to one core: taskset -c K build/bench_peers --benchmark_repetitions=5
 // (--write-datasets DIR writes the data sets as files instead.)
 #include <benchmark/benchmark.h>
@@ -13,6 +16,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -161,6 +165,26 @@ const Comparison comparisons[] = {
     {"30fb", {"libdeflate-6", "zlib-6"}},
 };
 
+// The pairs decoded side by side, as the targets set them: own against peer.
+struct Pair {
+    const char* own;
+    const char* peer;
+};
+const Pair pairs[] = {{"10fb", "lz4"}, {"46fb", "lz4-9"}, {"30fb", "libdeflate-6"}};
+
+const Codec* codecnamed(const char* name) {
+    for (const Codec& c : codecs)
+        if (strcmp(c.name, name) == 0) return &c;
+    return nullptr;
+}
+
+double medianof(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 // Each codec's stream of each data set, packed once per process.
 const Bytes& packed(const Codec& codec, const DataSet& set) {
     static std::map<std::pair<const Codec*, const DataSet*>, Bytes> cache;
@@ -197,6 +221,42 @@ void BM_Decode(benchmark::State& state, const Codec* codec, const DataSet* set) 
     reportsizes(state, stream.size());
 }
 
+// Own decoder, then the peer's, into the same block in every iteration; the time counted is
+// both together, and "ratio" is the median of own speed over the peer's.
+void BM_Pair(benchmark::State& state, const Codec* own, const Codec* peer, const DataSet* set) {
+    using clock = std::chrono::steady_clock;
+    const Bytes& ownstream = packed(*own, *set);
+    const Bytes& peerstream = packed(*peer, *set);
+    if (ownstream.empty() || peerstream.empty()) {
+        state.SkipWithError("an encoder gave no stream");
+        return;
+    }
+    Bytes block(datasize + spare, 0);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const clock::time_point t0 = clock::now();
+        bool ok = own->unpack(ownstream, block.data(), block.size());
+        benchmark::ClobberMemory();
+        const clock::time_point t1 = clock::now();
+        ok = peer->unpack(peerstream, block.data(), block.size()) && ok;
+        benchmark::ClobberMemory();
+        const clock::time_point t2 = clock::now();
+        if (!ok) {
+            state.SkipWithError("decoding failed");
+            return;
+        }
+        const std::chrono::duration<double> owntime = t1 - t0, peertime = t2 - t1;
+        ratios.push_back(peertime.count() / owntime.count());
+        state.SetIterationTime((owntime + peertime).count());
+    }
+    if (!own->unpack(ownstream, block.data(), block.size()) ||
+        memcmp(block.data(), original(*set).data(), datasize) != 0) {
+        state.SkipWithError("decoded bytes differ from the data set");
+        return;
+    }
+    state.counters["ratio"] = medianof(ratios);
+}
+
 void BM_Encode(benchmark::State& state, const Codec* codec, const DataSet* set) {
     const Bytes& data = original(*set);
     size_t size = 0;
@@ -222,6 +282,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
             auto it = run.counters.find("bytes_per_second");
             if (it != run.counters.end())
                 speeds[run.run_name.function_name].push_back((double)it->second);
+            auto ratio = run.counters.find("ratio");
+            if (ratio != run.counters.end())
+                pairratios[run.run_name.function_name].push_back((double)ratio->second);
             auto size = run.counters.find("packed");
             if (size != run.counters.end())
                 sizes[run.run_name.function_name] = (double)size->second;
@@ -249,6 +312,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 }
             }
         }
+        if (pairratios.empty()) return;
+        printf("\nPairs: median of the iterations' speed ratios (own over peer); with several "
+               "runs, the median of the runs and their range\n");
+        for (const auto& [name, ratios] : pairratios) {
+            const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+            printf("%-30s %.2fx (%.2f-%.2f, %zu runs)\n", name.c_str(), medianof(ratios), *low,
+                   *high, ratios.size());
+        }
     }
 
   private:
@@ -257,11 +328,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     double median(const std::string& name) {
         auto it = speeds.find(name);
-        if (it == speeds.end() || it->second.empty()) return 0;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        return it == speeds.end() ? 0 : medianof(it->second);
     }
     double percent(const std::string& name) {
         auto it = sizes.find(name);
@@ -269,6 +336,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     std::map<std::string, std::vector<double>> speeds;
     std::map<std::string, double> sizes;
+    std::map<std::string, std::vector<double>> pairratios;
 };
 
 void registerall() {
@@ -281,6 +349,14 @@ void registerall() {
                 benchmark::RegisterBenchmark(("encode/" + tail).c_str(), BM_Encode, &codec, &set)
                     ->Unit(benchmark::kMillisecond);
             if (codec.slowpack) encode->Iterations(1);
+        }
+        for (const Pair& pair : pairs) {
+            const std::string name =
+                std::string("pair/") + pair.own + "-" + pair.peer + "/" + set.name;
+            benchmark::RegisterBenchmark(name.c_str(), BM_Pair, codecnamed(pair.own),
+                                         codecnamed(pair.peer), &set)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
         }
     }
 }
