@@ -89,6 +89,11 @@ constexpr size_t weakdensity = 64;
 // 0.8 % larger into 19 % fewer commands, which decode about 1.15 times faster; 1 byte packed
 // 2 % smaller than that but decoded 7 % slower, 2 bytes 3 % larger and no faster.
 constexpr int32_t bytecharge = 2, commandcharge = 3;
+// A back-reference from fewer than 16 bytes back reads bytes the decoder has only just written,
+// and waits for them: it is charged 2 bytes more. Measured on the image-like set: decoding
+// 1.03 times faster for 0.7 % more bytes (5 % of the weak blocks' references were that near).
+constexpr size_t nearby = 16;
+constexpr int32_t nearbycharge = 4;
 
 struct Match {
     size_t length = 0;
@@ -328,10 +333,11 @@ struct Encoder {
         uint8_t bestfrom = 0;
         for (int st = 1; st < states; ++st)
             if (cost[st] < best) best = cost[st], bestfrom = (uint8_t)st;
+        const int32_t extra = m.distance < nearby ? nearbycharge : 0;
         auto reach = [&](size_t length) {
             const size_t bytes = matchcost(length, m.distance);
             if (bytes == 0) return;
-            const int32_t c = best + bytecharge * (int32_t)bytes + commandcharge;
+            const int32_t c = best + bytecharge * (int32_t)bytes + commandcharge + extra;
             int32_t& target = weakcost[(i + length) * states];
             if (c < target) {
                 target = c;
