@@ -84,6 +84,29 @@ TEST(Encode46fb, SizeLimit) {
     fixture::expectsizelimit(encode46fb, decode46fb, 0x46, 1000);
 }
 
+// Rounds that touch few tokens adjust the pair counts in place of counting them afresh; the
+// counts, and so every choice of pair and code, must come out the same either way.
+TEST(Encode46fb, AdjustedPairCountsChooseAsCountingAfreshDoes) {
+    std::mt19937 rng(46);
+    Bytes walk(300000);
+    for (size_t i = 1; i < walk.size(); ++i)
+        walk[i] = (uint8_t)(walk[i - 1] + (rng() % 3 == 0 ? (int)(rng() % 5) - 2 : 0));
+    const struct {
+        const char* name;
+        Bytes data;
+    } cases[] = {
+        {"pictures", datasets::imagelike(300000)},
+        {"text", datasets::textlike(300000)},
+        {"a random walk of runs", walk},
+        {"every byte value", allbut(256, 200000, 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes s = roundtrip(c.data);
+        EXPECT_EQ(s, encode46fbrecounting(c.data.data(), c.data.size()));
+    }
+}
+
 TEST(Encode46fb, GainsWhereTheDataAllows) {
     const Bytes text = datasets::textlike(1 << 20);
     EXPECT_LT(roundtrip(text).size(), text.size() * 35 / 100);
