@@ -222,7 +222,8 @@ void BM_Decode(benchmark::State& state, const Codec* codec, const DataSet* set) 
 }
 
 // Own decoder, then the peer's, into the same block in every iteration; the time counted is
-// both together, and "ratio" is the median of own speed over the peer's.
+// both together, "ratio" is the median of own speed over the peer's, and the two speeds are
+// those of the median times.
 void BM_Pair(benchmark::State& state, const Codec* own, const Codec* peer, const DataSet* set) {
     using clock = std::chrono::steady_clock;
     const Bytes& ownstream = packed(*own, *set);
@@ -232,7 +233,7 @@ void BM_Pair(benchmark::State& state, const Codec* own, const Codec* peer, const
         return;
     }
     Bytes block(datasize + spare, 0);
-    std::vector<double> ratios;
+    std::vector<double> ratios, owntimes, peertimes;
     for (auto _ : state) {
         const clock::time_point t0 = clock::now();
         bool ok = own->unpack(ownstream, block.data(), block.size());
@@ -247,6 +248,8 @@ void BM_Pair(benchmark::State& state, const Codec* own, const Codec* peer, const
         }
         const std::chrono::duration<double> owntime = t1 - t0, peertime = t2 - t1;
         ratios.push_back(peertime.count() / owntime.count());
+        owntimes.push_back(owntime.count());
+        peertimes.push_back(peertime.count());
         state.SetIterationTime((owntime + peertime).count());
     }
     if (!own->unpack(ownstream, block.data(), block.size()) ||
@@ -255,6 +258,8 @@ void BM_Pair(benchmark::State& state, const Codec* own, const Codec* peer, const
         return;
     }
     state.counters["ratio"] = medianof(ratios);
+    state.counters["ownGB/s"] = (double)datasize / medianof(owntimes) / 1e9;
+    state.counters["peerGB/s"] = (double)datasize / medianof(peertimes) / 1e9;
 }
 
 void BM_Encode(benchmark::State& state, const Codec* codec, const DataSet* set) {
