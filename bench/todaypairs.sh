@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The three decoders of a build against those of an earlier commit (default 11c638c), on the
+# same streams, decoded in turn in one process pinned to one core (bench/todaypairs.cpp).
+# Usage: bench/todaypairs.sh BUILD_DIR [PAIRS [CORE [COMMIT]]]   (defaults: 31 pairs, core 1)
+# BUILD_DIR gives the libraries the comparison links; the earlier decoders come from git.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+pairs=${2:-31}
+core=${3:-1}
+commit=${4:-11c638c}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/codecs" "$work/support"
+for file in codecs/streamheader.h support/memory.h; do
+    git -C "$root" show "$commit:$file" >"$work/$file"
+done
+for kind in 10fb 30fb 46fb; do
+    for file in "codecs/decode$kind.h" "codecs/decode$kind.cpp"; do
+        git -C "$root" show "$commit:$file" >"$work/$file"
+    done
+    # Renamed, so that both decoders live in one program; only the earlier headers are seen.
+    g++ -std=c++20 -O3 -I"$work" "-Ddecode$kind=decode${kind}_today" \
+        -c "$work/codecs/decode$kind.cpp" -o "$work/decode$kind.o"
+done
+g++ -std=c++20 -O2 -I"$root" "$root/bench/todaypairs.cpp" "$work"/decode*.o \
+    "$build/libpixcodecs.a" "$build/libpixsupport.a" "$build/libpixplatform.a" \
+    "$build/libpixsupport.a" -o "$work/todaypairs"
+taskset -c "$core" "$work/todaypairs" "$pairs"
