@@ -165,7 +165,7 @@ const Comparison comparisons[] = {
     {"30fb", {"libdeflate-6", "zlib-6"}},
 };
 
-// The pairs decoded side by side, as the targets set them: own against peer.
+// The pairs decoded side by side: each project codec against the peer its speed is judged by.
 struct Pair {
     const char* own;
     const char* peer;
