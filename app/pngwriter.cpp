@@ -35,6 +35,15 @@ bool usesalpha(const uint8_t* alpha, int64_t count) {
     return false;
 }
 
+// The samples are the game's display colours: an sRGB chunk says so to colour-managed readers,
+// with the gAMA of 1 / 2.2 that goes with it for readers that know only gAMA.
+constexpr png_fixed_point srgbgamma = 45455;
+
+void setcolourspace(png_structp png, png_infop info) {
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_set_gAMA_fixed(png, info, srgbgamma);
+}
+
 void setsignificantbits(png_structp png, png_infop info, bool withalpha) {
     png_color_8 bits = {};
     bits.red = bits.green = bits.blue = 8;
@@ -53,7 +62,7 @@ png_colorp setpaletteheader(png_structp png, png_infop info, int16_t width, int1
     png_set_PLTE(png, info, colours, pngpalette);
     if (t.any) png_set_tRNS(png, info, t.alphas, pngpalette, nullptr);
     setsignificantbits(png, info, false);
-    png_set_gAMA(png, info, 1.0);
+    setcolourspace(png, info);
     if (!t.any) {
         png_color_16 background = {};
         background.index = 255;
@@ -68,7 +77,7 @@ void setcolourheader(png_structp png, png_infop info, int16_t width, int16_t hei
                  withalpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     setsignificantbits(png, info, withalpha);
-    png_set_gAMA(png, info, 1.0);
+    setcolourspace(png, info);
 }
 
 // Rows go out one at a time; with an alpha channel each is first interleaved in rowbuffer.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,7 +83,10 @@ TEST(WritePng, ChunksAndPixelsForEachKindOfImage) {
         EXPECT_EQ(ihdr.data[12], 0); // not interlaced
         const fixture::PngChunk* gama = png.chunk("gAMA");
         ASSERT_NE(gama, nullptr);
-        EXPECT_EQ(be32(gama->data.data()), 100000u);
+        EXPECT_EQ(be32(gama->data.data()), 45455u);
+        const fixture::PngChunk* srgb = png.chunk("sRGB");
+        ASSERT_NE(srgb, nullptr);
+        EXPECT_EQ(srgb->data, Bytes{0}); // perceptual
         const fixture::PngChunk* sbit = png.chunk("sBIT");
         ASSERT_NE(sbit, nullptr);
         EXPECT_EQ(sbit->data, c.sbit);
@@ -115,6 +120,98 @@ TEST(WritePng, ChunksAndPixelsForEachKindOfImage) {
             }
         }
         EXPECT_EQ(png.samples, expected);
+    }
+}
+
+// The pictures of each colour type that readers outside this program meet.
+struct ReaderCase {
+    const char* name;
+    int16_t depth;
+    int alpha;       // -1: no alpha buffer (or an opaque palette); else alpha varies per pixel
+    bool palettetrns; // palette entries with alpha 0 and in between
+};
+constexpr int16_t readerside = 16;
+constexpr ReaderCase readercases[] = {
+    {"indexed", 1, -1, false},
+    {"indexedtrns", 1, -1, true},
+    {"rgb", 3, -1, false},
+    {"rgba", 3, 1, false},
+};
+
+std::string writereaderpicture(const TempDir& dir, const ReaderCase& c) {
+    const size_t count = (size_t)readerside * readerside;
+    Bytes pixels = pattern(count * (size_t)c.depth, 11);
+    // The colour a gamma of 1.0 turns into (168, 122, 0), first in every picture.
+    if (c.depth == 3) pixels[0] = 100, pixels[1] = 50, pixels[2] = 0;
+    std::vector<PaletteEntry> palette = opaquepalette();
+    if (c.depth == 1) palette[pixels[0]] = {100, 50, 0, 255};
+    if (c.palettetrns)
+        for (int i = 0; i < 256; ++i)
+            if (i != pixels[0] && i % 3 != 0) palette[(size_t)i].alpha = (uint8_t)(i % 2 ? 0 : i);
+    Bytes alpha(count);
+    for (size_t i = 0; i < count; ++i)
+        alpha[i] = i == 0 ? 255 : (uint8_t)(i * 37);
+    const std::string path = dir.path + "/" + c.name + ".png";
+    EXPECT_EQ(writepng(path.c_str(), pixels.data(), readerside, readerside, c.depth, palette.data(),
+                       c.alpha >= 0 ? alpha.data() : nullptr),
+              1);
+    return path;
+}
+
+TEST(WritePng, ColourManagedReadersShowTheStoredColours) {
+    TempDir dir;
+    const uint8_t page[3] = {40, 200, 120};
+    std::string html = "<html><body style='margin:0;background:rgb(40,200,120)'>";
+    std::vector<Bytes> expected; // stored red, green, blue, alpha of each picture
+    for (size_t k = 0; k < std::size(readercases); ++k) {
+        const ReaderCase& c = readercases[k];
+        const std::string path = writereaderpicture(dir, c);
+        const fixture::PngFile png = fixture::readpng(path);
+        ASSERT_TRUE(png.ok);
+        expected.push_back(fixture::pngrgba(png));
+        html += "<img src='" + std::string(c.name) + ".png' style='position:absolute;left:" +
+                std::to_string(k * 32) + "px;top:0'>";
+
+        // ImageMagick's conversion to plain samples gives the samples as stored.
+        const fixture::CommandResult magick = fixture::runcommand("convert '" + path + "' rgb:-");
+        ASSERT_EQ(magick.status, 0) << magick.err;
+        std::string rgb;
+        for (size_t i = 0; i < expected.back().size(); i += 4)
+            rgb.append((const char*)&expected.back()[i], 3);
+        EXPECT_TRUE(magick.out == rgb) << c.name << ": ImageMagick changed the samples";
+    }
+    html += "</body></html>";
+    const std::string page_path = dir.file("page.html", Bytes(html.begin(), html.end()));
+    const std::string shot = dir.path + "/shot.png";
+    // The headless window's frame takes about 90 of its rows, so the page gets 300 x ~210.
+    const fixture::CommandResult chromium = fixture::runcommand(
+        "timeout 120 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars "
+        "--force-color-profile=srgb --force-device-scale-factor=1 --window-size=300,300 "
+        "--user-data-dir='" + dir.path + "/profile' --screenshot='" + shot + "' 'file://" +
+        page_path + "'");
+    ASSERT_EQ(chromium.status, 0) << chromium.err;
+    const fixture::PngFile screen = fixture::readpng(shot);
+    ASSERT_TRUE(screen.ok);
+    ASSERT_GE(screen.width, 32u * std::size(readercases));
+    const Bytes shown = fixture::pngrgba(screen);
+    for (size_t k = 0; k < std::size(readercases); ++k) {
+        SCOPED_TRACE(readercases[k].name);
+        int wrong = 0;
+        for (int y = 0; y < readerside; ++y)
+            for (int x = 0; x < readerside; ++x) {
+                const uint8_t* want = &expected[k][4 * (size_t)(y * readerside + x)];
+                const uint8_t* got = &shown[4 * ((size_t)y * screen.width + k * 32 + (size_t)x)];
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int a = want[3];
+                    const int blend = (want[ch] * a + page[ch] * (255 - a) + 127) / 255;
+                    const int slack = a == 255 ? 0 : 1;
+                    if (std::abs(got[ch] - blend) > slack && wrong++ < 3)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << ch
+                                      << " shows " << (int)got[ch] << ", expected " << blend
+                                      << " (stored " << (int)want[ch] << ", alpha " << a << ")";
+                }
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 

@@ -118,16 +118,16 @@ PngFile readpng(const std::string& path) {
 Bytes pngrgba(const PngFile& png) {
     if (png.colourtype == PNG_COLOR_TYPE_RGB_ALPHA) return png.samples;
     Bytes rgba;
-    const size_t count = std::min<size_t>((size_t)png.width * png.height, png.samples.size());
+    const size_t pixels = (size_t)png.width * png.height;
     if (png.colourtype == PNG_COLOR_TYPE_RGB) {
-        for (size_t i = 0; i < count / 3; ++i)
+        for (size_t i = 0; i < std::min(pixels, png.samples.size() / 3); ++i)
             rgba.insert(rgba.end(),
                         {png.samples[3 * i], png.samples[3 * i + 1], png.samples[3 * i + 2], 255});
         return rgba;
     }
     const PngChunk* plte = png.chunk("PLTE");
     const PngChunk* trns = png.chunk("tRNS");
-    for (size_t i = 0; plte && i < count; ++i) {
+    for (size_t i = 0; plte && i < std::min(pixels, png.samples.size()); ++i) {
         const size_t index = png.samples[i];
         for (size_t k = 0; k < 3; ++k)
             rgba.push_back(3 * index + k < plte->data.size() ? plte->data[3 * index + k] : 0);
