@@ -17,10 +17,9 @@
 #include <cstring>
 #include <tmmintrin.h>
 
-namespace {
+#include "codecs/streamheader.h"
 
-// Header: two kind bytes, then the unpacked size in 24 bits, big-endian.
-constexpr size_t headersize = 5;
+namespace {
 
 // Width of the wide copies: one SSE2 register, available on every x86-64 without extra flags.
 constexpr size_t chunk = 16;
@@ -28,10 +27,6 @@ constexpr size_t chunk = 16;
 // The most input one command can consume: a Literal run byte and its 112 literals. The other
 // forms take at most 4 command bytes plus a 4-byte read for their 0-3 literals.
 constexpr size_t fastinputmargin = 1 + 112;
-
-uint32_t readbe24(const uint8_t* p) {
-    return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
-}
 
 uint32_t readbe32(const uint8_t* p) {
     uint32_t v;
@@ -473,12 +468,12 @@ Cursors fastloopplain(Cursors c, bool& stop) {
 
 int32_t decodewith(bool shuffle, const uint8_t* stream, size_t size, uint8_t* output,
                    size_t capacity) {
-    if (size < headersize) return 0;
+    if (size < streamheadersize) return 0;
     bool stop;
-    const Cursors start{stream + headersize, stream + size, output, output, output + capacity};
+    const Cursors start{stream + streamheadersize, stream + size, output, output, output + capacity};
     const Cursors c = shuffle ? fastloopshuffle(start, stop) : fastloopplain(start, stop);
     if (!stop) exactloop(c);
-    return (int32_t)readbe24(stream + 2);
+    return unpackedsize(stream, size);
 }
 
 } // namespace

@@ -54,8 +54,8 @@ constexpr int maxzeros = 24;
 // Runs up to this length get table entries of their own and are staged like symbols.
 constexpr uint32_t shortrun = 32;
 
-// The header: kind bytes, 24-bit size, escape symbol.
-constexpr size_t headersize = 6;
+// The header: the common stream header, then the escape symbol.
+constexpr size_t headersize = streamheadersize + 1;
 
 // Entry layout: bits consumed in bits 0-5 (so that a shift by the entry takes them as they
 // are), bytes written (1 to 3) in 6-7, three symbol bytes A, B, C in 8-31. The bytes go to

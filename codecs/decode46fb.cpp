@@ -43,7 +43,7 @@ constexpr uint64_t endlesslength = 1ull << 40;
 // of one expansion never holds more than one pending half per value.
 constexpr int maxpending = 2 * 256 + 2;
 
-constexpr size_t headersize = 7; // kind bytes, 24-bit size, escape byte, definition count
+constexpr size_t headersize = streamheadersize + 2; // then the escape byte, the definition count
 
 enum Visit : uint8_t { unseen, open, done, endless };
 

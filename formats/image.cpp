@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "codecs/streamheader.h"
 #include "formats/byteorder.h"
 #include "formats/source.h"
 #include "support/memory.h"
@@ -90,7 +91,7 @@ PixelSource pixelsource(const uint8_t* record, int32_t size, const Header& h) {
     PixelSource src = {record, 0, nullptr};
     if (size > headersize) src = {record + headersize, size - headersize, nullptr};
     int32_t unpackedsize;
-    if (h.code == packedcode && src.size >= 5 && ispacked(src.bytes, &unpackedsize)) {
+    if (h.code == packedcode && isstream(src.bytes, (size_t)src.size)) {
         // Not freed (the last argument 0), so the record is only read.
         src.unpacked =
             unpackdata((uint8_t*)(record + headersize), (int32_t)src.size, &unpackedsize, 0);

@@ -6,6 +6,7 @@
 #include "codecs/decode10fb.h"
 #include "codecs/decode30fb.h"
 #include "codecs/decode46fb.h"
+#include "codecs/streamheader.h"
 #include "support/console.h"
 #include "support/memory.h"
 
@@ -41,9 +42,8 @@ bool openfileto(Entry* entry, EntrySource* src) {
     int32_t size = blocksizeof(filesize(file));
     uint8_t header[8] = {0};
     fileread(file, header, sizeof header);
-    int32_t unpacked;
     // A file too short to hold a stream header is never taken as one.
-    if (size < 5 || !ispacked(header, &unpacked)) {
+    if (!isstream(header, (size_t)size)) {
         src->handle = file;
         src->size = size;
         return true;
@@ -68,8 +68,7 @@ bool openfileto(Entry* entry, EntrySource* src) {
 void takeitemdata(Entry* entry, EntrySource* src, uint8_t* block, int32_t size, int16_t owned) {
     uint8_t header[8];
     headerbytes(block, size, header);
-    int32_t unpacked;
-    if (size >= 5 && ispacked(header, &unpacked)) {
+    if (isstream(header, (size_t)std::max(size, 0))) {
         src->data = unpackdata(block, size, &src->size, owned);
         entry->packed = 1;
         return;
@@ -103,9 +102,8 @@ void openfile(Entry* entry, EntrySource* src) {
 } // namespace
 
 int16_t ispacked(const uint8_t* bytes, int32_t* sizeout) {
-    if (bytes[1] != 0xFB) return 0;
-    if (bytes[0] != 0x10 && bytes[0] != 0x30 && bytes[0] != 0x46) return 0;
-    *sizeout = (bytes[2] << 16) | (bytes[3] << 8) | bytes[4];
+    if (!isstream(bytes, streamheadersize)) return 0;
+    *sizeout = unpackedsize(bytes, streamheadersize);
     return 1;
 }
 
@@ -245,8 +243,7 @@ int32_t filebackedsize(Entry* entry, uint8_t first[16]) {
     if (!parentopened(entry) || !entry->parent->source->handle) return -1;
     const int32_t count = availablebytes(entry, entry->parent->source->size);
     readfilebacked(entry, 0, first, 16);
-    int32_t unpacked;
-    return count >= 5 && ispacked(first, &unpacked) ? -1 : count;
+    return isstream(first, (size_t)std::max(count, 0)) ? -1 : count;
 }
 
 int16_t readfilebacked(Entry* entry, int32_t offset, void* buffer, int32_t count) {
@@ -270,8 +267,7 @@ const uint8_t* borrowwhole(Entry* entry, int32_t* sizeout, uint8_t** owned) {
             const uint8_t* bytes = up->data + (count > 0 ? entry->offset : 0);
             uint8_t header[8];
             headerbytes(bytes, count, header);
-            int32_t unpacked;
-            if (count < 5 || !ispacked(header, &unpacked)) {
+            if (!isstream(header, (size_t)std::max(count, 0))) {
                 *sizeout = count;
                 return bytes;
             }

@@ -48,10 +48,6 @@ bool takebytes(TreeBudget& budget, size_t size, const std::string& name, std::st
 
 } // namespace
 
-bool isstream(const uint8_t* data, size_t size) {
-    return size >= 5 && data[1] == 0xFB && (data[0] == 0x10 || data[0] == 0x30 || data[0] == 0x46);
-}
-
 std::vector<uint8_t> unpackstream(const uint8_t* data, size_t size) {
     const int32_t n = unpackedsize(data, size);
     Bytes out((size_t)n + unpackslack, 0);

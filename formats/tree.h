@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/streamheader.h"
 #include "formats/entry.h"
 #include "formats/layouts.h"
 
@@ -60,7 +61,6 @@ struct TreeBudget {
     uint64_t bytes = (uint64_t)1 << 31;
 };
 
-bool isstream(const uint8_t* data, size_t size);
 // The stream unpacked as the data source unpacks it: the header's size, what the decoder did
 // not reach left zero.
 std::vector<uint8_t> unpackstream(const uint8_t* data, size_t size);

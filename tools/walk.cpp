@@ -8,6 +8,7 @@
 #include <new>
 
 #include "app/scan.h"
+#include "codecs/streamheader.h"
 #include "formats/source.h"
 #include "formats/tags.h"
 #include "support/files.h"
@@ -90,10 +91,7 @@ EntryList* stdinroot(const char* name, std::string* error) {
     EntrySource* src = (EntrySource*)allocblock((int32_t)sizeof(EntrySource));
     uint8_t* block = (uint8_t*)allocblock((int32_t)data.size());
     if (!data.empty()) memcpy(block, data.data(), data.size());
-    int32_t unpacked = 0;
-    uint8_t header[8] = {0};
-    memcpy(header, block, data.size() < 8 ? data.size() : 8);
-    if (data.size() >= 5 && ispacked(header, &unpacked)) {
+    if (isstream(block, data.size())) {
         src->data = unpackdata(block, (int32_t)data.size(), &src->size, 1);
         entry->packed = 1;
     } else {
