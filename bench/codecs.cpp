@@ -35,11 +35,13 @@ using datasets::original;
 constexpr size_t datasize = datasets::streamsize;
 constexpr size_t spare = datasets::streamspare;
 
-const DataSet sets[] = {
-    {"textlike", datasets::textlike},
-    {"imagelike", datasets::imagelike},
-    {"incompressible", datasets::incompressible},
-};
+// The made-up sets (the real ones too when PIXSCOPE_REALSETS names their folder), then bytes
+// no coder can shrink.
+const std::vector<DataSet> sets = [] {
+    std::vector<DataSet> all = datasets::streamsets();
+    all.push_back({"incompressible", datasets::incompressible});
+    return all;
+}();
 
 struct Codec {
     const char* name;

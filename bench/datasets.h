@@ -1,9 +1,13 @@
-// Deterministic data sets shared by the benchmarks: text-like, 8-bit image-like and
-// incompressible bytes of any size.
+// Data sets shared by the benchmarks: deterministic text-like, 8-bit image-like and
+// incompressible bytes of any size, and the real text and real sprites that bench/realsets.sh
+// builds from Debian packages.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace datasets {
@@ -93,6 +97,50 @@ struct DataSet {
     const char* name;
     std::vector<uint8_t> (*make)(size_t);
 };
+
+// The real sets are files of bench/realsets.sh in the folder PIXSCOPE_REALSETS names; without
+// it the benchmarks run on the made-up sets alone.
+inline const char* realsetsfolder() {
+    const char* folder = getenv("PIXSCOPE_REALSETS");
+    return folder && *folder ? folder : nullptr;
+}
+
+// One real set's streamsize bytes. A missing or short file ends the benchmark: its figures
+// would be of other data.
+inline std::vector<uint8_t> readrealset(const char* name, size_t size) {
+    const std::string path = std::string(realsetsfolder() ? realsetsfolder() : ".") + "/" + name;
+    std::vector<uint8_t> out(size);
+    FILE* f = fopen(path.c_str(), "rb");
+    const bool ok = f && fread(out.data(), 1, size, f) == size;
+    if (f) fclose(f);
+    if (!ok) {
+        fprintf(stderr, "%s: cannot read %zu bytes (bench/realsets.sh builds it)\n", path.c_str(),
+                size);
+        exit(1);
+    }
+    return out;
+}
+
+// The first 16 MB of the files under /usr/include in sorted path order.
+inline std::vector<uint8_t> realtext(size_t size) {
+    return readrealset("realtext", size);
+}
+
+// The pictures of a game's data package as 8-bit and 32-bit records in SHP containers.
+inline std::vector<uint8_t> realsprites(size_t size) {
+    return readrealset("realsprites", size);
+}
+
+// The stream benchmarks' sets: text-like and image-like, then the real sets when their folder
+// is given.
+inline std::vector<DataSet> streamsets() {
+    std::vector<DataSet> sets = {{"textlike", textlike}, {"imagelike", imagelike}};
+    if (realsetsfolder()) {
+        sets.push_back({"realtext", realtext});
+        sets.push_back({"realsprites", realsprites});
+    }
+    return sets;
+}
 
 // The set's streamsize bytes, made once per process.
 inline const std::vector<uint8_t>& original(const DataSet& set) {

@@ -42,10 +42,8 @@ using datasets::original;
 constexpr size_t datasize = datasets::streamsize;
 constexpr size_t spare = datasets::streamspare;
 
-const DataSet sets[] = {
-    {"textlike", datasets::textlike},
-    {"imagelike", datasets::imagelike},
-};
+// The made-up sets, and the real ones when PIXSCOPE_REALSETS names their folder.
+const std::vector<DataSet> sets = datasets::streamsets();
 
 // One codec: pack returns the stream (empty on failure), unpack decodes it into a block of
 // datasize + spare bytes and returns false on failure.
@@ -170,7 +168,8 @@ struct Pair {
     const char* own;
     const char* peer;
 };
-const Pair pairs[] = {{"10fb", "lz4"}, {"46fb", "lz4-9"}, {"30fb", "libdeflate-6"}};
+const Pair pairs[] = {{"10fb", "lz4"},          {"46fb", "lz4"},     {"46fb", "lz4-9"},
+                      {"30fb", "libdeflate-6"}, {"30fb", "zstd-3"}};
 
 const Codec* codecnamed(const char* name) {
     for (const Codec& c : codecs)
