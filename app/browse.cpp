@@ -14,7 +14,7 @@
 #include "app/mouse.h"
 #include "app/palettefiles.h"
 #include "app/scan.h"
-#include "app/startup.h"
+#include "app/startplace.h"
 #include "app/title.h"
 #include "app/view.h"
 #include "formats/entry.h"

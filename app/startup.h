@@ -1,11 +1,12 @@
 // Program entry: command-line parsing, start-up, the top browse level and shutdown.
 //
-// Public names: StartOptions, StartPlace, parsecommandline, parsewords, choosescale,
-// drawlayout, findstartplace, browseplace, absolutepath, printusage, pixscopemain,
-// pixscopewords.
+// Public names: StartOptions, parsecommandline, parsewords, choosescale, drawlayout,
+// browseplace, printusage, pixscopemain, pixscopewords.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "app/startplace.h"
 
 constexpr int32_t maxcommandwords = 31;
 constexpr int32_t maxcommandbytes = 100; // all words with their terminators
@@ -22,23 +23,8 @@ struct StartOptions {
     int16_t version;       // --version, -version or /version (any case)
 };
 
-// Where browsing starts for a path. A folder is listed; a data file (a container or stream)
-// has its folder listed with the file selected, and is entered at once as the first level.
-struct StartPlace {
-    char folder[128];   // as given, so a relative path stays relative; empty: the working folder
-    char absolute[128]; // the folder's absolute form, "." and ".." folded, links kept
-    char file[256];     // the data file to select and enter; empty when the path is a folder
-};
-
-// Fills place for path. 0 when the path cannot be browsed, with why set to the reason: the
-// system's (missing, unreadable), "not a data file", "the folder lists no entries" or "path
-// too long" (the path, or its absolute form, does not fit a path of 127 characters).
-int16_t findstartplace(const char* path, StartPlace* place, const char** why);
 // Runs the top browse level from place (sets curpath and curabsolute); returns as browse does.
 int16_t browseplace(const StartPlace& place);
-// The absolute form of path: the working folder in front of a relative path, then "." and ".."
-// folded lexically (symbolic links are not resolved, as cd does). 0 when it does not fit out.
-int16_t absolutepath(const char* path, char* out, size_t outsize);
 // The viewer's usage, one word or switch a line.
 void printusage();
 

@@ -1,0 +1,116 @@
+#include "app/startplace.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/layout.h"
+#include "app/scan.h"
+#include "formats/tags.h"
+#include "support/files.h"
+
+namespace {
+
+constexpr size_t longestpath = curpathsize - 1;
+
+// A folder can be browsed when it can be read and its scan lists anything.
+const char* folderproblem(const char* folder) {
+    DIR* dir = opendir(folder[0] ? folder : ".");
+    if (!dir) return strerror(errno);
+    closedir(dir);
+    EntryList* list = scandir(folder);
+    if (!list) return "the folder lists no entries";
+    freelist(list);
+    return nullptr;
+}
+
+// A file can be started on when the scan would list it and it can be entered.
+const char* fileproblem(const char* path) {
+    FileHandle* file = fileopen(path, 0);
+    if (!file) return strerror(errno);
+    Entry entry = {};
+    uint8_t first[8] = {0};
+    fileread(file, first, 4);
+    entry.size = (int32_t)filesize(file);
+    fileclose(file);
+    SETTEXT(entry.path, path);
+    if (!tagentry(&entry, first, entry.path) || !entry.openable) return "not a data file";
+    return nullptr;
+}
+
+void splitpath(const char* path, StartPlace* place) {
+    const char* slash = strrchr(path, '/');
+    if (!slash) {
+        place->folder[0] = 0;
+        snprintf(place->file, sizeof place->file, "%s", path);
+        return;
+    }
+    const size_t n = slash == path ? 1 : (size_t)(slash - path);
+    snprintf(place->folder, sizeof place->folder, "%.*s", (int)n, path);
+    snprintf(place->file, sizeof place->file, "%s", slash + 1);
+}
+
+} // namespace
+
+int16_t absolutepath(const char* path, char* out, size_t outsize) {
+    std::string whole = path;
+    if (whole.empty() || whole[0] != '/') {
+        char here[4096];
+        if (!getcwd(here, sizeof here)) return 0;
+        whole = std::string(here) + "/" + whole;
+    }
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= whole.size()) {
+        size_t end = whole.find('/', at);
+        if (end == std::string::npos) end = whole.size();
+        const std::string part = whole.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string folded;
+    for (const std::string& part : parts)
+        folded += "/" + part;
+    if (folded.empty()) folded = "/";
+    if (folded.size() + 1 > outsize) return 0;
+    memcpy(out, folded.c_str(), folded.size() + 1);
+    return 1;
+}
+
+int16_t findstartplace(const char* path, StartPlace* place, const char** why) {
+    *place = StartPlace{};
+    *why = nullptr;
+    if (strlen(path) > longestpath) {
+        *why = "path too long";
+        return 0;
+    }
+    struct stat info;
+    if (path[0] && stat(path, &info) != 0) {
+        *why = strerror(errno);
+        return 0;
+    }
+    const bool isfolder = !path[0] || S_ISDIR(info.st_mode);
+    if (isfolder) {
+        snprintf(place->folder, sizeof place->folder, "%s", path);
+    } else if (!S_ISREG(info.st_mode)) {
+        *why = "not a folder or a data file";
+        return 0;
+    } else {
+        splitpath(path, place);
+        *why = fileproblem(path);
+    }
+    if (!*why && !absolutepath(place->folder, place->absolute, sizeof place->absolute))
+        *why = "path too long";
+    if (!*why && isfolder) *why = folderproblem(path);
+    return *why ? 0 : 1;
+}
