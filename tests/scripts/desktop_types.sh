@@ -107,4 +107,10 @@ for t in $types; do
         fail "$t has no English comment in the database"
 done
 grep -q '<glob' "$package" && fail "the package claims files by name"
+
+# "Open with PIXSCOPE": the desktop entry takes folders and every one of these types.
+desktop=$prefix/share/applications/pixscope.desktop
+offered=$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' '\n' | sed '/^$/d' | sort)
+[ "$offered" = "$(printf '%s\n' inode/directory $types | sort)" ] ||
+    fail "the desktop entry's MimeType is not inode/directory and the seven types: $offered"
 exit 0

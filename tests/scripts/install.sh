@@ -61,7 +61,7 @@ desktop=$prefix/share/applications/pixscope.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
 [ -z "$out" ] || fail "desktop-file-validate: $out"
 grep -qx 'Exec=pixscope %f' "$desktop" || fail "the desktop entry does not open folders with %f"
-grep -qx 'MimeType=inode/directory;' "$desktop" || fail "the desktop entry takes no folders"
+grep -qE '^MimeType=(.*;)?inode/directory;' "$desktop" || fail "the desktop entry takes no folders"
 
 icon=$prefix/share/icons/hicolor/64x64/apps/pixscope.png
 [ -f "$icon" ] || fail "no icon"
