@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "support/cpu.h"
+
 namespace {
 
 // Palette codes of the 6- and 8-bit RGB palette records, whose images use index 0 or 255 as
@@ -81,8 +83,10 @@ void eachcolumn(const ComposeRegion& region, uint8_t* out, int16_t order, Pixel 
 // Each channel mixed with the background by alpha, as blend() does: v * a + g * (255 - a) is
 // at most 255 * 255, so 16-bit lanes hold it, and a table lookup a pixel is not needed.
 template <int first>
-inline void blendpixels(const uint8_t* __restrict in, const uint8_t* __restrict alpha,
-                        const uint8_t* background, uint8_t* __restrict out, size_t count) {
+[[gnu::always_inline]] inline void blendpixels(const uint8_t* __restrict in,
+                                               const uint8_t* __restrict alpha,
+                                               const uint8_t* background, uint8_t* __restrict out,
+                                               size_t count) {
     const uint32_t g0 = background[first], g1 = background[1], g2 = background[2 - first];
     for (size_t i = 0; i < count; ++i) {
         const uint32_t a = alpha[i], rest = 255 - a;
@@ -93,7 +97,8 @@ inline void blendpixels(const uint8_t* __restrict in, const uint8_t* __restrict 
 }
 
 template <int first>
-inline void copypixels(const uint8_t* __restrict in, uint8_t* __restrict out, size_t count) {
+[[gnu::always_inline]] inline void copypixels(const uint8_t* __restrict in,
+                                              uint8_t* __restrict out, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         out[3 * i] = in[3 * i + first];
         out[3 * i + 1] = in[3 * i + 1];
@@ -101,24 +106,30 @@ inline void copypixels(const uint8_t* __restrict in, uint8_t* __restrict out, si
     }
 }
 
-// The byte shuffles these loops need come with SSSE3 and AVX2; the processor's best one is
-// chosen when the program starts, and the plain x86-64 build is the scalar fallback.
-__attribute__((target_clones("avx2", "ssse3", "default"))) void
-blendrow(const uint8_t* in, const uint8_t* alpha, const uint8_t* background, uint8_t* out,
-         size_t count, int16_t order) {
-    if (order == orderbgr)
-        blendpixels<2>(in, alpha, background, out, count);
-    else
-        blendpixels<0>(in, alpha, background, out, count);
+} // namespace
+
+// The byte shuffles these loops want come with SSSE3 and AVX2; each loop is compiled for both
+// and for plain x86-64, and the processor's widest is taken.
+void blendrowon(ShufflePath path, const uint8_t* in, const uint8_t* alpha,
+                const uint8_t* background, uint8_t* out, size_t count, int16_t order) {
+    runonpath(path, [=]() __attribute__((always_inline)) {
+        if (order == orderbgr)
+            blendpixels<2>(in, alpha, background, out, count);
+        else
+            blendpixels<0>(in, alpha, background, out, count);
+    });
 }
 
-__attribute__((target_clones("avx2", "ssse3", "default"))) void
-copyrow(const uint8_t* in, uint8_t* out, size_t count, int16_t order) {
-    if (order == orderbgr)
-        copypixels<2>(in, out, count);
-    else
-        copypixels<0>(in, out, count);
+void copyrowon(ShufflePath path, const uint8_t* in, uint8_t* out, size_t count, int16_t order) {
+    runonpath(path, [=]() __attribute__((always_inline)) {
+        if (order == orderbgr)
+            copypixels<2>(in, out, count);
+        else
+            copypixels<0>(in, out, count);
+    });
 }
+
+namespace {
 
 void composerow(const Composer& composer, const ComposeRegion& region, int32_t sourcerow,
                 uint8_t* out, int16_t order) {
@@ -130,10 +141,10 @@ void composerow(const Composer& composer, const ComposeRegion& region, int32_t s
         const size_t x = (size_t)region.left;
         const uint8_t* in = image.pixels + 3 * (base + x);
         if (image.alpha)
-            blendrow(in, image.alpha + base + x, composer.background, out, (size_t)region.width,
-                     order);
+            blendrowon(widestshuffle(), in, image.alpha + base + x, composer.background, out,
+                       (size_t)region.width, order);
         else
-            copyrow(in, out, (size_t)region.width, order);
+            copyrowon(widestshuffle(), in, out, (size_t)region.width, order);
     } else if (image.depth == 1) {
         const uint8_t* in = image.pixels + base;
         eachcolumn(region, out, order,

@@ -3,12 +3,13 @@
 // The view, the thumbnail grid and the contact sheet all compose through here.
 //
 // Public names: Backdrop, ComposeRegion, Composer, orderrgb, orderbgr, startcompose,
-// composeregion, scaledsize, sourceof, transparentindex.
+// composeregion, scaledsize, sourceof, transparentindex, blendrowon, copyrowon.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "formats/image.h"
+#include "support/cpu.h"
 
 // The background a picture is composed over.
 struct Backdrop {
@@ -56,3 +57,10 @@ void startcompose(Composer* composer, const DecodedImage& image, const Backdrop&
 // composes to black.
 int16_t composeregion(const Composer& composer, const ComposeRegion& region, uint8_t* out,
                       size_t stride, int16_t order);
+
+// A zoom-1 row of count pixels of a 32-bit image as composeregion writes it (in: red, green,
+// blue; alpha: one byte a pixel), by the loop of one shuffle path, which must be at most
+// widestshuffle(): the tests compare every path with the plain one.
+void blendrowon(ShufflePath path, const uint8_t* in, const uint8_t* alpha,
+                const uint8_t* background, uint8_t* out, size_t count, int16_t order);
+void copyrowon(ShufflePath path, const uint8_t* in, uint8_t* out, size_t count, int16_t order);

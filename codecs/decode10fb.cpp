@@ -18,6 +18,7 @@
 #include <tmmintrin.h>
 
 #include "codecs/streamheader.h"
+#include "support/cpu.h"
 
 namespace {
 
@@ -479,8 +480,7 @@ int32_t decodewith(bool shuffle, const uint8_t* stream, size_t size, uint8_t* ou
 } // namespace
 
 int32_t decode10fb(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity) {
-    static const bool shuffle = __builtin_cpu_supports("ssse3");
-    return decodewith(shuffle, stream, size, output, capacity);
+    return decodewith(cpufeatures().ssse3, stream, size, output, capacity);
 }
 
 int32_t decode10fbgeneral(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity) {

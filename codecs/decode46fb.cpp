@@ -18,6 +18,7 @@
 #endif
 
 #include "codecs/streamheader.h"
+#include "support/cpu.h"
 #include "support/memory.h"
 
 namespace {
@@ -529,19 +530,6 @@ void decodedata(const Grammar& g, const uint8_t* in, const uint8_t* inend, Outpu
     flush(st, o);
 }
 
-bool haveblockpath() {
-#if defined(__x86_64__)
-    static const bool have = __builtin_cpu_supports("avx512f") &&
-                             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi") &&
-                             __builtin_cpu_supports("avx512vbmi") &&
-                             __builtin_cpu_supports("avx512vbmi2") &&
-                             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-    return have;
-#else
-    return false;
-#endif
-}
-
 int32_t decodestream(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity,
                      bool blocks) {
     int32_t n = unpackedsize(stream, size);
@@ -557,7 +545,7 @@ int32_t decodestream(const uint8_t* stream, size_t size, uint8_t* output, size_t
 } // namespace
 
 int32_t decode46fb(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity) {
-    return decodestream(stream, size, output, capacity, haveblockpath());
+    return decodestream(stream, size, output, capacity, cpufeatures().avx512vbmi2);
 }
 
 int32_t decode46fbgeneral(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity) {

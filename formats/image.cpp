@@ -7,6 +7,7 @@
 #include "codecs/streamheader.h"
 #include "formats/byteorder.h"
 #include "formats/source.h"
+#include "support/cpu.h"
 #include "support/memory.h"
 
 DecodedImage decoded;
@@ -143,12 +144,10 @@ void decodepairs(const PixelSource& src, uint8_t* out, int64_t count) {
         out[i] = src.bytes[2 * i + 1];
 }
 
-// Red, green and blue of each whole pixel to out, its fourth byte to alpha. The byte shuffles
-// of the vector loop come with SSSE3 and AVX2, chosen when the program starts; plain x86-64
-// runs the scalar loop.
-__attribute__((target_clones("avx2", "ssse3", "default"))) void
-splitcolour(const uint8_t* __restrict in, uint8_t* __restrict out, uint8_t* __restrict alpha,
-            size_t count) {
+// Red, green and blue of each whole pixel to out, its fourth byte to alpha.
+[[gnu::always_inline]] inline void splitpixels(const uint8_t* __restrict in,
+                                               uint8_t* __restrict out,
+                                               uint8_t* __restrict alpha, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         out[3 * i] = in[4 * i];
         out[3 * i + 1] = in[4 * i + 1];
@@ -156,6 +155,18 @@ splitcolour(const uint8_t* __restrict in, uint8_t* __restrict out, uint8_t* __re
         alpha[i] = in[4 * i + 3];
     }
 }
+
+} // namespace
+
+// The vector loop's byte shuffles come with SSSE3 and AVX2; it is compiled for both and for
+// plain x86-64, and the processor's widest is taken.
+void splitcolouron(ShufflePath path, const uint8_t* in, uint8_t* out, uint8_t* alpha,
+                   size_t count) {
+    runonpath(path,
+              [=]() __attribute__((always_inline)) { splitpixels(in, out, alpha, count); });
+}
+
+namespace {
 
 // After the first `whole` pixels: of a pixel cut by the end of the data, the `cut` bytes that
 // are there (in). Pixels the data does not reach stay 0; their blocks come without a zero
@@ -172,7 +183,7 @@ void finishcolour(const uint8_t* in, int64_t cut, uint8_t* out, uint8_t* alpha, 
 // cut by the end of the data, the bytes that are there.
 void decodecolour(const PixelSource& src, uint8_t* out, uint8_t* alpha, int64_t count) {
     const int64_t whole = std::min(count, src.size / 4);
-    splitcolour(src.bytes, out, alpha, (size_t)whole);
+    splitcolouron(widestshuffle(), src.bytes, out, alpha, (size_t)whole);
     finishcolour(src.bytes + 4 * whole, whole < count ? src.size % 4 : 0, out, alpha, whole, count);
 }
 
@@ -239,7 +250,8 @@ int16_t decodecolourfromfile(DecodedImage& image, Entry* entry, int32_t size, co
     for (int64_t done = 0; done < whole;) {
         const int64_t n = std::min<int64_t>(whole - done, colourpiece / 4);
         readfilebacked(entry, (int32_t)(headersize + 4 * done), piece, (int32_t)(4 * n));
-        splitcolour(piece, image.pixels + 3 * done, image.alpha + done, (size_t)n);
+        splitcolouron(widestshuffle(), piece, image.pixels + 3 * done, image.alpha + done,
+                      (size_t)n);
         done += n;
     }
     const int64_t cut = whole < count ? bytes % 4 : 0;

@@ -1,11 +1,13 @@
 // Image records: the one decoded image of the program and the decoder that fills it.
 // Public names: DecodedImage, decoded, decodeimage, clearimage, decodeimageinto, freeimage,
-// searchesforpalette.
+// searchesforpalette, splitcolouron.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "formats/entry.h"
 #include "formats/palette.h"
+#include "support/cpu.h"
 
 // The decoded image. Its blocks are replaced by every decode; a failed decode leaves them null.
 struct DecodedImage {
@@ -46,3 +48,9 @@ void freeimage(DecodedImage* image);
 // True for the code of an attached record that is an image, not a palette: the decoder then
 // takes no palette from the attachment but searches the list for one.
 bool searchesforpalette(uint8_t attachedcode);
+
+// Red, green and blue of each of count 4-byte pixels to out, the fourth byte to alpha, as the
+// decoder splits a 32-bit record, by the loop of one shuffle path, which must be at most
+// widestshuffle(): the tests compare every path with the plain one.
+void splitcolouron(ShufflePath path, const uint8_t* in, uint8_t* out, uint8_t* alpha,
+                   size_t count);

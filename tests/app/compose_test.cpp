@@ -120,6 +120,41 @@ TEST(Compose, WideRowsAtZoomOneBlendEveryPixelByItsAlpha) {
     }
 }
 
+TEST(Compose, EveryShufflePathWritesTheRowsOfThePlainLoop) {
+    // Lengths around the 16- and 32-byte steps of the vector loops, and a long row; the input
+    // starts one byte past an aligned place so that no path relies on alignment.
+    std::vector<uint8_t> rgb(3 * 1100 + 1), alpha(1100 + 1);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = (uint8_t)(i * 37 + i / 7);
+    for (size_t i = 0; i < alpha.size(); ++i)
+        alpha[i] = (uint8_t)(i * 11 % 256);
+    alpha[1] = 0;
+    alpha[2] = 255;
+    const uint8_t background[3] = {30, 140, 255};
+    std::vector<size_t> counts = {1033, 1099};
+    for (size_t n = 0; n <= 70; ++n)
+        counts.push_back(n);
+    for (int path = 1; path <= (int)widestshuffle(); ++path)
+        for (int16_t order : {orderrgb, orderbgr})
+            for (size_t n : counts) {
+                SCOPED_TRACE("path " + std::to_string(path) + " order " +
+                             std::to_string(order) + " pixels " + std::to_string(n));
+                // A byte past the row shows a loop that writes too far.
+                std::vector<uint8_t> plain(3 * n + 1, 0xA5), fast(3 * n + 1, 0xA5);
+                blendrowon(ShufflePath::plain, &rgb[1], &alpha[1], background, plain.data(), n,
+                           order);
+                blendrowon((ShufflePath)path, &rgb[1], &alpha[1], background, fast.data(), n,
+                           order);
+                ASSERT_EQ(fast, plain) << "blend";
+                std::fill(plain.begin(), plain.end(), 0xA5);
+                std::fill(fast.begin(), fast.end(), 0xA5);
+                copyrowon(ShufflePath::plain, &rgb[1], plain.data(), n, order);
+                copyrowon((ShufflePath)path, &rgb[1], fast.data(), n, order);
+                ASSERT_EQ(fast, plain) << "copy";
+                ASSERT_EQ(fast.back(), 0xA5);
+            }
+}
+
 TEST(Compose, TransparentIndexShowsTheBackgroundWithoutChangingThePalette) {
     Own own(indexed(4, 1));
     own.image.palette[0].alpha = 255;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "formats/source.h"
 #include "tests/support/builders_containers.h"
@@ -233,6 +235,31 @@ struct FailCase {
     uint8_t kind;
     Bytes record;
 };
+
+TEST(DecodeImage, EveryShufflePathSplitsColourPixelsAsThePlainLoop) {
+    // Lengths around the vector loops' steps and a long run, from an unaligned start; a byte
+    // past each output shows a loop that writes too far.
+    std::vector<uint8_t> in(4 * 1100 + 1);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = (uint8_t)(i * 37 + i / 5);
+    std::vector<size_t> counts = {1031, 1100};
+    for (size_t n = 0; n <= 70; ++n)
+        counts.push_back(n);
+    for (int path = 0; path <= (int)widestshuffle(); ++path)
+        for (size_t n : counts) {
+            SCOPED_TRACE("path " + std::to_string(path) + " pixels " + std::to_string(n));
+            std::vector<uint8_t> rgb(3 * n + 1, 0xA5), alpha(n + 1, 0xA5);
+            splitcolouron((ShufflePath)path, &in[1], rgb.data(), alpha.data(), n);
+            for (size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(Bytes(rgb.begin() + 3 * i, rgb.begin() + 3 * i + 3),
+                          Bytes(in.begin() + 1 + 4 * i, in.begin() + 4 + 4 * i))
+                    << "pixel " << i;
+                ASSERT_EQ(alpha[i], in[4 + 4 * i]) << "pixel " << i;
+            }
+            ASSERT_EQ(rgb.back(), 0xA5);
+            ASSERT_EQ(alpha.back(), 0xA5);
+        }
+}
 
 TEST(DecodeImage, RecordsThatYieldNoImage) {
     const FailCase cases[] = {
