@@ -1,28 +1,15 @@
 // pixtool pack10fb / pack30fb / pack46fb: packs a file as a compressed stream.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "codecs/encode10fb.h"
 #include "codecs/encode30fb.h"
 #include "codecs/encode46fb.h"
-#include "support/files.h"
 #include "tools/commands.h"
+#include "tools/streams.h"
 
 namespace {
-
-bool readall(const char* path, std::vector<uint8_t>& out) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return false;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        out.insert(out.end(), chunk, chunk + n);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
-}
 
 int pack(int argc, char** argv, std::vector<uint8_t> (*encode)(const uint8_t*, size_t)) {
     Arguments args;
@@ -35,14 +22,12 @@ int pack(int argc, char** argv, std::vector<uint8_t> (*encode)(const uint8_t*, s
     const char* in = args.operands[0];
     const char* out = args.operands[1];
     std::vector<uint8_t> data;
-    errno = 0;
-    if (!readall(in, data)) return toolerror("%s: %s", in, strerror(errno ? errno : EIO));
-    if (data.size() > 0xFFFFFF)
-        return toolerror("'%s' is larger than a stream can hold (16,777,215 bytes)", in);
-    std::vector<uint8_t> packed = encode(data.data(), data.size());
+    std::string error;
+    if (!readinput(in, largeststream, &data, &error)) return toolerror("%s", error.c_str());
+    const std::vector<uint8_t> packed = encode(data.data(), data.size());
     // IN is read whole and closed by now, so OUT may name the same file.
-    if (!writewholefile(out, packed.data(), packed.size()))
-        return toolerror("%s: %s", out, strerror(errno));
+    const std::span<const uint8_t> pieces[] = {packed};
+    if (!writeoutput(out, pieces, &error)) return toolerror("%s", error.c_str());
     return 0;
 }
 

@@ -41,9 +41,15 @@ const Command commands[] = {
      "  --json              one JSON object instead of lines of KEY<TAB>VALUE\n"
      "  --palette FILE.PAL  colour the image with this palette file\n"
      "  --name NAME         the name standard input (PATH -) is known by\n"},
-    {"pack10fb", pack10fbcommand, "pack10fb IN OUT", "Pack the file IN as a 10 FB stream.\n"},
-    {"pack30fb", pack30fbcommand, "pack30fb IN OUT", "Pack the file IN as a 30 FB stream.\n"},
-    {"pack46fb", pack46fbcommand, "pack46fb IN OUT", "Pack the file IN as a 46 FB stream.\n"},
+    {"pack10fb", pack10fbcommand, "pack10fb IN OUT",
+     "Pack the file IN (- for standard input, at most 16,777,215 bytes) as a 10 FB stream\n"
+     "into OUT (- for standard output, never a terminal).\n"},
+    {"pack30fb", pack30fbcommand, "pack30fb IN OUT",
+     "Pack the file IN (- for standard input, at most 16,777,215 bytes) as a 30 FB stream\n"
+     "into OUT (- for standard output, never a terminal).\n"},
+    {"pack46fb", pack46fbcommand, "pack46fb IN OUT",
+     "Pack the file IN (- for standard input, at most 16,777,215 bytes) as a 46 FB stream\n"
+     "into OUT (- for standard output, never a terminal).\n"},
     {"png", pngcommand, "png -o OUT [--pcx] [--palette FILE.PAL] PATH [ITEM ...]",
      "Write an image item as PNG (or PCX), coloured as the viewer shows it.\n"
      "  -o, --out OUT       the file to write; - for standard output (never a terminal)\n"
@@ -76,19 +82,21 @@ const Command commands[] = {
      "bytes, every image also as NAME.png, every nested container as a subfolder, and in each\n"
      "folder pixscope-manifest.json and .stored/ (the stored bytes of packed levels), so that\n"
      "pack can rebuild the container.\n"
-     "  -d, --dir DIR   the folder to write into\n"},
+     "  -d, --dir DIR   the folder to write into\n"
+     "  --name NAME     the name standard input (PATH -) is known by\n"},
     {"pack", packcommand, "pack [--palette] [--lossy] DIR OUT",
      "Rebuild the container unpacked into DIR as the file OUT. Unchanged files keep their\n"
      "stored bytes; a changed raw file is stored as it is, a changed NAME.png is re-encoded in\n"
      "its record's own code, and every level that holds a change is written and packed anew.\n"
+     "OUT may be - for standard output (never a terminal).\n"
      "  --palette   also re-encode an image's attached palette from its PNG's palette\n"
      "  --lossy     round colours the palette's coding cannot hold exactly\n"},
     {"replace", replacecommand, "replace --with FILE -o OUT [--palette] [--lossy] PATH ITEM ...",
      "Write a copy of PATH with the named item replaced by FILE: a PNG for an image item is\n"
      "re-encoded in the item's own code, any other file is stored as it is. Every level\n"
      "around the item is rebuilt and repacked in its own kind. OUT must not be PATH.\n"
-     "  --with FILE   the new item\n"
-     "  -o, --out OUT the file to write\n"
+     "  --with FILE   the new item; - for standard input\n"
+     "  -o, --out OUT the file to write; - for standard output (never a terminal)\n"
      "  --palette     also re-encode the image's attached palette from the PNG's palette\n"
      "  --lossy       round colours the palette's coding cannot hold exactly\n"},
     {"play", playcommand, "play SCRIPT [VIEWER WORDS ...]",

@@ -15,6 +15,7 @@
 #include "tools/commands.h"
 #include "formats/manifest.h"
 #include "tools/roundtrip.h"
+#include "tools/streams.h"
 
 namespace {
 
@@ -245,33 +246,22 @@ bool samefile(const char* a, const char* b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// Writes the pieces one after the other as the file path, through the safe-write path.
 int savepieces(const char* path, const ItemBytes& pieces) {
-    errno = 0;
-    FileHandle* file = fileopen(path, 1);
-    if (!file) return toolerror("%s: %s", path, strerror(errno ? errno : EINVAL));
-    for (const std::span<const uint8_t>& piece : pieces) {
-        if (piece.empty() || filewrite(file, piece.data(), (uint32_t)piece.size()) == piece.size())
-            continue;
-        const int why = errno;
-        filediscard(file);
-        return toolerror("%s: %s", path, strerror(why));
-    }
-    if (!fileclose(file)) return toolerror("%s: %s", path, strerror(errno));
-    return 0;
+    std::string error;
+    return writeoutput(path, pieces, &error) ? 0 : toolerror("%s", error.c_str());
 }
 
 int savelayout(const char* path, const ContainerLayout& layout, const ItemBytes& bytes) {
     LayoutPieces pieces;
     std::string why;
-    if (!layoutpieces(layout, bytes, &pieces, &why)) return toolerror("%s: %s", path, why.c_str());
+    if (!layoutpieces(layout, bytes, &pieces, &why))
+        return toolerror("%s: %s", streamname(path, true).c_str(), why.c_str());
     return savepieces(path, pieces.pieces);
 }
 
 int saveoutput(const char* out, std::span<const uint8_t> bytes) {
-    if (!writewholefile(out, bytes.data(), bytes.size()))
-        return toolerror("%s: %s", out, strerror(errno));
-    return 0;
+    const ItemBytes pieces = {bytes};
+    return savepieces(out, pieces);
 }
 
 // ---- replace ----
@@ -375,13 +365,17 @@ int replacecommand(int argc, char** argv) {
     if (!with) return usageerror(argv[0], "missing --with FILE");
     if (!out) return usageerror(argv[0], "missing -o OUT");
     const char* path = args.operands[0];
-    if (samefile(path, out)) return toolerror("%s: OUT must not be PATH", out);
+    if (!isstdstream(out) && samefile(path, out))
+        return toolerror("%s: OUT must not be PATH", out);
     std::string error;
     TreeItem root;
     root.name = strrchr(path, '/') ? strrchr(path, '/') + 1 : path;
+    if (isstdstream(path) && isstdstream(with))
+        return usageerror(argv[0], "PATH and --with cannot both be standard input");
     Bytes file;
     Bytes original;
-    if (!readfilebytes(path, &original, &error) || !readfilebytes(with, &file, &error))
+    if (!readinput(path, largeststdin, &original, &error) ||
+        !readinput(with, largeststdin, &file, &error))
         return toolerror("%s", error.c_str());
     root.stored = ownpiece(std::move(original));
     Replacement r;

@@ -21,6 +21,7 @@
 #include "support/nametext.h"
 #include "tools/commands.h"
 #include "tools/roundtrip.h"
+#include "tools/streams.h"
 
 namespace {
 
@@ -260,17 +261,21 @@ std::string filenameof(const char* path) {
 
 int unpackcommand(int argc, char** argv) {
     const char* directory = nullptr;
+    const char* name = nullptr; // the name standard input is given (type detection uses it)
     Arguments args;
     int status = 0;
-    if (!commandoptions(argc, argv, {{'d', "dir", &directory, nullptr}}, args, &status))
+    if (!commandoptions(argc, argv,
+                        {{'d', "dir", &directory, nullptr}, {0, "name", &name, nullptr}}, args,
+                        &status))
         return status;
     if (args.operands.empty()) return usageerror(argv[0], "missing PATH");
     if (!directory || !directory[0]) return usageerror(argv[0], "missing -d DIR");
     TreeItem root;
-    root.name = filenameof(args.operands[0]);
+    root.name = name && name[0] ? name : filenameof(args.operands[0]);
     Unpacker u;
     Bytes file;
-    if (!readfilebytes(args.operands[0], &file, &u.error)) return toolerror("%s", u.error.c_str());
+    if (!readinput(args.operands[0], largeststdin, &file, &u.error))
+        return toolerror("%s", u.error.c_str());
     root.stored = ownpiece(std::move(file));
     TreeItem* level = findlevel(root, args.operands, &u.error);
     TreeBudget budget;

@@ -1,11 +1,9 @@
 #include "tools/walk.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 #include "app/scan.h"
 #include "codecs/streamheader.h"
@@ -15,12 +13,9 @@
 #include "support/memory.h"
 #include "support/nametext.h"
 #include "tools/options.h"
+#include "tools/streams.h"
 
 namespace {
-
-// Standard input is read whole into one block, which the allocator sizes in 32 bits; the spare
-// bytes leave room for the unpack slack.
-constexpr size_t largeststdin = 0x7FFFFFFFu - 64;
 
 // The path's own file as a one-entry list, filled as the directory scan fills a slot.
 EntryList* fileroot(const char* path, std::string* error) {
@@ -43,39 +38,11 @@ EntryList* fileroot(const char* path, std::string* error) {
     return list;
 }
 
-bool readstdin(std::vector<uint8_t>& data, std::string* error) {
-    uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n == 0) return true;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            *error = std::string("-: ") + strerror(errno);
-            return false;
-        }
-        if (data.size() + (size_t)n > largeststdin) {
-            *error = "-: standard input holds more than 2 GB";
-            return false;
-        }
-        // A stream without end (/dev/zero) under a memory limit runs out before 2 GB.
-        try {
-            data.insert(data.end(), chunk, chunk + n);
-        } catch (const std::bad_alloc&) {
-            *error = std::string("-: ") + strerror(ENOMEM);
-            return false;
-        }
-    }
-}
-
 // Standard input as a one-entry list whose entry already holds its data, unpacked when it is a
 // compressed stream, so the data source never reopens it by name.
 EntryList* stdinroot(const char* name, std::string* error) {
-    if (isatty(STDIN_FILENO)) {
-        *error = "-: standard input is a terminal; pipe the data in";
-        return nullptr;
-    }
     std::vector<uint8_t> data;
-    if (!readstdin(data, error)) return nullptr;
+    if (!readinput("-", largeststdin, &data, error)) return nullptr;
     if (data.empty()) {
         *error = "-: nothing on standard input";
         return nullptr;

@@ -2,12 +2,14 @@
 // JSON output that parses for any input, and info.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/nametext.h"
 #include "tests/support/builders.h"
 #include "tests/support/builders_containers.h"
 #include "tests/support/builders_images.h"
+#include "tests/support/builders_tree.h"
 #include "tests/tools/toolfixture.h"
 
 // Whether this build runs under AddressSanitizer (clang says so only through __has_feature).
@@ -136,6 +138,82 @@ TEST(PixtoolStreams, BinaryGoesToStandardOutputButNeverToATerminal) {
         EXPECT_EQ(r.status, 1) << words;
         EXPECT_EQ(r.out, "pixtool: refusing to write binary data to a terminal\r\n") << words;
     }
+}
+
+// Runs the words in dir, so that a file named "-" would land there.
+fixture::CommandResult indir(const TempDir& dir, const std::string& words,
+                             const std::string& input = "/dev/null") {
+    return runcommand("cd " + dir.path + " && { " + tool + " " + words + " <" + input + "; }");
+}
+
+TEST(PixtoolStreams, DashIsStandardInputOrOutputForEveryStreamOperand) {
+    TempDir dir;
+    const Bytes text = {'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c', 'd'};
+    const std::string in = dir.file("in.txt", text);
+    const std::string big = dir.file("mod.big", fixture::moddedtree());
+    const std::string with = dir.file("with.txt", {'x', 'y'});
+    ASSERT_EQ(pixtool("unpack -d " + dir.path + "/mod " + big).status, 0);
+    // Each stream form against the same command with files; the bytes must agree.
+    struct Case {
+        std::string streamed, input, filed, written;
+    } cases[] = {
+        {"pack10fb - -", in, "pack10fb in.txt f.out", "f.out"},
+        {"pack30fb in.txt -", "/dev/null", "pack30fb in.txt f.out", "f.out"},
+        {"pack46fb - -", in, "pack46fb in.txt f.out", "f.out"},
+        {"pack mod -", "/dev/null", "pack mod f.out", "f.out"},
+        {"replace mod.big readme --with - -o -", with,
+         "replace mod.big readme --with with.txt -o f.out", "f.out"},
+        {"replace - readme --with with.txt -o -", big,
+         "replace mod.big readme --with with.txt -o f.out", "f.out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.streamed);
+        auto filed = indir(dir, c.filed);
+        ASSERT_EQ(filed.status, 0) << filed.err;
+        const Bytes want = fixture::readfile(dir.path + "/" + c.written);
+        auto streamed = indir(dir, c.streamed, c.input);
+        EXPECT_EQ(streamed.status, 0) << streamed.err;
+        EXPECT_EQ(streamed.out, std::string(want.begin(), want.end()));
+        EXPECT_FALSE(std::filesystem::exists(dir.path + "/-"));
+    }
+    // A container piped in unpacks as the file does.
+    auto piped = indir(dir, "unpack -d fromstdin --name mod.big -", big);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(fixture::readfile(dir.path + "/fromstdin/readme"),
+              fixture::readfile(dir.path + "/mod/readme"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/fromstdin/pixscope-manifest.json"));
+
+    // "./-" is a file of that name.
+    auto named = indir(dir, "pack10fb in.txt ./-");
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, "");
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/-"));
+}
+
+TEST(PixtoolStreams, StandardInputPastAStreamsLimitAndTerminalsAreRefused) {
+    TempDir dir;
+    // One byte more than a stream header can state.
+    auto over = runcommand("{ head -c 16777216 /dev/zero | " + tool + " pack30fb - " + dir.path +
+                           "/x.30fb; }");
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.err, "pixtool: -: more than 16,777,215 bytes, the most it may hold\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/x.30fb"));
+    auto most = runcommand("{ head -c 16777215 /dev/zero | " + tool + " pack30fb - " + dir.path +
+                           "/x.30fb; }");
+    EXPECT_EQ(most.status, 0) << most.err;
+    const std::string in = dir.file("in.txt", {'a'});
+    const std::string folder = dir.path + "/mod";
+    ASSERT_EQ(pixtool("unpack -d " + folder + " " + dir.file("mod.big", fixture::moddedtree()))
+                  .status,
+              0);
+    for (const std::string& words : {"pack10fb " + in + " -", "pack " + folder + " -"}) {
+        auto r = onterminal(words);
+        EXPECT_EQ(r.status, 1) << words;
+        EXPECT_EQ(r.out, "pixtool: refusing to write binary data to a terminal\r\n") << words;
+    }
+    auto r = onterminal("pack10fb - " + dir.path + "/y.10fb");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("pixtool: -: standard input is a terminal"), std::string::npos) << r.out;
 }
 
 TEST(PixtoolItems, ListEscapesNamesAndEveryEntryIsOneLine) {
