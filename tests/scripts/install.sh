@@ -102,4 +102,10 @@ done
 items=$(complete_words pixtool list "$work/tree" o)
 [ "$items" = "$(printf '%s\n' 'one\ two.10fb' other.10fb)" ] || fail "item names: '$items'"
 [ "$(complete_words pixtool cat --name x "$work/tree" s)" = sub ] || fail "items after --name"
+# The switches of replace take no value: after them come PATH and its items.
+for switch in --palette --lossy; do
+    items=$(complete_words pixtool replace $switch "$work/tree" o)
+    [ "$items" = "$(printf '%s\n' 'one\ two.10fb' other.10fb)" ] ||
+        fail "replace $switch: items '$items'"
+done
 exit 0
