@@ -21,6 +21,7 @@
 #include "screen/framebuffer.h"
 #include "screen/input.h"
 #include "screen/present.h"
+#include "screen/scancodes.h"
 #include "widgets/messagebox.h"
 
 int16_t nesting = 0;
@@ -245,15 +246,16 @@ struct KeyBinding {
 };
 
 const KeyBinding keys[] = {
-    {71, jump, -9999, jump, -9999},           // Home
-    {79, jump, 9999, jump, 9999},             // End
-    {72, stepby, -1, panvertical, -1},        // Up
-    {80, stepby, 1, panvertical, 1},          // Down
-    {73, pageup, 0, pageup, 0},               // Page Up
-    {81, pagedown, 0, pagedown, 0},           // Page Down
-    {75, ascharacter, 8, panhorizontal, 1},   // Left: Backspace; with Ctrl the image moves right
-    {77, ascharacter, 13, panhorizontal, -1}, // Right: Enter; with Ctrl the image moves left
-    {59, help, 0, help, 0},                   // F1
+    {scanhome, jump, -9999, jump, -9999},
+    {scanend, jump, 9999, jump, 9999},
+    {scanup, stepby, -1, panvertical, -1},
+    {scandown, stepby, 1, panvertical, 1},
+    {scanpageup, pageup, 0, pageup, 0},
+    {scanpagedown, pagedown, 0, pagedown, 0},
+    // Left is Backspace and Right is Enter; with Ctrl they move the image right and left.
+    {scanleft, ascharacter, charbackspace, panhorizontal, 1},
+    {scanright, ascharacter, charenter, panhorizontal, -1},
+    {scanf1, help, 0, help, 0},
 };
 
 struct CharBinding {
@@ -263,9 +265,9 @@ struct CharBinding {
 };
 
 const CharBinding characters[] = {
-    {13, enter, 0},
-    {8, back, 0},
-    {27, quit, 0},
+    {charenter, enter, 0},
+    {charbackspace, back, 0},
+    {charesc, quit, 0},
     {'+', zoomin, 0},
     {'-', zoomout, 0},
     {'p', palette, 0},

@@ -19,6 +19,7 @@
 #include "formats/palette.h"
 #include "formats/source.h"
 #include "screen/input.h"
+#include "screen/scancodes.h"
 #include "support/dirs.h"
 #include "support/files.h"
 #include "support/memory.h"
@@ -134,7 +135,7 @@ bool escpressed() {
     for (int32_t i = 0; i < mostevents; i++) {
         uint8_t ch = 0;
         int16_t got = peekkey(&ch);
-        if (got == 0 && ch == 27) return true;
+        if (got == 0 && ch == charesc) return true;
         if (got == -1 && input.event == msgnone) return false;
     }
     return false;

@@ -13,12 +13,11 @@
 #include "screen/framebuffer.h"
 #include "screen/input.h"
 #include "screen/present.h"
+#include "screen/scancodes.h"
+#include "screen/uicolours.h"
 #include "support/memory.h"
 
 namespace {
-
-// uipalette index of the view area around the cells.
-constexpr int32_t gridbackground = 0;
 
 bool hasname(EntryList* list, int32_t slot) {
     return slot >= 1 && slot < list->capacity && list->slots[slot].name[0];
@@ -110,15 +109,11 @@ struct GridKeyBinding {
 };
 
 const GridKeyBinding gridkeys[] = {
-    {72, rows, -1, true},        // Up
-    {80, rows, 1, true},         // Down
-    {75, entries, -1, true},     // Left
-    {77, entries, 1, true},      // Right
-    {71, entries, -9999, false}, // Home
-    {79, entries, 9999, false},  // End
-    {73, pages, -1, false},      // Page Up
-    {81, pages, 1, false},       // Page Down
-    {59, help, 0, false},        // F1
+    {scanup, rows, -1, true},          {scandown, rows, 1, true},
+    {scanleft, entries, -1, true},     {scanright, entries, 1, true},
+    {scanhome, entries, -9999, false}, {scanend, entries, 9999, false},
+    {scanpageup, pages, -1, false},    {scanpagedown, pages, 1, false},
+    {scanf1, help, 0, false},
 };
 
 struct GridCharBinding {
@@ -129,9 +124,9 @@ struct GridCharBinding {
 
 // + and - (zoom) are not here: they do nothing in the grid.
 const GridCharBinding gridcharacters[] = {
-    {13, enter, 0},
-    {8, answer, gridback},
-    {27, answer, gridescape},
+    {charenter, enter, 0},
+    {charbackspace, answer, gridback},
+    {charesc, answer, gridescape},
     {'g', answer, gridsingle},
     {'?', help, 0},
     {'t', background, 0},
@@ -268,7 +263,7 @@ void drawpage(Grid* grid, EntryList* list, int32_t selected) {
     const size_t stride = (size_t)viewercell.width * 3;
     uint8_t* pixels = (uint8_t*)getmem(viewercell.width * viewercell.height * 3);
     startfullredraw();
-    fillrect(viewx, 0, viewwidth(), framebuffer.screenheight, gridbackground, -2);
+    fillrect(viewx, 0, viewwidth(), framebuffer.screenheight, uiblack, -2);
     for (int32_t i = 0; i < page && hasname(list, first + i); ++i) {
         Entry* entry = &list->slots[first + i];
         GridCell* cell = cachedcell(grid, entry, first + i);
@@ -298,7 +293,7 @@ void showgrid(Grid* grid, EntryList* list) {
 }
 
 void hidegrid() {
-    fillrect(viewx, 0, viewwidth(), framebuffer.screenheight, gridbackground, -2);
+    fillrect(viewx, 0, viewwidth(), framebuffer.screenheight, uiblack, -2);
 }
 
 GridAction gridinput(Grid* grid, EntryList* list, int16_t got, uint8_t ch, int16_t mods) {

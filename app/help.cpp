@@ -7,6 +7,7 @@
 #include "screen/framebuffer.h"
 #include "screen/input.h"
 #include "screen/present.h"
+#include "screen/uicolours.h"
 #include "support/memory.h"
 
 const char* const helplines[] = {
@@ -48,8 +49,6 @@ const char* const helplines[] = {
 
 namespace {
 
-constexpr int32_t cardface = 5; // dark blue
-constexpr int32_t cardtext = 7; // white
 constexpr int16_t margin = 6;
 
 // The next key, character or button press; moves, releases and drops are passed over.
@@ -70,10 +69,10 @@ void showhelp() {
     auto* saved = (uint8_t*)getmem((int32_t)width * height * 3);
     getpixels(x, 0, width, height, saved);
     startfullredraw();
-    raisedbox(x, 0, (int16_t)(x + width - 1), (int16_t)(height - 1), cardface);
+    raisedbox(x, 0, (int16_t)(x + width - 1), (int16_t)(height - 1), uinavy);
     int16_t y = margin;
     for (const char* const* line = helplines; *line && y + charheight < height; ++line) {
-        drawtext((int16_t)(x + margin), y, *line, cardtext);
+        drawtext((int16_t)(x + margin), y, *line, uitext);
         y = (int16_t)(y + lineheight);
     }
     endfullredraw(-1);

@@ -10,14 +10,9 @@
 #include "screen/draw.h"
 #include "screen/font.h"
 #include "screen/present.h"
+#include "screen/uicolours.h"
 
 namespace {
-
-// uipalette indices of the panel.
-constexpr int32_t listbackground = 0;
-constexpr int32_t selectionbar = 12;
-constexpr int32_t headerbackground = 9;
-constexpr int32_t textcolour = 7;
 
 // Header line 2 shows at most the path's last characters, so that the name stays visible.
 constexpr size_t shownpath = 30;
@@ -69,9 +64,9 @@ void drawrows(EntryList* list, int16_t full, Panel* panel) {
         if (entry->selected) {
             panel->position = panel->before + panel->drawn;
             panel->path = entry->path;
-            if (full) fillrect(listx, top, listwidth, charheight, selectionbar, -1);
+            if (full) fillrect(listx, top, listwidth, charheight, uiblue, -1);
         }
-        drawtext((int16_t)(listx + 2), top, text, textcolour);
+        drawtext((int16_t)(listx + 2), top, text, uitext);
         ++panel->drawn;
     }
     panel->total = panel->before + panel->drawn;
@@ -80,8 +75,8 @@ void drawrows(EntryList* list, int16_t full, Panel* panel) {
 }
 
 void drawheader(const Panel& panel) {
-    fillrect((int16_t)(listx + 2), 2, (int16_t)(viewx - listx - 4), (int16_t)(listy - 4),
-             headerbackground, -1);
+    fillrect((int16_t)(listx + 2), 2, (int16_t)(viewx - listx - 4), (int16_t)(listy - 4), uibrown,
+             -1);
     char line[rowtextsize];
     long position = panel.position + 1;
     if (decoded.display)
@@ -90,13 +85,13 @@ void drawheader(const Panel& panel) {
                  decoded.palettelabel);
     else
         snprintf(line, sizeof line, "%ld/%ld/%ld", position, (long)panel.drawn, (long)panel.total);
-    drawtext(headerx(), headerline1y(), line, textcolour);
+    drawtext(headerx(), headerline1y(), line, uitext);
     // The whole path is kept before it is shortened, so its end is the end of the real path.
     char path[sizeof(Entry::path) + 1];
     snprintf(path, sizeof path, "%s", panel.path);
     size_t length = strlen(path);
     drawtext(headerx(), headerline2y(), length > shownpath ? path + length - shownpath : path,
-             textcolour);
+             uitext);
     drawpalline();
 }
 
@@ -168,8 +163,7 @@ void formatrow(const Entry* entry, char* out, size_t outsize) {
 void drawlist(EntryList* list, int16_t full) {
     if (full) startfullredraw();
     if (full)
-        fillrect(listx, listy, (int16_t)(listwidth + 1), (int16_t)(listheight + 1), listbackground,
-                 -1);
+        fillrect(listx, listy, (int16_t)(listwidth + 1), (int16_t)(listheight + 1), uiblack, -1);
     Panel panel = {0, 0, 0, -1, ""};
     drawrows(list, full, &panel);
     drawheader(panel);

@@ -10,6 +10,7 @@
 #include "formats/palette.h"
 #include "screen/draw.h"
 #include "screen/font.h"
+#include "screen/uicolours.h"
 #include "support/dirs.h"
 #include "support/files.h"
 #include "support/memory.h"
@@ -106,9 +107,9 @@ void applypalette(DecodedImage* image) {
 
 void drawpalline() {
     int16_t y = (int16_t)(listy - charheight - charheight / 2);
-    fillrect((int16_t)(listx + 2), y, (int16_t)(viewx - listx - 4), charheight, 9, -1);
+    fillrect((int16_t)(listx + 2), y, (int16_t)(viewx - listx - 4), charheight, uibrown, -1);
     char line[40];
     snprintf(line, sizeof line, "PAL: %-20.20s",
              palchoice >= 0 ? palfiles[palchoice].name : "Internal");
-    drawtext((int16_t)(listx + 8), y, line, 7);
+    drawtext((int16_t)(listx + 8), y, line, uitext);
 }

@@ -16,6 +16,7 @@
 #include "screen/font.h"
 #include "screen/framebuffer.h"
 #include "screen/present.h"
+#include "screen/uicolours.h"
 #include "support/console.h"
 #include "support/files.h"
 #include "support/memory.h"
@@ -209,9 +210,9 @@ void setlayout() {
 }
 
 void drawlayout() {
-    raisedbox(0, 0, (int16_t)(viewx - 1), (int16_t)(framebuffer.screenheight - 1), 9);
+    raisedbox(0, 0, (int16_t)(viewx - 1), (int16_t)(framebuffer.screenheight - 1), uibrown);
     sunkenbox((int16_t)(listx - 2), (int16_t)(listy - 2), (int16_t)(listx + listwidth + 2),
-              (int16_t)(listy + listheight + 2), 0);
+              (int16_t)(listy + listheight + 2), uiblack);
     updatescreen();
 }
 

@@ -9,14 +9,10 @@
 #include "formats/entry.h"
 #include "screen/font.h"
 #include "screen/framebuffer.h"
+#include "screen/uicolours.h"
 #include "support/memory.h"
 
 namespace {
-
-// uipalette indices, as the list panel uses them.
-constexpr int32_t cellpaper = 0;
-constexpr int32_t cellink = 7;
-constexpr int32_t cellframe = 12;
 
 // Font cell of the built-in font: 6 pixels wide, glyph rows 1 to 8 below the text's top.
 constexpr int32_t glyphwidth = 6;
@@ -117,9 +113,9 @@ void makethumbnail(Entry* entry, const Backdrop& backdrop, CellSize cell, Thumbn
 
 CellColours cellcolours(int16_t order) {
     CellColours c;
-    inorder(uipalette[cellpaper], order, c.paper);
-    inorder(uipalette[cellink], order, c.ink);
-    inorder(uipalette[cellframe], order, c.frame);
+    inorder(uipalette[uiblack], order, c.paper);
+    inorder(uipalette[uitext], order, c.ink);
+    inorder(uipalette[uiblue], order, c.frame);
     return c;
 }
 

@@ -10,6 +10,7 @@
 #include "screen/draw.h"
 #include "screen/framebuffer.h"
 #include "screen/present.h"
+#include "screen/uicolours.h"
 #include "support/memory.h"
 
 int16_t zoom = 1;
@@ -100,7 +101,7 @@ int16_t viewwidth() {
 
 int16_t showimage(Entry* entry, int16_t redraw) {
     if (!decodeimage(entry)) {
-        fillrect(viewx, 0, viewwidth(), framebuffer.screenheight, 0, -2);
+        fillrect(viewx, 0, viewwidth(), framebuffer.screenheight, uiblack, -2);
         return 0;
     }
     choosepalette(0);
@@ -121,7 +122,7 @@ void composeview(int16_t redraw) {
 void drawview(int16_t mode) {
     if (!decoded.display) return;
     if (mode == viewclear) {
-        fillrect(viewx, 0, viewwidth(), framebuffer.screenheight, 0, -2);
+        fillrect(viewx, 0, viewwidth(), framebuffer.screenheight, uiblack, -2);
         freeblock(decoded.display);
         decoded.display = nullptr;
         return;

@@ -13,6 +13,7 @@
 #include "screen/draw.h"
 #include "screen/framebuffer.h"
 #include "screen/input.h"
+#include "screen/scancodes.h"
 #include "widgets/inputbox.h"
 #include "widgets/messagebox.h"
 
@@ -31,7 +32,7 @@ void feed(void* context) {
     if (e->next + 2 > e->size) {
         headlesspost(msgleftup, 0, pointparam(0, 0));
         headlesspost(msgrightup, 0, pointparam(0, 0));
-        headlesspost(msgchar, 27, 0);
+        headlesspost(msgchar, charesc, 0);
         return;
     }
     const uint8_t kind = e->data[e->next], value = e->data[e->next + 1];

@@ -9,8 +9,6 @@
 
 namespace {
 
-// The rows a window leaves for the desktop's own bars.
-constexpr int32_t desktopreserve = 64;
 // Surface rows are longer than the mode's pixels need, so a caller that assumed the pixel
 // width as pitch would draw a visibly skewed picture.
 constexpr int32_t surfacerowpadding = 32;
@@ -350,8 +348,8 @@ void headlessmaxsize(int32_t* width, int32_t* height) {
 
 void headlessresize(int32_t width, int32_t height) {
     if (!state.window) return;
-    width = width < 1 ? 1 : width > 8192 ? 8192 : width;
-    height = height < 1 ? 1 : height > 8192 ? 8192 : height;
+    width = width < 1 ? 1 : width > largestclient ? largestclient : width;
+    height = height < 1 ? 1 : height > largestclient ? largestclient : height;
     state.width = width;
     state.height = height;
     presenterresize(width, height);

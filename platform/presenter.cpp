@@ -9,9 +9,6 @@
 
 namespace {
 
-// A client area larger than an 8K display is cut to this, so a bad size cannot ask for more
-// memory than any screen needs.
-constexpr int32_t largestclient = 8192;
 constexpr int32_t spritesize = 16;
 constexpr uint32_t spriteopaque = 0x01000000;
 

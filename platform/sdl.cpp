@@ -16,6 +16,7 @@
 #include "platform/backendops.h"
 #include "platform/presenter.h"
 #include "platform/window.h"
+#include "screen/scancodes.h"
 
 namespace {
 
@@ -303,101 +304,101 @@ struct KeyCode {
 };
 
 constexpr KeyCode keycodes[] = {
-    {SDL_SCANCODE_ESCAPE, 1},
-    {SDL_SCANCODE_1, 2},
-    {SDL_SCANCODE_2, 3},
-    {SDL_SCANCODE_3, 4},
-    {SDL_SCANCODE_4, 5},
-    {SDL_SCANCODE_5, 6},
-    {SDL_SCANCODE_6, 7},
-    {SDL_SCANCODE_7, 8},
-    {SDL_SCANCODE_8, 9},
-    {SDL_SCANCODE_9, 10},
-    {SDL_SCANCODE_0, 11},
-    {SDL_SCANCODE_MINUS, 12},
-    {SDL_SCANCODE_EQUALS, 13},
-    {SDL_SCANCODE_BACKSPACE, 14},
-    {SDL_SCANCODE_TAB, 15},
-    {SDL_SCANCODE_Q, 16},
-    {SDL_SCANCODE_W, 17},
-    {SDL_SCANCODE_E, 18},
-    {SDL_SCANCODE_R, 19},
-    {SDL_SCANCODE_T, 20},
-    {SDL_SCANCODE_Y, 21},
-    {SDL_SCANCODE_U, 22},
-    {SDL_SCANCODE_I, 23},
-    {SDL_SCANCODE_O, 24},
-    {SDL_SCANCODE_P, 25},
-    {SDL_SCANCODE_LEFTBRACKET, 26},
-    {SDL_SCANCODE_RIGHTBRACKET, 27},
-    {SDL_SCANCODE_RETURN, 28},
-    {SDL_SCANCODE_KP_ENTER, 28},
-    {SDL_SCANCODE_LCTRL, 29},
-    {SDL_SCANCODE_RCTRL, 29},
-    {SDL_SCANCODE_A, 30},
-    {SDL_SCANCODE_S, 31},
-    {SDL_SCANCODE_D, 32},
-    {SDL_SCANCODE_F, 33},
-    {SDL_SCANCODE_G, 34},
-    {SDL_SCANCODE_H, 35},
-    {SDL_SCANCODE_J, 36},
-    {SDL_SCANCODE_K, 37},
-    {SDL_SCANCODE_L, 38},
-    {SDL_SCANCODE_SEMICOLON, 39},
-    {SDL_SCANCODE_APOSTROPHE, 40},
-    {SDL_SCANCODE_GRAVE, 41},
-    {SDL_SCANCODE_LSHIFT, 42},
-    {SDL_SCANCODE_BACKSLASH, 43},
-    {SDL_SCANCODE_Z, 44},
-    {SDL_SCANCODE_X, 45},
-    {SDL_SCANCODE_C, 46},
-    {SDL_SCANCODE_V, 47},
-    {SDL_SCANCODE_B, 48},
-    {SDL_SCANCODE_N, 49},
-    {SDL_SCANCODE_M, 50},
-    {SDL_SCANCODE_COMMA, 51},
-    {SDL_SCANCODE_PERIOD, 52},
-    {SDL_SCANCODE_SLASH, 53},
-    {SDL_SCANCODE_KP_DIVIDE, 53},
-    {SDL_SCANCODE_RSHIFT, 54},
-    {SDL_SCANCODE_KP_MULTIPLY, 55},
-    {SDL_SCANCODE_SPACE, 57},
-    {SDL_SCANCODE_CAPSLOCK, 58},
-    {SDL_SCANCODE_F1, 59},
-    {SDL_SCANCODE_F2, 60},
-    {SDL_SCANCODE_F3, 61},
-    {SDL_SCANCODE_F4, 62},
-    {SDL_SCANCODE_F5, 63},
-    {SDL_SCANCODE_F6, 64},
-    {SDL_SCANCODE_F7, 65},
-    {SDL_SCANCODE_F8, 66},
-    {SDL_SCANCODE_F9, 67},
-    {SDL_SCANCODE_F10, 68},
-    {SDL_SCANCODE_HOME, 71},
-    {SDL_SCANCODE_KP_7, 71},
-    {SDL_SCANCODE_UP, 72},
-    {SDL_SCANCODE_KP_8, 72},
-    {SDL_SCANCODE_PAGEUP, 73},
-    {SDL_SCANCODE_KP_9, 73},
-    {SDL_SCANCODE_KP_MINUS, 74},
-    {SDL_SCANCODE_LEFT, 75},
-    {SDL_SCANCODE_KP_4, 75},
-    {SDL_SCANCODE_KP_5, 76},
-    {SDL_SCANCODE_RIGHT, 77},
-    {SDL_SCANCODE_KP_6, 77},
-    {SDL_SCANCODE_KP_PLUS, 78},
-    {SDL_SCANCODE_END, 79},
-    {SDL_SCANCODE_KP_1, 79},
-    {SDL_SCANCODE_DOWN, 80},
-    {SDL_SCANCODE_KP_2, 80},
-    {SDL_SCANCODE_PAGEDOWN, 81},
-    {SDL_SCANCODE_KP_3, 81},
-    {SDL_SCANCODE_INSERT, 82},
-    {SDL_SCANCODE_KP_0, 82},
-    {SDL_SCANCODE_DELETE, 83},
-    {SDL_SCANCODE_KP_PERIOD, 83},
-    {SDL_SCANCODE_F11, 87},
-    {SDL_SCANCODE_F12, 88},
+    {SDL_SCANCODE_ESCAPE, scanesc},
+    {SDL_SCANCODE_1, scandigit1},
+    {SDL_SCANCODE_2, scandigit2},
+    {SDL_SCANCODE_3, scandigit3},
+    {SDL_SCANCODE_4, scandigit4},
+    {SDL_SCANCODE_5, scandigit5},
+    {SDL_SCANCODE_6, scandigit6},
+    {SDL_SCANCODE_7, scandigit7},
+    {SDL_SCANCODE_8, scandigit8},
+    {SDL_SCANCODE_9, scandigit9},
+    {SDL_SCANCODE_0, scandigit0},
+    {SDL_SCANCODE_MINUS, scanminus},
+    {SDL_SCANCODE_EQUALS, scanequals},
+    {SDL_SCANCODE_BACKSPACE, scanbackspace},
+    {SDL_SCANCODE_TAB, scantab},
+    {SDL_SCANCODE_Q, scanletterq},
+    {SDL_SCANCODE_W, scanletterw},
+    {SDL_SCANCODE_E, scanlettere},
+    {SDL_SCANCODE_R, scanletterr},
+    {SDL_SCANCODE_T, scanlettert},
+    {SDL_SCANCODE_Y, scanlettery},
+    {SDL_SCANCODE_U, scanletteru},
+    {SDL_SCANCODE_I, scanletteri},
+    {SDL_SCANCODE_O, scanlettero},
+    {SDL_SCANCODE_P, scanletterp},
+    {SDL_SCANCODE_LEFTBRACKET, scanleftbracket},
+    {SDL_SCANCODE_RIGHTBRACKET, scanrightbracket},
+    {SDL_SCANCODE_RETURN, scanenter},
+    {SDL_SCANCODE_KP_ENTER, scanenter},
+    {SDL_SCANCODE_LCTRL, scanctrl},
+    {SDL_SCANCODE_RCTRL, scanctrl},
+    {SDL_SCANCODE_A, scanlettera},
+    {SDL_SCANCODE_S, scanletters},
+    {SDL_SCANCODE_D, scanletterd},
+    {SDL_SCANCODE_F, scanletterf},
+    {SDL_SCANCODE_G, scanletterg},
+    {SDL_SCANCODE_H, scanletterh},
+    {SDL_SCANCODE_J, scanletterj},
+    {SDL_SCANCODE_K, scanletterk},
+    {SDL_SCANCODE_L, scanletterl},
+    {SDL_SCANCODE_SEMICOLON, scansemicolon},
+    {SDL_SCANCODE_APOSTROPHE, scanapostrophe},
+    {SDL_SCANCODE_GRAVE, scangrave},
+    {SDL_SCANCODE_LSHIFT, scanleftshift},
+    {SDL_SCANCODE_BACKSLASH, scanbackslash},
+    {SDL_SCANCODE_Z, scanletterz},
+    {SDL_SCANCODE_X, scanletterx},
+    {SDL_SCANCODE_C, scanletterc},
+    {SDL_SCANCODE_V, scanletterv},
+    {SDL_SCANCODE_B, scanletterb},
+    {SDL_SCANCODE_N, scanlettern},
+    {SDL_SCANCODE_M, scanletterm},
+    {SDL_SCANCODE_COMMA, scancomma},
+    {SDL_SCANCODE_PERIOD, scanperiod},
+    {SDL_SCANCODE_SLASH, scanslash},
+    {SDL_SCANCODE_KP_DIVIDE, scanslash},
+    {SDL_SCANCODE_RSHIFT, scanrightshift},
+    {SDL_SCANCODE_KP_MULTIPLY, scankeypadmultiply},
+    {SDL_SCANCODE_SPACE, scanspace},
+    {SDL_SCANCODE_CAPSLOCK, scancapslock},
+    {SDL_SCANCODE_F1, scanf1},
+    {SDL_SCANCODE_F2, scanf2},
+    {SDL_SCANCODE_F3, scanf3},
+    {SDL_SCANCODE_F4, scanf4},
+    {SDL_SCANCODE_F5, scanf5},
+    {SDL_SCANCODE_F6, scanf6},
+    {SDL_SCANCODE_F7, scanf7},
+    {SDL_SCANCODE_F8, scanf8},
+    {SDL_SCANCODE_F9, scanf9},
+    {SDL_SCANCODE_F10, scanf10},
+    {SDL_SCANCODE_HOME, scanhome},
+    {SDL_SCANCODE_KP_7, scanhome},
+    {SDL_SCANCODE_UP, scanup},
+    {SDL_SCANCODE_KP_8, scanup},
+    {SDL_SCANCODE_PAGEUP, scanpageup},
+    {SDL_SCANCODE_KP_9, scanpageup},
+    {SDL_SCANCODE_KP_MINUS, scankeypadminus},
+    {SDL_SCANCODE_LEFT, scanleft},
+    {SDL_SCANCODE_KP_4, scanleft},
+    {SDL_SCANCODE_KP_5, scankeypad5},
+    {SDL_SCANCODE_RIGHT, scanright},
+    {SDL_SCANCODE_KP_6, scanright},
+    {SDL_SCANCODE_KP_PLUS, scankeypadplus},
+    {SDL_SCANCODE_END, scanend},
+    {SDL_SCANCODE_KP_1, scanend},
+    {SDL_SCANCODE_DOWN, scandown},
+    {SDL_SCANCODE_KP_2, scandown},
+    {SDL_SCANCODE_PAGEDOWN, scanpagedown},
+    {SDL_SCANCODE_KP_3, scanpagedown},
+    {SDL_SCANCODE_INSERT, scaninsert},
+    {SDL_SCANCODE_KP_0, scaninsert},
+    {SDL_SCANCODE_DELETE, scandelete},
+    {SDL_SCANCODE_KP_PERIOD, scandelete},
+    {SDL_SCANCODE_F11, scanf11},
+    {SDL_SCANCODE_F12, scanf12},
 };
 
 uint8_t scancodeof(SDL_Scancode key) {
@@ -412,13 +413,13 @@ uint8_t keycharacter(const SDL_Keysym& key) {
     switch (key.scancode) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-        return 13;
+        return charenter;
     case SDL_SCANCODE_BACKSPACE:
-        return 8;
+        return charbackspace;
     case SDL_SCANCODE_TAB:
-        return 9;
+        return chartab;
     case SDL_SCANCODE_ESCAPE:
-        return 27;
+        return charesc;
     default:
         break;
     }
@@ -436,11 +437,11 @@ void post(uint16_t kind, MessageParam wparam, MessageParam lparam) {
 void keymessage(const SDL_KeyboardEvent& event) {
     uint8_t scan = scancodeof(event.keysym.scancode);
     bool alt = (event.keysym.mod & KMOD_ALT) != 0;
-    if ((alt && scan == 28) || scan == 87) {
+    if ((alt && scan == scanenter) || scan == scanf11) {
         if (event.type == SDL_KEYDOWN && !event.repeat) post(msgfullscreen, 0, 0);
         return;
     }
-    if (scan == 0 || scan == 56 || scan == 68 || alt) return;
+    if (scan == 0 || scan == scanalt || scan == scanf10 || alt) return;
     if (event.type == SDL_KEYDOWN)
         post(msgkeydown, keycharacter(event.keysym), keyparam(scan));
     else

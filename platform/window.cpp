@@ -9,6 +9,7 @@
 #include "platform/errorbox.h"
 #include "platform/presenter.h"
 #include "platform/scale.h"
+#include "screen/scancodes.h"
 
 namespace {
 
@@ -68,8 +69,6 @@ struct Placement {
 };
 Placement placement;
 PlatformWindow* exclusivewindow = nullptr;
-
-constexpr uint8_t scanf11 = 87;
 
 bool fullscreenkey(const Message& m) {
     return (m.kind == msgkeydown || m.kind == msgkeyup) && ((m.lparam >> 16) & 0xFF) == scanf11;

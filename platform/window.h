@@ -17,6 +17,12 @@ struct PlatformSurface; // the full-screen primary surface
 
 typedef uintptr_t MessageParam;
 
+// The rows a window leaves for the desktop's own bars.
+constexpr int32_t desktopreserve = 64;
+// A client area larger than an 8K display is cut to this, so that a bad size cannot ask for
+// more memory than any screen needs.
+constexpr int32_t largestclient = 8192;
+
 // Messages and their parameters:
 // - msgkeydown, msgkeyup: lparam bits 16-23 hold the PC set-1 scan code of the key; wparam is
 //   the character that translating a key-down produces (0 when it produces none).

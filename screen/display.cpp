@@ -20,7 +20,6 @@ namespace {
 constexpr const char* classname = "RADEVUV";
 constexpr int16_t compactwidth = 640;
 constexpr int16_t compactheight = 480;
-constexpr int32_t desktopreserve = 64; // rows a window leaves for the desktop's own bars
 // A desktop too small for any sensible layout still gets a screen the list can lay out on.
 constexpr int32_t minimumheight = 120;
 

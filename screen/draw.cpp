@@ -5,6 +5,7 @@
 
 #include "screen/framebuffer.h"
 #include "screen/present.h"
+#include "screen/uicolours.h"
 
 namespace {
 
@@ -129,17 +130,17 @@ void fillrect(int16_t x, int16_t y, int16_t width, int16_t height, int32_t colou
 }
 
 void raisedbox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t face) {
-    boxbody(x1, y1, x2, y2, face, 1, 3);
+    boxbody(x1, y1, x2, y2, face, uiwhite, uidarkgrey);
     boxend(x1, y1, x2, y2);
 }
 
 void sunkenbox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t face) {
-    boxbody(x1, y1, x2, y2, face, 3, 1);
+    boxbody(x1, y1, x2, y2, face, uidarkgrey, uiwhite);
     boxend(x1, y1, x2, y2);
 }
 
 void patternbox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t face) {
-    boxbody(x1, y1, x2, y2, face, 1, 3);
+    boxbody(x1, y1, x2, y2, face, uiwhite, uidarkgrey);
     // Only the rows and columns on the screen are visited, so a huge box costs no more than
     // the screen.
     int32_t left = (int32_t)x1 + framebuffer.xorigin;
@@ -153,7 +154,7 @@ void patternbox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t face) {
         int32_t j = p + 2;
         if (left + j < 0) j += ((-(left + j) + 1) / 2) * 2;
         for (; j <= lastj; j += 2)
-            plot((int16_t)(left - framebuffer.xorigin + j), (int16_t)y, 0);
+            plot((int16_t)(left - framebuffer.xorigin + j), (int16_t)y, uiblack);
     }
     boxend(x1, y1, x2, y2);
 }

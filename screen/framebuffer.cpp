@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "screen/uicolours.h"
 Framebuffer framebuffer;
 uint8_t uipalette[256][3];
 
@@ -12,10 +13,12 @@ struct UiColour {
 };
 
 constexpr UiColour uicolours[] = {
-    {0, 0, 0, 0},     {1, 255, 255, 255}, {2, 136, 136, 136}, {3, 85, 85, 85},
-    {4, 119, 0, 255}, {5, 0, 0, 102},     {6, 187, 0, 0},     {7, 255, 255, 255},
-    {8, 0, 255, 0},   {9, 100, 50, 0},    {10, 255, 0, 0},    {11, 68, 68, 68},
-    {12, 0, 0, 255},  {13, 255, 0, 0},    {14, 0, 0, 255},    {141, 0, 0, 51},
+    {uiblack, 0, 0, 0},       {uiwhite, 255, 255, 255}, {uigrey, 136, 136, 136},
+    {uidarkgrey, 85, 85, 85}, {uiviolet, 119, 0, 255},  {uinavy, 0, 0, 102},
+    {uidarkred, 187, 0, 0},   {uitext, 255, 255, 255},  {uigreen, 0, 255, 0},
+    {uibrown, 100, 50, 0},    {uired, 255, 0, 0},       {uicharcoal, 68, 68, 68},
+    {uiblue, 0, 0, 255},      {uisecondred, 255, 0, 0}, {uisecondblue, 0, 0, 255},
+    {uimidnight, 0, 0, 51},
 };
 
 } // namespace

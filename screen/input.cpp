@@ -5,15 +5,13 @@
 #include "screen/display.h"
 #include "screen/framebuffer.h"
 #include "screen/present.h"
+#include "screen/scancodes.h"
 #include "support/console.h"
 
 InputState input;
 
 namespace {
 
-constexpr uint8_t scanctrl = 29;
-constexpr uint8_t scanleftshift = 42;
-constexpr uint8_t scanrightshift = 54;
 constexpr int32_t idlemilliseconds = 10;
 
 bool modifier(int32_t scan) {

@@ -14,14 +14,13 @@
 #include "app/startup.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
+#include "screen/scancodes.h"
 #include "support/files.h"
 #include "tools/commands.h"
 
 namespace {
 
 constexpr long maxscriptbytes = 16L << 20;
-constexpr uint8_t scanctrl = 29;
-constexpr uint8_t scanshift = 42;
 
 // How a step's message reaches the viewer.
 enum Delivery : int16_t {
@@ -62,14 +61,13 @@ struct NamedKey {
 };
 
 constexpr NamedKey keynames[] = {
-    {"up", 72},   {"down", 80}, {"left", 75},   {"right", 77},  {"home", 71}, {"end", 79},
-    {"pgup", 73}, {"pgdn", 81}, {"insert", 82}, {"delete", 83}, {"f1", 59},   {"f2", 60},
-    {"f3", 61},   {"f4", 62},   {"f5", 63},     {"f6", 64},     {"f7", 65},   {"f8", 66},
-    {"f9", 67},   {"f10", 68},  {"f11", 87},    {"f12", 88},
+    {"up", scanup},         {"down", scandown},     {"left", scanleft},   {"right", scanright},
+    {"home", scanhome},     {"end", scanend},       {"pgup", scanpageup}, {"pgdn", scanpagedown},
+    {"insert", scaninsert}, {"delete", scandelete}, {"f1", scanf1},       {"f2", scanf2},
+    {"f3", scanf3},         {"f4", scanf4},         {"f5", scanf5},       {"f6", scanf6},
+    {"f7", scanf7},         {"f8", scanf8},         {"f9", scanf9},       {"f10", scanf10},
+    {"f11", scanf11},       {"f12", scanf12},
 };
-
-// The largest client area a script may ask for; the display cuts anything larger anyway.
-constexpr long largestclient = 8192;
 
 struct NamedChar {
     const char* name;
@@ -78,7 +76,11 @@ struct NamedChar {
 };
 
 constexpr NamedChar charnames[] = {
-    {"enter", 28, 13}, {"esc", 1, 27}, {"backspace", 14, 8}, {"tab", 15, 9}, {"space", 57, ' '},
+    {"enter", scanenter, charenter},
+    {"esc", scanesc, charesc},
+    {"backspace", scanbackspace, charbackspace},
+    {"tab", scantab, chartab},
+    {"space", scanspace, ' '},
 };
 
 // A US keyboard: the rows of printable characters, plain and with Shift, and the scan code
@@ -90,16 +92,16 @@ struct KeyRow {
 };
 
 constexpr KeyRow keyrows[] = {
-    {2, "1234567890-=", "!@#$%^&*()_+"},
-    {16, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {30, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {43, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+    {scandigit1, "1234567890-=", "!@#$%^&*()_+"},
+    {scanletterq, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {scanlettera, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {scanbackslash, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
 };
 
 // The key that types c and whether it needs Shift; false for a character no key types.
 bool keyfor(char c, uint8_t* scan, bool* shift) {
     if (c == ' ') {
-        *scan = 57;
+        *scan = scanspace;
         *shift = false;
         return true;
     }
@@ -133,12 +135,12 @@ void addstep(std::vector<Item>* items, int32_t line, std::vector<Posted> message
 void addpress(std::vector<Item>* items, int32_t line, uint8_t scan, uint8_t character, bool shift,
               bool ctrl) {
     std::vector<Posted> down, up;
-    if (shift) down.push_back(keydown(scanshift, 0));
+    if (shift) down.push_back(keydown(scanleftshift, 0));
     if (ctrl) down.push_back(keydown(scanctrl, 0));
     down.push_back(keydown(scan, character));
     up.push_back(keyup(scan));
     if (ctrl) up.push_back(keyup(scanctrl));
-    if (shift) up.push_back(keyup(scanshift));
+    if (shift) up.push_back(keyup(scanleftshift));
     addstep(items, line, down);
     addstep(items, line, up);
 }

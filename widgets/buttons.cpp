@@ -7,6 +7,7 @@
 #include "screen/framebuffer.h"
 #include "screen/input.h"
 #include "screen/present.h"
+#include "screen/uicolours.h"
 #include "support/memory.h"
 
 WidgetMetrics widgetmetrics;
@@ -31,18 +32,18 @@ void highlight(Button* button, bool on) {
     if (!button) return;
     recolour((int16_t)(button->left + 1), (int16_t)(button->top + 1),
              (int16_t)(button->right - button->left - 1),
-             (int16_t)(button->bottom - button->top - 1), on ? colourface : colourhot,
-             on ? colourhot : colourface);
+             (int16_t)(button->bottom - button->top - 1), on ? uigrey : uiviolet,
+             on ? uiviolet : uigrey);
 }
 
 void normallook(Button* button) {
-    raisedbox(button->left, button->top, button->right, button->bottom, colourface);
-    drawtext(button->labelx, button->labely, button->label, colourwhite);
+    raisedbox(button->left, button->top, button->right, button->bottom, uigrey);
+    drawtext(button->labelx, button->labely, button->label, uiwhite);
 }
 
 void pressedlook(Button* button) {
-    sunkenbox(button->left, button->top, button->right, button->bottom, colourface);
-    drawtext(button->labelx, button->labely, button->label, colourwhite);
+    sunkenbox(button->left, button->top, button->right, button->bottom, uigrey);
+    drawtext(button->labelx, button->labely, button->label, uiwhite);
 }
 
 // Gives a pressed button its normal look again and forgets the press and the arming.
@@ -244,7 +245,7 @@ void addbuttonrow(ButtonGroup* group, const char* labels, const ButtonRow& row, 
 
 void openframe(int16_t x, int16_t y, int16_t w, int16_t h) {
     saveunder(x, y, w, h);
-    raisedbox(x, y, (int16_t)(x + w - 1), (int16_t)(y + h - 1), colourface);
+    raisedbox(x, y, (int16_t)(x + w - 1), (int16_t)(y + h - 1), uigrey);
 }
 
 void closeframe(ButtonGroup* group) {

@@ -3,13 +3,14 @@
 // pointer, the button row, and the saving and restoring of the screen under a dialog.
 //
 // Public names: WidgetMetrics, widgetmetrics, Button, ButtonGroup, ScreenSave, screensave,
-// buttonlabelsize, colourblack, colourwhite, colourface, colourdark, colourhot, keybackspace,
-// keytab, keyenter, keyesc, keyhome, keyup, keyleft, keyright, keyend, keydown, keydelete,
-// clickcode, widgetsetup, textwidth, newbuttons, addbutton, drawbuttons, pollbuttons, keybuttons,
-// freebuttons, saveunder, restoreunder, dialogkey, waitbuttonsup, ButtonRow, measurerow,
-// placedialog, addbuttonrow, openframe, closeframe.
+// buttonlabelsize, keybackspace, keytab, keyenter, keyesc, keyhome, keyup, keyleft, keyright,
+// keyend, keydown, keydelete, clickcode, widgetsetup, textwidth, newbuttons, addbutton,
+// drawbuttons, pollbuttons, keybuttons, freebuttons, saveunder, restoreunder, dialogkey,
+// waitbuttonsup, ButtonRow, measurerow, placedialog, addbuttonrow, openframe, closeframe.
 #pragma once
 #include <cstdint>
+
+#include "screen/scancodes.h"
 
 // Refreshed by widgetsetup each time a dialog opens.
 struct WidgetMetrics {
@@ -47,25 +48,18 @@ struct ScreenSave {
 
 extern ScreenSave screensave;
 
-// UI palette indices the dialogs draw with.
-constexpr int16_t colourblack = 0; // the caret
-constexpr int16_t colourwhite = 1; // labels, text, light bevel edge
-constexpr int16_t colourface = 2;  // face of boxes and buttons
-constexpr int16_t colourdark = 3;  // dark bevel edge
-constexpr int16_t colourhot = 4;   // face of the hot button
-
 // Key codes of dialogkey: characters as they are, keys without a character as scan code * 256.
-constexpr int16_t keybackspace = 8;
-constexpr int16_t keytab = 9;
-constexpr int16_t keyenter = 13;
-constexpr int16_t keyesc = 27;
-constexpr int16_t keyhome = 0x4700;
-constexpr int16_t keyup = 0x4800;
-constexpr int16_t keyleft = 0x4B00;
-constexpr int16_t keyright = 0x4D00;
-constexpr int16_t keyend = 0x4F00;
-constexpr int16_t keydown = 0x5000;
-constexpr int16_t keydelete = 0x5300;
+constexpr int16_t keybackspace = charbackspace;
+constexpr int16_t keytab = chartab;
+constexpr int16_t keyenter = charenter;
+constexpr int16_t keyesc = charesc;
+constexpr int16_t keyhome = scanhome * 256;
+constexpr int16_t keyup = scanup * 256;
+constexpr int16_t keyleft = scanleft * 256;
+constexpr int16_t keyright = scanright * 256;
+constexpr int16_t keyend = scanend * 256;
+constexpr int16_t keydown = scandown * 256;
+constexpr int16_t keydelete = scandelete * 256;
 
 // Added to a button's index by pollbuttons and keybuttons when nothing was chosen.
 constexpr int16_t clickcode = 0x4000;

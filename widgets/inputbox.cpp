@@ -5,6 +5,7 @@
 #include "screen/draw.h"
 #include "screen/font.h"
 #include "screen/present.h"
+#include "screen/uicolours.h"
 #include "widgets/buttons.h"
 
 namespace {
@@ -91,7 +92,7 @@ void editfield(Field* f, int16_t key) {
 // drawn outside the box.
 void drawfield(const Field& f) {
     const int16_t cw = widgetmetrics.charwidth, h = widgetmetrics.charheight;
-    fillrect((int16_t)(f.ix + 1), f.ty, (int16_t)(f.inner - 1), (int16_t)(h + 2), colourface, -2);
+    fillrect((int16_t)(f.ix + 1), f.ty, (int16_t)(f.inner - 1), (int16_t)(h + 2), uigrey, -2);
     const int16_t fit = (int16_t)((f.inner - 1) / (cw > 0 ? cw : 1));
     int16_t first = 0, shown = f.length;
     if (f.length > fit) {
@@ -104,20 +105,20 @@ void drawfield(const Field& f) {
     memcpy(visible, f.text + first, (size_t)shown);
     visible[shown] = 0;
     const int16_t tx = (int16_t)(f.ix + (f.inner - textwidth(visible, -1)) / 2);
-    drawtext(tx, f.ty, visible, colourwhite);
+    drawtext(tx, f.ty, visible, uiwhite);
     const int16_t cx = (int16_t)(tx + textwidth(visible, (int16_t)(f.caret - first)));
-    fillrect(cx, f.ty, 3, (int16_t)(h + 2), colourblack, -2);
+    fillrect(cx, f.ty, 3, (int16_t)(h + 2), uiblack, -2);
 }
 
 // The field's face and its sunken bevel, drawn as lines.
 void drawwell(int16_t ix, int16_t fy, int16_t inner, int16_t height) {
     fillrect((int16_t)(ix + 1), (int16_t)(fy + 2), (int16_t)(inner - 1), (int16_t)(height - 2),
-             colourface, -2);
-    drawline(ix, fy, (int16_t)(ix + inner), fy, colourdark);
-    drawline(ix, fy, ix, (int16_t)(fy + height), colourdark);
-    drawline((int16_t)(ix + inner), fy, (int16_t)(ix + inner), (int16_t)(fy + height), colourwhite);
+             uigrey, -2);
+    drawline(ix, fy, (int16_t)(ix + inner), fy, uidarkgrey);
+    drawline(ix, fy, ix, (int16_t)(fy + height), uidarkgrey);
+    drawline((int16_t)(ix + inner), fy, (int16_t)(ix + inner), (int16_t)(fy + height), uiwhite);
     drawline((int16_t)(ix + 1), (int16_t)(fy + height), (int16_t)(ix + inner),
-             (int16_t)(fy + height), colourwhite);
+             (int16_t)(fy + height), uiwhite);
 }
 
 void runfield(Field* f, ButtonGroup* group) {
@@ -168,7 +169,7 @@ int16_t inputbox(const char* title, char* text, int16_t maxlength) {
 
     openframe(x, y, (int16_t)boxw, (int16_t)boxh);
     drawtext((int16_t)(x + (boxw - titlew) / 2),
-             (int16_t)(y + (line - widgetmetrics.charheight) / 2 + 1), title, colourwhite);
+             (int16_t)(y + (line - widgetmetrics.charheight) / 2 + 1), title, uiwhite);
     f.ix = (int16_t)(x + 4);
     f.inner = (int16_t)(boxw - 9);
     const int16_t fy = (int16_t)(y + line + 4);

@@ -5,6 +5,7 @@
 #include "screen/draw.h"
 #include "screen/font.h"
 #include "screen/present.h"
+#include "screen/uicolours.h"
 #include "widgets/buttons.h"
 
 namespace {
@@ -53,10 +54,10 @@ void splitlines(const char* text, Lines* lines) {
 
 // The sunken bevel of the text panel, drawn as lines over the box face.
 void drawpanel(int16_t ix, int16_t iy, int16_t inner, int16_t panel) {
-    drawline(ix, (int16_t)(iy + 1), (int16_t)(ix + inner), (int16_t)(iy + 1), colourdark);
-    drawline(ix, (int16_t)(iy + 1), ix, (int16_t)(iy + panel), colourdark);
-    drawline((int16_t)(ix + inner), iy, (int16_t)(ix + inner), (int16_t)(iy + panel), colourwhite);
-    drawline(ix, (int16_t)(iy + panel), (int16_t)(ix + inner), (int16_t)(iy + panel), colourwhite);
+    drawline(ix, (int16_t)(iy + 1), (int16_t)(ix + inner), (int16_t)(iy + 1), uidarkgrey);
+    drawline(ix, (int16_t)(iy + 1), ix, (int16_t)(iy + panel), uidarkgrey);
+    drawline((int16_t)(ix + inner), iy, (int16_t)(ix + inner), (int16_t)(iy + panel), uiwhite);
+    drawline(ix, (int16_t)(iy + panel), (int16_t)(ix + inner), (int16_t)(iy + panel), uiwhite);
 }
 
 void drawlines(const Lines& lines, int16_t ix, int16_t iy, int16_t inner) {
@@ -65,7 +66,7 @@ void drawlines(const Lines& lines, int16_t ix, int16_t iy, int16_t inner) {
         const int16_t top = (int16_t)(iy + 1 + j * line);
         drawtext((int16_t)(ix + (inner - lines.width[j]) / 2),
                  (int16_t)(top + (line - widgetmetrics.charheight) / 2),
-                 lines.text + lines.start[j], colourwhite);
+                 lines.text + lines.start[j], uiwhite);
     }
 }
 

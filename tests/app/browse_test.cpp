@@ -119,7 +119,7 @@ TEST(Browse, EntersAPackedArchiveAndAnImageContainerAndComesBackOut) {
             expectheader(1, "2/3/3");
             expectheader(2, path);
         })
-        .character(keyenter)
+        .character(charenter)
         .probe([&] {
             EXPECT_EQ(nesting, 1);
             expectheader(1, "1/2/2");
@@ -137,12 +137,12 @@ TEST(Browse, EntersAPackedArchiveAndAnImageContainerAndComesBackOut) {
         })
         .key(scandown)
         .probe([] { EXPECT_EQ(shown(424, 238), rgb(77, 77, 77)); })
-        .character(keyenter) // an image item that is not openable: only the list is redrawn
+        .character(charenter) // an image item that is not openable: only the list is redrawn
         .probe([] {
             EXPECT_EQ(nesting, 2);
             expectheader(1, "2/2/2 (10x10 ----)");
         })
-        .character(keyesc)
+        .character(charesc)
         .probe([&] {
             EXPECT_EQ(nesting, 1);
             expectheader(1, "2/2/2");
@@ -167,28 +167,28 @@ TEST(Browse, EnteringWhatYieldsNoListOnlyRedraws) {
     dir.file("junk.10fb", pack10fb(ByteWriter().text("no container in here").bytes));
     dir.file("none.big", bigf({}));
     Script script;
-    script.character(keyenter)
+    script.character(charenter)
         .probe([] {
             EXPECT_EQ(nesting, 0);
             expectheader(1, "1/3/3");
         })
         .key(scandown)
-        .character(keyenter)
+        .character(charenter)
         .probe([] {
             EXPECT_EQ(nesting, 0);
             expectheader(1, "2/3/3");
         })
         .key(scandown)
-        .character(keyenter) // an archive of no items is an empty list
+        .character(charenter) // an archive of no items is an empty list
         .probe([] {
             EXPECT_EQ(nesting, 1);
             expectheader(1, "0/0/0");
             expectrow(0, "");
         })
         .key(scandown)
-        .character(keyenter)
+        .character(charenter)
         .character('s')
-        .character(keyesc)
+        .character(charesc)
         .probe([] {
             EXPECT_EQ(nesting, 0);
             expectheader(1, "3/3/3");
@@ -206,7 +206,7 @@ TEST(Browse, GoingUpFromTheTopLevelShowsTheParentFolder) {
     writefile(sub + "/x.big", ByteWriter().text("BIGF").fill(12, 0).bytes);
     Script script;
     script.probe([&] { expectheader(2, lastchars(sub + "/x.big")); })
-        .character(keybackspace)
+        .character(charbackspace)
         .probe([&] {
             EXPECT_EQ(std::string(curpath), dir.path);
             expectheader(1, "1/2/2");
@@ -234,14 +234,14 @@ TEST(Browse, GoingUpFromARelativeStartPathShowsItsParent) {
     for (const char* start : {"sub", "sub/../sub/.", ""}) {
         ASSERT_EQ(chdir(start[0] ? dir.path.c_str() : sub.c_str()), 0);
         Script script;
-        script.character(keybackspace)
+        script.character(charbackspace)
             .probe([&] {
                 EXPECT_EQ(std::string(curpath), dir.path) << start;
                 expectheader(1, "1/2/2");
                 expectrow(0, dirrow("other"), true);
             })
             .key(scandown)
-            .character(keybackspace)
+            .character(charbackspace)
             .probe([&] { EXPECT_EQ(std::string(curpath), parent) << start; });
         EXPECT_EQ(run(start, script), 1) << start;
         EXPECT_TRUE(script.finished()) << start;
@@ -282,7 +282,7 @@ TEST(Browse, BackToInternalBringsBackTheImagesOwnRecordCode) {
         EXPECT_EQ(shown(425, 239), rgb(169, 169, 169)) << "index 0 is transparent";
         EXPECT_EQ(shown(426, 239), rgb(200, 0, 0));
     };
-    script.character(keyenter)
+    script.character(charenter)
         .key(scandown)
         .character('t')
         .probe(expectown)
@@ -308,7 +308,7 @@ TEST(Browse, ZoomPanAndBackgroundKeys) {
                         {"small", shprecord(0x7B, 4, 4, Bytes(16, 60))}});
     auto greyof = [&](int32_t x, int32_t y) { return rgb(value(x, y), value(x, y), value(x, y)); };
     Script script;
-    script.character(keyenter)
+    script.character(charenter)
         .probe([&] { EXPECT_EQ(shown(212, 0), greyof(286, 260)); })
         .keys(scanleft, 5, false, true)
         .probe([&] {
@@ -386,7 +386,7 @@ TEST(Browse, PaletteKeyCyclesInternalAndTheFiles) {
     AppScreen screen;
     ImageFolder folder({{"pic", shprecord(0x7B, 4, 4, Bytes(16, 5))}});
     Script script;
-    script.character(keyenter)
+    script.character(charenter)
         .probe([&] {
             expectheader(3, palline("Internal"));
             EXPECT_EQ(shown(424, 238), rgb(5, 5, 5));

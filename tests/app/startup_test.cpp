@@ -244,7 +244,7 @@ void escape(void* context) {
     if (seen->waits++ > 0) return;
     seen->frame = headlesspixel(198, 467);
     seen->panel = headlesspixel(5, 470);
-    headlesspost(msgkeydown, 27, keyparam(1));
+    headlesspost(msgkeydown, charesc, keyparam(scanesc));
 }
 
 TEST(Startup, TheRunBrowsesUntilEscAndReturnsZero) {

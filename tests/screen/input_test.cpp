@@ -71,28 +71,41 @@ TEST_F(WindowedScreen, PendingInputComesOutInOrderAndWhole) {
         {"b then a", {typed('b'), typed('a')}, {{0, 'b', 0}, {0, 'a', 0}}},
         {"a twice", {typed('a'), typed('a')}, {{0, 'a', 0}, {0, 'a', 0}}},
         {"a burst of hello",
-         {keydown(35, 'h'), keyup(35), keydown(18, 'e'), keyup(18), keydown(38, 'l'), keyup(38),
-          keydown(38, 'l'), keyup(38), keydown(24, 'o'), keyup(24)},
+         {keydown(scanletterh, 'h'), keyup(scanletterh), keydown(scanlettere, 'e'),
+          keyup(scanlettere), keydown(scanletterl, 'l'), keyup(scanletterl),
+          keydown(scanletterl, 'l'), keyup(scanletterl), keydown(scanlettero, 'o'),
+          keyup(scanlettero)},
          {{0, 'h', 0}, {0, 'e', 0}, {0, 'l', 0}, {0, 'l', 0}, {0, 'o', 0}}},
-        {"shift right", {keydown(42), keydown(77)}, {{1, 77, 1}}},
-        {"ctrl up", {keydown(29), keydown(72)}, {{1, 72, 2}}},
-        {"right shift and ctrl home", {keydown(54), keydown(29), keydown(71)}, {{1, 71, 3}}},
+        {"shift right", {keydown(scanleftshift), keydown(scanright)}, {{1, scanright, 1}}},
+        {"ctrl up", {keydown(scanctrl), keydown(scanup)}, {{1, scanup, 2}}},
+        {"right shift and ctrl home",
+         {keydown(scanrightshift), keydown(scanctrl), keydown(scanhome)},
+         {{1, scanhome, 3}}},
         {"shift for one key only",
-         {keydown(42), keydown(77), keyup(77), keyup(42), keydown(77)},
-         {{1, 77, 1}, {1, 77, 0}}},
+         {keydown(scanleftshift), keydown(scanright), keyup(scanright), keyup(scanleftshift),
+          keydown(scanright)},
+         {{1, scanright, 1}, {1, scanright, 0}}},
         {"character 0", {typed(0)}, {{1, 0, 0}}},
-        {"key with its character", {keydown(30, 'a')}, {{0, 'a', 0}}},
-        {"characters before keys", {typed('z'), keydown(80)}, {{0, 'z', 0}, {1, 80, 0}}},
-        {"a character clears its key", {keydown(80), typed('z')}, {{0, 'z', 0}}},
-        {"keys as they came", {keydown(81), keydown(73)}, {{1, 81, 0}, {1, 73, 0}}},
-        {"released key still pending", {keydown(72), keyup(72)}, {{1, 72, 0}}},
-        {"modifier released", {keydown(42), keyup(42), keydown(75)}, {{1, 75, 0}}},
+        {"key with its character", {keydown(scanlettera, 'a')}, {{0, 'a', 0}}},
+        {"characters before keys",
+         {typed('z'), keydown(scandown)},
+         {{0, 'z', 0}, {1, scandown, 0}}},
+        {"a character clears its key", {keydown(scandown), typed('z')}, {{0, 'z', 0}}},
+        {"keys as they came",
+         {keydown(scanpagedown), keydown(scanpageup)},
+         {{1, scanpagedown, 0}, {1, scanpageup, 0}}},
+        {"released key still pending", {keydown(scanup), keyup(scanup)}, {{1, scanup, 0}}},
+        {"modifier released",
+         {keydown(scanleftshift), keyup(scanleftshift), keydown(scanleft)},
+         {{1, scanleft, 0}}},
         {"pointer after a key", {typed('a'), moved(5, 6)}, {{0, 'a', 0}, {-1, 0, 0}}},
-        {"pointer with ctrl", {keydown(29), moved(5, 6)}, {{-1, 0, 2}}},
+        {"pointer with ctrl", {keydown(scanctrl), moved(5, 6)}, {{-1, 0, 2}}},
         {"move then right release", {moved(5, 6), {msgrightup, 0, 0}}, {{-1, 0, 0}}},
         {"right press", {{msgrightdown, 0, 0}}, {{-1, 0, 0}}},
-        {"shift alone", {keydown(42), keyup(42)}, {}},
-        {"F11 belongs to the window layer", {keydown(87), keyup(87), typed('q')}, {{0, 'q', 0}}},
+        {"shift alone", {keydown(scanleftshift), keyup(scanleftshift)}, {}},
+        {"F11 belongs to the window layer",
+         {keydown(scanf11), keyup(scanf11), typed('q')},
+         {{0, 'q', 0}}},
         {"so does Alt+Enter", {{msgfullscreen, 0, 0}, typed('q')}, {{0, 'q', 0}}},
     };
     for (const Case& c : cases) {
@@ -165,7 +178,7 @@ TEST_F(WindowedScreen, AnEmptyQueueWithoutWaitingReturnsAtOnce) {
 }
 
 TEST_F(WindowedScreen, AWaitingPollWithNothingToReportSleeps) {
-    Steps steps{{{keyup(72)}}};
+    Steps steps{{{keyup(scanup)}}};
     headlessfeed(feedstep, &steps);
     int32_t sleeps = headlesscounts()->sleeps;
     EXPECT_EQ(poll(0).result, -1);
@@ -174,7 +187,7 @@ TEST_F(WindowedScreen, AWaitingPollWithNothingToReportSleeps) {
 }
 
 TEST_F(WindowedScreen, AWaitingPollWaitsPastAModifierAlone) {
-    Steps steps{{{keydown(42), keyup(42)}, {keydown(30, 'x')}}};
+    Steps steps{{{keydown(scanleftshift), keyup(scanleftshift)}, {keydown(scanlettera, 'x')}}};
     headlessfeed(feedstep, &steps);
     uint8_t ch;
     int16_t mods = 5;
@@ -183,7 +196,7 @@ TEST_F(WindowedScreen, AWaitingPollWaitsPastAModifierAlone) {
     EXPECT_EQ(mods, 0);
     EXPECT_EQ(steps.next, 2u);
     // A release that arrives on its own wakes the poll, which reports no key.
-    Steps apart{{{keydown(42)}, {keyup(42)}}};
+    Steps apart{{{keydown(scanleftshift)}, {keyup(scanleftshift)}}};
     headlessfeed(feedstep, &apart);
     EXPECT_EQ(getkey(&ch, &mods), -1);
     EXPECT_EQ(apart.next, 2u);

@@ -275,8 +275,8 @@ TEST(Scale, F11SwitchesToFullScreenAndBack) {
     fillrect(0, 0, 640, 480, 9, -2);
     headlessresize(1300, 1000);
     uint8_t ch;
-    headlesspost(msgkeydown, 0, keyparam(87));
-    headlesspost(msgkeyup, 0, keyparam(87));
+    headlesspost(msgkeydown, 0, keyparam(scanf11));
+    headlesspost(msgkeyup, 0, keyparam(scanf11));
     EXPECT_EQ(peekkey(&ch), -1) << "F11 never reaches the program";
     EXPECT_EQ(platformfullscreen(), 1);
     EXPECT_EQ(headlessbordered(), 0);
@@ -321,7 +321,7 @@ TEST(Scale, StartedFullScreenKeepsItsLayoutAtTheDesktopsScale) {
     EXPECT_EQ(headlesspixel(320 + 40, 60), rgbof(10));
     EXPECT_EQ(headlesspixel(320 + 39, 60), 0);
     uint8_t ch;
-    headlesspost(msgkeydown, 0, keyparam(87));
+    headlesspost(msgkeydown, 0, keyparam(scanf11));
     peekkey(&ch);
     Client window = clientsize();
     EXPECT_EQ(window.width, 1280);

@@ -14,6 +14,7 @@
 #include "screen/framebuffer.h"
 #include "screen/input.h"
 #include "screen/present.h"
+#include "screen/scancodes.h"
 #include "tests/screen/headlessdisplay.h"
 
 // 0xRRGGBB of a colour index.

@@ -42,7 +42,7 @@ void feedscript(void* context) {
         script.steps[script.next++].probe();
     if (script.next == script.steps.size()) {
         ++script.escapes;
-        headlesspost(msgchar, keyesc, 0);
+        headlesspost(msgchar, charesc, 0);
         return;
     }
     const Script::Step& step = script.steps[script.next++];
@@ -50,7 +50,7 @@ void feedscript(void* context) {
         headlesspost(msgchar, step.code, 0);
         return;
     }
-    if (step.shift) script.released.push_back(scanshift);
+    if (step.shift) script.released.push_back(scanleftshift);
     if (step.ctrl) script.released.push_back(scanctrl);
     for (uint8_t scan : script.released)
         headlesspost(msgkeydown, 0, keyparam(scan));

@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "screen/scancodes.h"
 #include "tests/support/builders_images.h"
 
 namespace fixture {
-
-// PC scan codes of the keys the browser reads.
-constexpr uint8_t scanhome = 71, scanend = 79, scanup = 72, scandown = 80, scanpageup = 73,
-                  scanpagedown = 81, scanleft = 75, scanright = 77, scanshift = 42, scanctrl = 29;
-constexpr uint8_t keyenter = 13, keybackspace = 8, keyesc = 27;
 
 // The headless display opened in the compact layout (640 x 480), the static layout drawn and
 // the view, palette and browse state as at start; everything is closed again at the end.

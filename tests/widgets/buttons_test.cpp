@@ -164,7 +164,7 @@ TEST_F(Dialog, SaveUnderAndRestoreGiveBackTheScreenExactly) {
 }
 
 TEST_F(Dialog, DialogKeyCodes) {
-    run({character('a'), key(75), move(5, 5), character(0), character(27)});
+    run({character('a'), key(scanleft), move(5, 5), character(0), character(27)});
     widgetsetup();
     EXPECT_EQ(dialogkey(), 'a');
     EXPECT_EQ(dialogkey(), 0x4B00);

@@ -10,9 +10,6 @@ namespace {
 
 using namespace dialogtest;
 
-constexpr uint8_t scanleft = 75, scanright = 77, scanhome = 71, scanend = 79, scandelete = 83,
-                  scanup = 72, scaninsert = 82;
-
 // "Filename", maxlength 63, pointer at (320, 240): the box is 388 x 47 at (108, 218); the
 // field's bevel spans (112, 233) to (491, 246) and its text row starts at 235; "Cancel" covers
 // columns 255..300 and "Ok" 303..348 of rows 250..260.

@@ -56,7 +56,7 @@ TEST_F(Dialog, MessageBoxResults) {
         {"other keys change nothing",
          "Write error",
          okbutton,
-         {character('x'), key(80), character(9), character(13)},
+         {character('x'), key(scandown), character(9), character(13)},
          0},
         {"first highlighted: Enter chooses it", "Save?", yesno, {character(13)}, 1},
         {"Tab then Enter chooses the last", "Save?", yesno, {character(9), character(13)}, 0},
@@ -77,9 +77,13 @@ TEST_F(Dialog, MessageBoxResults) {
          yesno,
          {press(290, 244), move(100, 100), release(100, 100), character(27)},
          messageboxesc},
-        {"Left from the first wraps to the last", "Save?", yesno, {key(75), character(13)}, 0},
+        {"Left from the first wraps to the last",
+         "Save?",
+         yesno,
+         {key(scanleft), character(13)},
+         0},
         {"three buttons: Tab, Enter", "?", three, {character(9), character(13)}, 2},
-        {"three buttons: Up wraps to the last", "?", three, {key(72), character(13)}, 0},
+        {"three buttons: Up wraps to the last", "?", three, {key(scanup), character(13)}, 0},
     };
     for (const Case& c : cases) {
         openscreen(0);
