@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "formats/source.h"
 #include "support/console.h"
+#include "support/files.h"
 #include "support/memory.h"
 
 namespace {
@@ -41,6 +41,15 @@ void freelist(EntryList* list) {
         closeentry(&list->slots[i]);
     freeblock(list->slots);
     freeblock(list);
+}
+
+void closeentry(Entry* entry) {
+    EntrySource* src = entry->source;
+    if (!src) return;
+    freeblock(src->data);
+    fileclose(src->handle);
+    freeblock(src);
+    entry->source = nullptr;
 }
 
 int32_t listcount(const EntryList* list) {

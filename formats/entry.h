@@ -1,11 +1,21 @@
-// Entry records and fixed-capacity entry lists.
+// Entry records, the open state an entry owns, and fixed-capacity entry lists. The data
+// source (formats/source.h) opens entries; here they are only released.
 // Public names: Entry, EntryList, EntrySource, maxentries, mostentries, newlist, freelist,
-// growlist, listentry, cutlist, liststart, listcount, setentrytext.
+// growlist, listentry, cutlist, liststart, listcount, closeentry, setentrytext.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-struct EntrySource;
+struct FileHandle;
+
+// The open state of one entry: its whole data in memory, or the open file it is read from.
+struct EntrySource {
+    uint8_t* data;      // whole data (unpacked); null when read through handle
+    FileHandle* handle; // open file of an uncompressed file on disk
+    int32_t position;   // read position inside the entry's data
+    int32_t base;       // where the entry's data starts in the file read through a handle
+    int32_t size;       // size of the data as readers see it
+};
 
 // One listed thing: a directory, a file, or an item inside a container.
 struct Entry {
@@ -53,6 +63,8 @@ inline Entry* listentry(EntryList* list, int32_t i) {
     if (i + 1 >= list->capacity) growlist(list, i);
     return &list->slots[i];
 }
+// Releases the entry's own source (its data block and its file), not its parents'.
+void closeentry(Entry* entry);
 // Cuts the list after its first count entries (their sources closed); returns how many went.
 int32_t cutlist(EntryList* list, int32_t count);
 int32_t listcount(const EntryList* list);

@@ -286,6 +286,25 @@ int16_t decoderecord(DecodedImage& image, Entry* entry, const uint8_t* record, i
 
 } // namespace
 
+int16_t convertpalette(PaletteEntry* target, const uint8_t* record, int32_t bound) {
+    return convertpaletteto(target, record, bound, {&decoded.palettecode, decoded.palettelabel});
+}
+
+int16_t findpalette(Entry* entry, PaletteEntry* target) {
+    return findpaletteto(entry, target, {&decoded.palettecode, decoded.palettelabel});
+}
+
+int16_t setfilepalette(PaletteEntry* target, const uint8_t* bytes, int32_t size) {
+    memset(target, 0, sizeof(PaletteEntry) * paletteentries);
+    return convertpalette(target, bytes, size);
+}
+
+void setownpalette() {
+    memcpy(decoded.palette, decoded.ownpalette, sizeof decoded.palette);
+    memcpy(decoded.palettelabel, decoded.ownlabel, sizeof decoded.palettelabel);
+    decoded.palettecode = decoded.owncode;
+}
+
 void clearimage() {
     freeblock(decoded.display);
     freeblock(decoded.pixels);

@@ -1,6 +1,7 @@
 // Image records: the one decoded image of the program and the decoder that fills it.
 // Public names: DecodedImage, decoded, decodeimage, clearimage, decodeimageinto, freeimage,
-// searchesforpalette, splitcolouron.
+// convertpalette, findpalette, setfilepalette, setownpalette, searchesforpalette,
+// splitcolouron.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,18 @@ void clearimage();
 int16_t decodeimageinto(Entry* entry, DecodedImage* target);
 // Frees the blocks of a record filled by decodeimageinto and empties it.
 void freeimage(DecodedImage* image);
+
+// The conversions of formats/palette.h with the decoded image's palettecode and palettelabel
+// as the name that they set.
+// Converts the palette record into target; see convertpaletteto.
+int16_t convertpalette(PaletteEntry* target, const uint8_t* record, int32_t bound);
+// Converts the palette item found for entry into target; see findpaletteto.
+int16_t findpalette(Entry* entry, PaletteEntry* target);
+// The palette choice of a palette file: every target entry cleared to zero, then the file's
+// record converted with its size as bound. Returns what convertpalette returned.
+int16_t setfilepalette(PaletteEntry* target, const uint8_t* bytes, int32_t size);
+// The palette choice "the image's own": the decoded image's palette taken from ownpalette.
+void setownpalette();
 
 // True for the code of an attached record that is an image, not a palette: the decoder then
 // takes no palette from the attachment but searches the list for one.

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "formats/image.h"
 #include "formats/source.h"
 #include "support/memory.h"
 
@@ -170,10 +169,6 @@ int16_t convertpaletteto(PaletteEntry* target, const uint8_t* record, int32_t bo
     return format ? 1 : 0;
 }
 
-int16_t convertpalette(PaletteEntry* target, const uint8_t* record, int32_t bound) {
-    return convertpaletteto(target, record, bound, {&decoded.palettecode, decoded.palettelabel});
-}
-
 int16_t findpaletteto(Entry* entry, PaletteEntry* target, PaletteName name) {
     Entry* item = findpaletteitem(entry);
     if (!item) return 0;
@@ -211,10 +206,6 @@ const PaletteFormat* findpaletteformat(uint8_t code) {
     return findformat(code);
 }
 
-int16_t findpalette(Entry* entry, PaletteEntry* target) {
-    return findpaletteto(entry, target, {&decoded.palettecode, decoded.palettelabel});
-}
-
 uint8_t* loadpaletteitem(Entry* item, int32_t* sizeout) {
     int32_t size;
     uint8_t* data = readwhole(item, &size);
@@ -232,17 +223,6 @@ int32_t palettestart(const uint8_t* data, int32_t size) {
     if (size < 4 || !isimagecode(data[0])) return 0;
     const int32_t attached = (int32_t)(data[1] | data[2] << 8 | data[3] << 16);
     return attached < size ? attached : 0;
-}
-
-int16_t setfilepalette(PaletteEntry* target, const uint8_t* bytes, int32_t size) {
-    memset(target, 0, sizeof(PaletteEntry) * paletteentries);
-    return convertpalette(target, bytes, size);
-}
-
-void setownpalette() {
-    memcpy(decoded.palette, decoded.ownpalette, sizeof decoded.palette);
-    memcpy(decoded.palettelabel, decoded.ownlabel, sizeof decoded.palettelabel);
-    decoded.palettecode = decoded.owncode;
 }
 
 void greyramp(PaletteEntry* target) {

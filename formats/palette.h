@@ -1,9 +1,10 @@
-// Palette records: conversion of their entry codings into the program's palette, and the
-// search for a palette among the items of an image's container.
+// Palette records: conversion of their entry codings into a palette, and the search for a
+// palette among the items of an image's container. Nothing here touches the decoded image:
+// the conversions that name it (convertpalette, findpalette, setfilepalette, setownpalette)
+// are in formats/image.h, which owns it.
 // Public names: PaletteEntry, PaletteCoding, PaletteFormat, findpaletteformat, paletteentries,
-// convertpalette, findpalette, findpaletteitem, loadpaletteitem, palettestart,
-// setfilepalette, setownpalette, greyramp, PaletteName, palettelabelsize, convertpaletteto,
-// findpaletteto, ListPalettes, startpalettes, endpalettes.
+// findpaletteitem, loadpaletteitem, palettestart, greyramp, PaletteName, palettelabelsize,
+// convertpaletteto, findpaletteto, ListPalettes, startpalettes, endpalettes.
 #pragma once
 #include <cstdint>
 #include <unordered_map>
@@ -32,12 +33,6 @@ const PaletteFormat* findpaletteformat(uint8_t code);
 // Capacity of every palette target; an 8-bit image uses entries 0 to 255.
 constexpr int32_t paletteentries = 500;
 
-// Converts the palette record into target (paletteentries entries). bound is the number of
-// bytes the record may occupy, header included, and must not exceed what record points at:
-// nothing at or past it is read (missing bytes of a cut entry count as zero). Sets
-// palettecode and palettelabel of the decoded image in every case. 1 when the code is known.
-int16_t convertpalette(PaletteEntry* target, const uint8_t* record, int32_t bound);
-
 // Where a conversion names what it converted: the record's code and the short format text
 // (palettelabelsize bytes), as an image record keeps them.
 constexpr int32_t palettelabelsize = 12;
@@ -45,17 +40,19 @@ struct PaletteName {
     uint8_t* code;
     char* label;
 };
-// convertpalette for any image record: the code and label go to name, nothing else is touched.
+// Converts the palette record into target (paletteentries entries). bound is the number of
+// bytes the record may occupy, header included, and must not exceed what record points at:
+// nothing at or past it is read (missing bytes of a cut entry count as zero). The record's
+// code and label go to name in every case, nothing else is touched. 1 when the code is known.
 int16_t convertpaletteto(PaletteEntry* target, const uint8_t* record, int32_t bound,
                          PaletteName name);
 
 // Looks among the items of the list holding entry (entry included) for a palette item and
-// converts the first one found into target. 0 when none was found; target is then unchanged.
-int16_t findpalette(Entry* entry, PaletteEntry* target);
-// The item findpalette takes its palette from, or null when it finds none.
-Entry* findpaletteitem(Entry* entry);
-// findpalette for any image record (see convertpaletteto).
+// converts the first one found into target, its code and label going to name. 0 when none was
+// found; target is then unchanged.
 int16_t findpaletteto(Entry* entry, PaletteEntry* target, PaletteName name);
+// The item findpaletteto takes its palette from, or null when it finds none.
+Entry* findpaletteitem(Entry* entry);
 
 // A batch over the images of one list: the search's candidates for all of them, found in one
 // walk of the list at the first search, so that n images cost O(n) instead of a walk of the
@@ -84,12 +81,6 @@ uint8_t* loadpaletteitem(Entry* item, int32_t* sizeout);
 // Where in a palette item's data (size bytes) loadpaletteitem finds the palette record: the
 // offset of the attached record of an image record that carries one, else 0.
 int32_t palettestart(const uint8_t* data, int32_t size);
-
-// The palette choice of a palette file: every target entry cleared to zero, then the file's
-// record converted with its size as bound. Returns what convertpalette returned.
-int16_t setfilepalette(PaletteEntry* target, const uint8_t* bytes, int32_t size);
-// The palette choice "the image's own": the decoded image's palette taken from ownpalette.
-void setownpalette();
 
 // Entries 0 to 255 set to (i, i, i, 255); the rest are left alone.
 void greyramp(PaletteEntry* target);

@@ -277,15 +277,6 @@ const uint8_t* borrowwhole(Entry* entry, int32_t* sizeout, uint8_t** owned) {
     return *owned;
 }
 
-void closeentry(Entry* entry) {
-    EntrySource* src = entry->source;
-    if (!src) return;
-    freeblock(src->data);
-    fileclose(src->handle);
-    freeblock(src);
-    entry->source = nullptr;
-}
-
 FileHandle* openroot(const Entry* entry) {
     while (entry->parent)
         entry = entry->parent;

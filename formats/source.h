@@ -1,21 +1,14 @@
 // The entry data source: opens an entry's bytes through its chain of containers, unpacking
 // compressed streams once when a level is opened.
-// Public names: EntrySource, maxchain, ispacked, unpackdata, openentry, openlist, readentry,
-// seekentry, readwhole, closeentry, openroot, tryopenlist.
+// The open state it attaches to an entry (EntrySource) and its release (closeentry) are in
+// formats/entry.h, since freeing a list releases them.
+// Public names: maxchain, ispacked, unpackdata, openentry, openlist, readentry, seekentry,
+// readwhole, borrowwhole, filebackedsize, readfilebacked, openroot, tryopenlist.
 #pragma once
 #include <cstdint>
 
 #include "formats/entry.h"
 #include "support/files.h"
-
-// The open state of one entry: its whole data in memory, or the open file it is read from.
-struct EntrySource {
-    uint8_t* data;      // whole data (unpacked); null when read through handle
-    FileHandle* handle; // open file of an uncompressed file on disk
-    int32_t position;   // read position inside the entry's data
-    int32_t base;       // where the entry's data starts in the file read through a handle
-    int32_t size;       // size of the data as readers see it
-};
 
 // Longest parent chain (the entry and every container around it) that is opened.
 constexpr int32_t maxchain = 32;
@@ -53,7 +46,6 @@ const uint8_t* borrowwhole(Entry* entry, int32_t* sizeout, uint8_t** owned);
 // other entry. Bytes past the entry's end read as zero.
 int32_t filebackedsize(Entry* entry, uint8_t first[16]);
 int16_t readfilebacked(Entry* entry, int32_t offset, void* buffer, int32_t count);
-void closeentry(Entry* entry);
 // Opens the file at the root of the entry's chain of containers for reading. A writer holds it
 // while it writes what it read from the entry: a write never replaces a file open for reading,
 // and a packed file is not held open otherwise. Null when there is no such file.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/image.h"
 #include "formats/palette.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

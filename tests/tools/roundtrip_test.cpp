@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "formats/image.h"
 #include "formats/palette.h"
 #include "formats/records.h"
 #include "formats/tree.h"
