@@ -7,6 +7,9 @@
 
 namespace {
 
+// A manifest nests six levels at most; the bound on values keeps a lying one cheap.
+constexpr JsonLimits manifestjson = {6, 4 * 1024 * 1024};
+
 // ---- Writing ----
 
 void hexfield(JsonWriter& w, const char* key, const std::vector<uint8_t>& bytes) {
@@ -39,204 +42,10 @@ void writeitem(JsonWriter& w, const ManifestItem& item) {
     jsonendobject(w);
 }
 
-// ---- A small JSON reader: a tree of values, bounded in depth, count and number size ----
-
-constexpr int maxdepth = 6;
-constexpr size_t mostvalues = 4 * 1024 * 1024;
-
-struct Member;
-
-// Members are a record of their own, completed after Value: a std::pair holding the still
-// incomplete Value does not compile with clang and libstdc++.
-struct Value {
-    enum Type { null, boolean, number, string, array, object } type = null;
-    bool flag = false;
-    int64_t integer = 0;
-    std::string text;
-    std::vector<Value> items;
-    std::vector<Member> members;
-    const Value* member(const char* key) const;
-};
-
-struct Member {
-    std::string first;
-    Value second;
-};
-
-const Value* Value::member(const char* key) const {
-    for (const auto& m : members)
-        if (m.first == key) return &m.second;
-    return nullptr;
-}
-
-struct Parser {
-    const std::string& text;
-    size_t at = 0;
-    size_t values = 0;
-    std::string error;
-};
-
-bool parsefail(Parser& p, const char* what) {
-    if (p.error.empty()) p.error = std::string(what) + " at byte " + std::to_string(p.at);
-    return false;
-}
-
-void skipspace(Parser& p) {
-    while (p.at < p.text.size() && strchr(" \t\r\n", p.text[p.at]) && p.text[p.at])
-        ++p.at;
-}
-
-bool literal(Parser& p, const char* word) {
-    const size_t n = strlen(word);
-    if (p.text.compare(p.at, n, word) != 0) return parsefail(p, "an unknown word");
-    p.at += n;
-    return true;
-}
-
-void appendutf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += (char)c;
-    } else if (c < 0x800) {
-        out += (char)(0xC0 | c >> 6);
-        out += (char)(0x80 | (c & 63));
-    } else if (c < 0x10000) {
-        out += (char)(0xE0 | c >> 12);
-        out += (char)(0x80 | ((c >> 6) & 63));
-        out += (char)(0x80 | (c & 63));
-    } else {
-        out += (char)(0xF0 | c >> 18);
-        out += (char)(0x80 | ((c >> 12) & 63));
-        out += (char)(0x80 | ((c >> 6) & 63));
-        out += (char)(0x80 | (c & 63));
-    }
-}
-
-bool hex4(Parser& p, uint32_t* out) {
-    if (p.at + 4 > p.text.size()) return parsefail(p, "a cut escape");
-    *out = 0;
-    for (int i = 0; i < 4; ++i) {
-        const char c = p.text[p.at++];
-        const int d = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
-        if (d < 0) return parsefail(p, "a bad escape");
-        *out = *out << 4 | (uint32_t)d;
-    }
-    return true;
-}
-
-bool parseescape(Parser& p, std::string& out) {
-    if (p.at >= p.text.size()) return parsefail(p, "a cut string");
-    const char c = p.text[p.at++];
-    static const char from[] = "\"\\/bfnrt", to[] = "\"\\/\b\f\n\r\t";
-    if (const char* k = c ? strchr(from, c) : nullptr) {
-        out += to[k - from];
-        return true;
-    }
-    if (c != 'u') return parsefail(p, "a bad escape");
-    uint32_t code;
-    if (!hex4(p, &code)) return false;
-    if (code >= 0xD800 && code < 0xDC00 && p.text.compare(p.at, 2, "\\u") == 0) {
-        p.at += 2;
-        uint32_t low;
-        if (!hex4(p, &low)) return false;
-        if (low < 0xDC00 || low > 0xDFFF) return parsefail(p, "a bad surrogate pair");
-        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-    }
-    appendutf8(out, code);
-    return true;
-}
-
-bool parsestring(Parser& p, std::string& out) {
-    ++p.at; // the opening quote
-    while (p.at < p.text.size()) {
-        const char c = p.text[p.at++];
-        if (c == '"') return true;
-        if ((unsigned char)c < 32) return parsefail(p, "a control character in a string");
-        if (c != '\\')
-            out += c;
-        else if (!parseescape(p, out))
-            return false;
-    }
-    return parsefail(p, "a cut string");
-}
-
-bool parsenumber(Parser& p, int64_t* out) {
-    const bool negative = p.text[p.at] == '-';
-    if (negative) ++p.at;
-    size_t digits = 0;
-    int64_t value = 0;
-    while (p.at < p.text.size() && p.text[p.at] >= '0' && p.text[p.at] <= '9') {
-        if (++digits > 15) return parsefail(p, "a number too large");
-        value = value * 10 + (p.text[p.at++] - '0');
-    }
-    if (digits == 0) return parsefail(p, "a bad number");
-    if (p.at < p.text.size() && strchr(".eE", p.text[p.at]) && p.text[p.at])
-        return parsefail(p, "a number that is not whole");
-    *out = negative ? -value : value;
-    return true;
-}
-
-bool parsevalue(Parser& p, Value& v, int depth);
-
-bool parsecontainer(Parser& p, Value& v, int depth, bool object) {
-    if (depth >= maxdepth) return parsefail(p, "nesting too deep");
-    v.type = object ? Value::object : Value::array;
-    const char close = object ? '}' : ']';
-    ++p.at;
-    skipspace(p);
-    if (p.at < p.text.size() && p.text[p.at] == close) {
-        ++p.at;
-        return true;
-    }
-    while (true) {
-        skipspace(p);
-        if (object) {
-            std::string key;
-            if (p.at >= p.text.size() || p.text[p.at] != '"') return parsefail(p, "a missing key");
-            if (!parsestring(p, key)) return false;
-            skipspace(p);
-            if (p.at >= p.text.size() || p.text[p.at] != ':') return parsefail(p, "a missing ':'");
-            ++p.at;
-            v.members.push_back(Member{std::move(key), Value{}});
-            if (!parsevalue(p, v.members.back().second, depth + 1)) return false;
-        } else {
-            v.items.emplace_back();
-            if (!parsevalue(p, v.items.back(), depth + 1)) return false;
-        }
-        skipspace(p);
-        if (p.at >= p.text.size()) return parsefail(p, "the text ends early");
-        const char c = p.text[p.at++];
-        if (c == close) return true;
-        if (c != ',') return parsefail(p, "a missing ','");
-    }
-}
-
-bool parsevalue(Parser& p, Value& v, int depth) {
-    skipspace(p);
-    if (++p.values > mostvalues) return parsefail(p, "too many values");
-    if (p.at >= p.text.size()) return parsefail(p, "the text ends early");
-    const char c = p.text[p.at];
-    if (c == '{' || c == '[') return parsecontainer(p, v, depth, c == '{');
-    if (c == '"') {
-        v.type = Value::string;
-        return parsestring(p, v.text);
-    }
-    if (c == 't' || c == 'f') {
-        v.type = Value::boolean;
-        v.flag = c == 't';
-        return literal(p, v.flag ? "true" : "false");
-    }
-    if (c == 'n') return literal(p, "null");
-    v.type = Value::number;
-    return parsenumber(p, &v.integer);
-}
-
 // ---- From values to the manifest ----
 
 struct Fields {
-    const Value& object;
+    const JsonValue& object;
     std::string where;
     std::string* error;
 };
@@ -247,26 +56,26 @@ bool fieldfail(Fields& f, const std::string& key, const char* what) {
 }
 
 bool getstring(Fields& f, const char* key, std::string* out, bool required) {
-    const Value* v = f.object.member(key);
+    const JsonValue* v = f.object.member(key);
     if (!v) return !required || fieldfail(f, key, "is missing");
-    if (v->type != Value::string) return fieldfail(f, key, "is not a string");
+    if (v->type != JsonValue::string) return fieldfail(f, key, "is not a string");
     *out = v->text;
     return true;
 }
 
 bool getnumber(Fields& f, const char* key, int64_t low, int64_t high, int64_t* out, bool required) {
-    const Value* v = f.object.member(key);
+    const JsonValue* v = f.object.member(key);
     if (!v) return !required || fieldfail(f, key, "is missing");
-    if (v->type != Value::number || v->integer < low || v->integer > high)
+    if (v->type != JsonValue::number || v->integer < low || v->integer > high)
         return fieldfail(f, key, "is not a number in its range");
     *out = v->integer;
     return true;
 }
 
 bool getflag(Fields& f, const char* key, bool* out) {
-    const Value* v = f.object.member(key);
+    const JsonValue* v = f.object.member(key);
     if (!v) return true;
-    if (v->type != Value::boolean) return fieldfail(f, key, "is not true or false");
+    if (v->type != JsonValue::boolean) return fieldfail(f, key, "is not true or false");
     *out = v->flag;
     return true;
 }
@@ -317,9 +126,9 @@ bool getstream(Fields& f, int32_t* stream, std::string* stored, std::string* sto
     return getfile(f, "stored", stored, true, true) && gethash(f, "storedhash", storedhash, true);
 }
 
-bool readitem(const Value& v, size_t index, ManifestItem* item, std::string* error) {
+bool readitem(const JsonValue& v, size_t index, ManifestItem* item, std::string* error) {
     const std::string where = "item " + std::to_string(index) + ": ";
-    if (v.type != Value::object) return *error = where + "is not an object", false;
+    if (v.type != JsonValue::object) return *error = where + "is not an object", false;
     Fields f{v, where, error};
     std::vector<uint8_t> name;
     int64_t offset = 0, kind = 0, code = -1;
@@ -346,19 +155,19 @@ bool readitem(const Value& v, size_t index, ManifestItem* item, std::string* err
            getflag(f, "attached", &item->attached);
 }
 
-bool readplacement(const Value* v, Manifest* out, std::string* error) {
+bool readplacement(const JsonValue* v, Manifest* out, std::string* error) {
     if (!v) return true;
-    if (v->type != Value::array) return *error = "\"placement\" is not a list", false;
-    for (const Value& i : v->items) {
-        if (i.type != Value::number || i.integer < 0 || (size_t)i.integer >= out->items.size())
+    if (v->type != JsonValue::array) return *error = "\"placement\" is not a list", false;
+    for (const JsonValue& i : v->items) {
+        if (i.type != JsonValue::number || i.integer < 0 || (size_t)i.integer >= out->items.size())
             return *error = "\"placement\" names an item that is not there", false;
         out->placement.push_back((uint32_t)i.integer);
     }
     return true;
 }
 
-bool readtop(const Value& root, Manifest* out, std::string* error) {
-    if (root.type != Value::object) return *error = "the manifest is not an object", false;
+bool readtop(const JsonValue& root, Manifest* out, std::string* error) {
+    if (root.type != JsonValue::object) return *error = "the manifest is not an object", false;
     Fields f{root, "", error};
     std::string format;
     if (!getstring(f, "manifest", &format, true)) return false;
@@ -370,8 +179,8 @@ bool readtop(const Value& root, Manifest* out, std::string* error) {
     out->container.assign(container.begin(), container.end());
     if (out->header.size() > 64) return *error = "\"header\" is longer than any header", false;
     if (!getstream(f, &out->stream, &out->stored, &out->storedhash)) return false;
-    const Value* items = root.member("items");
-    if (!items || items->type != Value::array) return *error = "\"items\" is not a list", false;
+    const JsonValue* items = root.member("items");
+    if (!items || items->type != JsonValue::array) return *error = "\"items\" is not a list", false;
     if (items->items.size() > manifestmostitems)
         return *error = std::to_string(items->items.size()) + " items (at most " +
                         std::to_string(manifestmostitems) + ")",
@@ -418,11 +227,12 @@ std::string writemanifest(const Manifest& m) {
 
 int16_t readmanifest(const std::string& text, Manifest* out, std::string* error) {
     if (text.size() > manifestlargest) return *error = "the manifest is too large", 0;
-    Parser p{text, 0, 0, {}};
-    Value root;
-    if (!parsevalue(p, root, 0)) return *error = "not valid JSON (" + p.error + ")", 0;
-    skipspace(p);
-    if (p.at != text.size()) return *error = "text after the manifest", 0;
+    JsonValue root;
+    size_t end = 0;
+    std::string why;
+    if (!readjson(text, manifestjson, &root, &end, &why))
+        return *error = "not valid JSON (" + why + ")", 0;
+    if (end != text.size()) return *error = "text after the manifest", 0;
     *out = Manifest{};
     return readtop(root, out, error) ? 1 : 0;
 }
