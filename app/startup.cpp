@@ -15,6 +15,7 @@
 #include "screen/draw.h"
 #include "screen/font.h"
 #include "screen/framebuffer.h"
+#include "screen/input.h"
 #include "screen/present.h"
 #include "screen/uicolours.h"
 #include "support/console.h"

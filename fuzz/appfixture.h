@@ -12,6 +12,7 @@
 #include "platform/headless.h"
 #include "screen/display.h"
 #include "screen/framebuffer.h"
+#include "screen/input.h"
 #include "support/memory.h"
 
 inline void opencompactdisplay() {

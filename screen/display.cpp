@@ -7,17 +7,13 @@
 #include "platform/window.h"
 #include "screen/font.h"
 #include "screen/framebuffer.h"
-#include "screen/input.h"
 #include "screen/present.h"
 #include "support/console.h"
 #include "support/memory.h"
 #include "support/version.h"
 
-DisplayState display;
-
 namespace {
 
-constexpr const char* classname = "RADEVUV";
 constexpr int16_t compactwidth = 640;
 constexpr int16_t compactheight = 480;
 // A desktop too small for any sensible layout still gets a screen the list can lay out on.
@@ -67,10 +63,6 @@ void givepointersprite() {
 
 } // namespace
 
-void registerwindowclass() {
-    platformregisterclass(classname, windowproc);
-}
-
 int16_t opendisplay(int16_t create, int16_t flags) {
     framebuffer.xorigin = 0;
     framebuffer.fullscreen = flags & displayfullscreen;
@@ -118,7 +110,7 @@ int16_t openwindow() {
         platformouterwindowsize(framebuffer.screenwidth * n, framebuffer.screenheight * n, &width,
                                 &height);
         snprintf(display.title, sizeof display.title, "%s", versiontext());
-        display.window = platformcreatewindow(classname, display.title, width, height);
+        display.window = platformcreatewindow(windowclassname, display.title, width, height);
         // The banner names the failed step; a person needs to read that there is no display.
         if (!display.window)
             fatalerror("CreateWindowEx(): no display could be opened%s%s",
@@ -197,27 +189,6 @@ int16_t getddmask(uint32_t mask) {
     while (!(mask & 1))
         mask >>= 1, bit++;
     return bit;
-}
-
-void checkresult(int32_t result, const char* name) {
-    if (result == 0) return;
-    fatalerror("%s returned error code %08lX=%ld", name, (unsigned long)(uint32_t)result,
-               (long)((uint32_t)result & 0xFFFF));
-}
-
-void initpointer() {
-    display.pointerdrawn = 0;
-}
-
-void showpointer() {
-    platformshowpointer(input.rawpointerx, input.rawpointery);
-    display.pointerdrawn = 1;
-}
-
-void hidepointer() {
-    if (!display.pointerdrawn) return;
-    platformhidepointer();
-    display.pointerdrawn = 0;
 }
 
 void setdisplaytitle(const char* title) {

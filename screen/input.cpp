@@ -8,8 +8,6 @@
 #include "screen/scancodes.h"
 #include "support/console.h"
 
-InputState input;
-
 namespace {
 
 constexpr int32_t idlemilliseconds = 10;
@@ -115,6 +113,10 @@ int16_t reportevent(uint8_t* ch, int16_t* mods, int16_t nowait) {
 }
 
 } // namespace
+
+void registerwindowclass() {
+    platformregisterclass(windowclassname, windowproc);
+}
 
 intptr_t windowproc(PlatformWindow* window, uint16_t message, MessageParam wparam,
                     MessageParam lparam) {

@@ -4,7 +4,7 @@
 
 #include "platform/pixelcopy.h"
 #include "platform/window.h"
-#include "screen/display.h"
+#include "screen/displaystate.h"
 #include "screen/framebuffer.h"
 #include "support/console.h"
 

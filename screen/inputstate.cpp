@@ -1,0 +1,3 @@
+#include "screen/inputstate.h"
+
+InputState input;
