@@ -18,6 +18,8 @@ struct Reader {
     size_t size;
     size_t at;
     char message[200];
+    const char* path;
+    std::vector<std::string>* warnings;
 };
 
 [[noreturn]] void onerror(png_structp png, png_const_charp text) {
@@ -26,7 +28,18 @@ struct Reader {
     png_longjmp(png, 1);
 }
 
-void onwarning(png_structp, png_const_charp) {}
+// libpng names the chunk in front of a warning about one ("sRGB: invalid"). Warnings about an
+// ancillary chunk (its name starts with a small letter) get one line a chunk; others, such as
+// the notes before an error, say nothing the result does not.
+void onwarning(png_structp png, png_const_charp text) {
+    Reader* r = (Reader*)png_get_io_ptr(png);
+    const bool ancillary = strlen(text) > 6 && text[0] >= 'a' && text[0] <= 'z' && text[4] == ':';
+    if (!ancillary) return;
+    const std::string chunk = std::string(r->path) + ": " + std::string(text, 5);
+    for (const std::string& w : *r->warnings)
+        if (w.compare(0, chunk.size(), chunk) == 0) return;
+    r->warnings->push_back(std::string(r->path) + ": " + text + "; the chunk is ignored");
+}
 
 void readbytes(png_structp png, png_bytep out, png_size_t count) {
     Reader* r = (Reader*)png_get_io_ptr(png);
@@ -137,7 +150,7 @@ int16_t readpngfile(const char* path, PngImage* out, std::string* error) {
         *error = std::string(path) + ": not a PNG file";
         return 0;
     }
-    Reader reader = {bytes.data(), bytes.size(), 0, ""};
+    Reader reader = {bytes.data(), bytes.size(), 0, "", path, &out->warnings};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onerror, onwarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -146,9 +159,15 @@ int16_t readpngfile(const char* path, PngImage* out, std::string* error) {
         return 0;
     }
     png_set_read_fn(png, &reader, readbytes);
+    // A damaged ancillary chunk (a bad length, a profile that does not inflate, a tRNS longer
+    // than the palette, a wrong checksum) is a warning and the chunk is dropped; the samples
+    // never depend on such a chunk.
+    png_set_benign_errors(png, 1);
+    png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);
     png_set_user_limits(png, (png_uint_32)largestpngside, (png_uint_32)largestpngside);
     std::vector<png_bytep> rows;
     const bool ok = guardedread(png, info, out, rows, path, error);
+    if (!ok) out->warnings.clear(); // the error is the one line about the file
     if (!ok && reader.message[0]) *error = std::string(path) + ": " + reader.message;
     png_destroy_read_struct(&png, &info, nullptr);
     return ok ? 1 : 0;

@@ -17,8 +17,12 @@ struct PngImage {
     bool indexed = false;              // a palette file: pixels are its indices
     std::vector<PaletteEntry> palette; // indexed: the PLTE colours, alpha from tRNS (else 255)
     std::vector<uint8_t> pixels;       // indexed: one index a pixel; else red, green, blue, alpha
+    // One line per ancillary chunk that was damaged and ignored, naming the file and the chunk.
+    std::vector<std::string> warnings;
 };
 
 // 1 on success; 0 with error set (naming the file) when the file cannot be read, is no PNG, is
-// damaged, or its size is 0 or beyond the limits above.
+// damaged, or its size is 0 or beyond the limits above. The samples are taken as stored: chunks
+// that describe colour (gAMA, sRGB, cHRM, iCCP) change nothing, and a damaged ancillary chunk
+// is left out with a warning.
 int16_t readpngfile(const char* path, PngImage* out, std::string* error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -236,7 +237,10 @@ int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record, const st
                       const RecodeOptions& options, std::vector<uint8_t>* out,
                       PaletteChange* change, std::string* error) {
     PngImage png;
-    if (!readpngfile(pngpath.c_str(), &png, error)) return 0;
+    const bool read = readpngfile(pngpath.c_str(), &png, error);
+    for (const std::string& warning : png.warnings)
+        fprintf(stderr, "pixtool: %s\n", warning.c_str());
+    if (!read) return 0;
     ImageRecord r;
     if (!readimagerecord(record.data(), record.size(), entry->kind, &r))
         return fail(error, std::string("'") + entry->name + "' holds no image record"), 0;

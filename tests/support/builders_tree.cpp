@@ -41,12 +41,17 @@ Bytes moddedtree() {
 
 namespace {
 
-void putchunk(Bytes& out, const char* type, const Bytes& data) {
+Bytes chunkbytes(const char* type, const Bytes& data, uint32_t crc = 0) {
     ByteWriter w;
     w.be32((uint32_t)data.size()).text(type).raw(data);
-    const uLong crc = crc32(0, w.bytes.data() + 4, (uInt)(w.bytes.size() - 4));
-    w.be32((uint32_t)crc);
-    out.insert(out.end(), w.bytes.begin(), w.bytes.end());
+    if (crc == 0) crc = (uint32_t)crc32(0, w.bytes.data() + 4, (uInt)(w.bytes.size() - 4));
+    w.be32(crc);
+    return w.bytes;
+}
+
+void putchunk(Bytes& out, const char* type, const Bytes& data) {
+    const Bytes chunk = chunkbytes(type, data);
+    out.insert(out.end(), chunk.begin(), chunk.end());
 }
 
 } // namespace
@@ -74,6 +79,15 @@ Bytes pngfile(uint32_t width, uint32_t height, int colourtype, const Bytes& samp
         putchunk(out, "IDAT", packed);
     }
     putchunk(out, "IEND", {});
+    return out;
+}
+
+Bytes withchunk(const Bytes& png, const char* type, const Bytes& data, uint32_t crc) {
+    constexpr size_t afterihdr = 8 + 12 + 13;
+    Bytes out(png.begin(), png.begin() + (long)afterihdr);
+    const Bytes chunk = chunkbytes(type, data, crc);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + (long)afterihdr, png.end());
     return out;
 }
 

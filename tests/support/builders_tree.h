@@ -23,5 +23,8 @@ Bytes moddedpalette();
 // No IDAT chunk when samples is empty, for headers that must be refused before any pixel.
 Bytes pngfile(uint32_t width, uint32_t height, int colourtype, const Bytes& samples,
               const Bytes& palette = {}, const Bytes& alphas = {});
+// The PNG with one more chunk right after IHDR (where the colour chunks go); a crc of 0 is
+// computed, any other value is written as it is.
+Bytes withchunk(const Bytes& png, const char* type, const Bytes& data, uint32_t crc = 0);
 
 } // namespace fixture

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -444,6 +445,66 @@ TEST(Replace, PicturesThatDoNotFitAreRefusedNamingTheFile) {
     auto r = pixtool("replace --palette --lossy " + file + " car.shp img3 --with " + png + " -o " +
                      dir.path + "/out.big");
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(Pack, PicturesAnEditorSavedAgainWithoutAnEditPackBackUnchanged) {
+    // ImageMagick's re-saves: as RGB, as RGBA, and as an indexed PNG whose palette holds only
+    // the colours used, in its own order.
+    const struct {
+        const char* item;
+        const char* format;
+    } cases[] = {
+        {"img1", "PNG24"}, {"img1", "PNG32"}, {"img1", "PNG8"}, {"img2", "PNG32"}, {"img4", "PNG8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " as " + c.format);
+        Unpacked u;
+        const std::string png = u.folder + "/car.shp/" + c.item + ".png";
+        const Bytes before = readfile(png);
+        auto magick = fixture::runcommand("convert '" + png + "' " + c.format + ":'" + png + "'");
+        ASSERT_EQ(magick.status, 0) << magick.err;
+        ASSERT_NE(readfile(png), before); // the editor wrote a file of its own
+        auto r = u.pack();
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(pixelsof(u.out(), {"car.shp", c.item}),
+                  pixelsof(fixture::moddedtree(), {"car.shp", c.item}));
+    }
+}
+
+TEST(Pack, ADamagedAncillaryChunkIsAWarningAndADamagedPictureIsRefused) {
+    const Bytes indices = {7, 6, 5, 4, 3, 2, 1, 0};
+    const Bytes good = fixture::pngfile(4, 2, 3, indices, ownplte());
+    Unpacked u;
+    const std::string png = u.folder + "/car.shp/img1.png";
+    writefile(png, fixture::withchunk(good, "sRGB", {0, 0, 0}));
+    auto r = u.pack();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "pixtool: " + png + ": sRGB: invalid; the chunk is ignored\n");
+    EXPECT_EQ(pixelsof(u.out(), {"car.shp", "img1"}), indices);
+
+    const Bytes packed = u.out();
+    const struct {
+        const char* what;
+        Bytes png;
+    } bad[] = {
+        {"a palette of no entries", fixture::pngfile(4, 2, 3, indices, {})},
+        {"a picture of 0 x 0", fixture::pngfile(0, 0, 3, {}, ownplte())},
+        {"IDAT cut short", Bytes(good.begin(), good.end() - 20)},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.what);
+        writefile(png, c.png);
+        r = u.pack();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("pixtool: " + png + ": ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(u.out(), packed);
+        r = pixtool("replace " + u.file + " car.shp img1 --with " + png + " -o " + u.dir.path +
+                    "/replaced.big");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("pixtool: " + png + ": ", 0), 0u) << r.err;
+        EXPECT_FALSE(fs::exists(u.dir.path + "/replaced.big"));
+    }
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
