@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/picture.h"
 #include "platform/window.h"
 
 struct PlatformWindow {
@@ -17,27 +18,8 @@ struct PlatformCanvas {
     PlatformWindow* window;
 };
 
-struct PlatformBitmap {
-    int32_t width;
-    int32_t height;
-    uint8_t* pixels; // width * 3 bytes a row, blue first
-    void* native;
-};
-
 struct PlatformMemory {
     PlatformBitmap* selected;
-};
-
-// The full-screen surface: an in-memory picture of the display mode in the mode's pixel
-// layout; the back-end shows it after each unlock.
-struct PlatformSurface {
-    int32_t width;
-    int32_t height;
-    int32_t bytes; // 3 or 4
-    int32_t pitch;
-    uint8_t* pixels;
-    uint32_t masks[3]; // red, green, blue
-    void* native;
 };
 
 // The operations whose failure a test back-end can simulate.

@@ -359,7 +359,9 @@ void headlessresize(int32_t width, int32_t height) {
 }
 
 void headlessclient(uint16_t kind, MessageParam wparam, int32_t x, int32_t y) {
-    queuepost({state.window, kind, wparam, presentermap(x, y)});
+    int16_t px, py;
+    presentermap(x, y, &px, &py);
+    queuepost({state.window, kind, wparam, pointparam(px, py)});
 }
 
 void headlessdrop(const char* path) {

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/backendops.h"
+#include "platform/limits.h"
+#include "platform/picture.h"
 #include "platform/scale.h"
 
 namespace {
@@ -206,10 +207,10 @@ void presentersurfacerect(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (presenter.surface) composesource(x, y, width, height);
 }
 
-MessageParam presentermap(int32_t x, int32_t y) {
+void presentermap(int32_t x, int32_t y, int16_t* picturex, int16_t* picturey) {
     const int32_t n = presenter.scale;
-    return pointparam(toshort(floordiv(x - presenter.offx, n)),
-                      toshort(floordiv(y - presenter.offy, n)));
+    *picturex = toshort(floordiv(x - presenter.offx, n));
+    *picturey = toshort(floordiv(y - presenter.offy, n));
 }
 
 const uint32_t* presenterwords(int32_t* width, int32_t* height) {
@@ -247,24 +248,20 @@ void presenterdamageall() {
     adddamage({0, 0, presenter.width, presenter.height});
 }
 
-void platformsetpointer(const uint32_t sprite[16][16]) {
+void presentersetpointer(const uint32_t sprite[16][16]) {
     memcpy(presenter.sprite, sprite, sizeof presenter.sprite);
 }
 
-void platformshowpointer(int16_t x, int16_t y) {
-    platformhidepointer();
+void presentershowpointer(int16_t x, int16_t y) {
+    presenterhidepointer();
     presenter.pointershown = true;
     presenter.pointerx = x;
     presenter.pointery = y;
     compose(spriterect());
 }
 
-void platformhidepointer() {
+void presenterhidepointer() {
     if (!presenter.pointershown) return;
     presenter.pointershown = false;
     compose(spriterect());
-}
-
-int32_t platformscale() {
-    return presenter.scale;
 }

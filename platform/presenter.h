@@ -1,18 +1,17 @@
 // What the client area shows: the picture (the off-screen bitmap, or the full-screen surface)
 // at the largest whole scale that fits, centred on black, with the drawn pointer over it at the
 // same scale. Both back-ends keep their client area as these 32-bit words (0x00RRGGBB) and
-// upload what changed once a presentation. Only the files of this folder include it.
+// upload what changed once a presentation. Only the files of this folder include it; it knows
+// the pictures it shows (platform/picture.h) and nothing of windows or messages.
 //
 // Public names: presenterreset, presenterresize, presenterbitmap, presentersurface,
-// presenterbitmaprect, presentersurfacerect, presentermap, presenterwords, presenterscale,
-// presenteroffset, presentertakedamage, presenterdamageall.
+// presenterbitmaprect, presentersurfacerect, presentermap, presenterwords, presentersourcesize,
+// presenterscale, presenteroffset, presentertakedamage, presenterdamageall, presentersetpointer,
+// presentershowpointer, presenterhidepointer.
 #pragma once
 #include <cstdint>
 
-#include "platform/window.h"
-
-struct PlatformBitmap;
-struct PlatformSurface;
+#include "platform/picture.h"
 
 void presenterreset();
 // The client area is now width x height device pixels: the scale is chosen again and the
@@ -25,8 +24,8 @@ void presentersurface(const PlatformSurface* surface);
 // A rectangle of the source, in picture pixels, changed: it is composed onto the client area.
 void presenterbitmaprect(int32_t x, int32_t y, int32_t width, int32_t height);
 void presentersurfacerect(int32_t x, int32_t y, int32_t width, int32_t height);
-// A client position in device pixels as a picture position.
-MessageParam presentermap(int32_t x, int32_t y);
+// A client position in device pixels as a picture position, each cut to 16 bits.
+void presentermap(int32_t x, int32_t y, int16_t* picturex, int16_t* picturey);
 const uint32_t* presenterwords(int32_t* width, int32_t* height);
 // The picture's own size: the source's, 0 x 0 without one.
 void presentersourcesize(int32_t* width, int32_t* height);
@@ -35,3 +34,7 @@ void presenteroffset(int32_t* x, int32_t* y);
 // The client rectangle changed since the last call; false when nothing did.
 bool presentertakedamage(int32_t* x, int32_t* y, int32_t* width, int32_t* height);
 void presenterdamageall();
+// The drawn pointer: 16 x 16 words 0x01RRGGBB (0: transparent), at a picture position.
+void presentersetpointer(const uint32_t sprite[16][16]);
+void presentershowpointer(int16_t x, int16_t y);
+void presenterhidepointer();

@@ -461,13 +461,20 @@ void textmessages(const char* text) {
     }
 }
 
+// A client position in device pixels as the pointer parameter of the picture position.
+MessageParam pictureposition(int32_t x, int32_t y) {
+    int16_t px, py;
+    presentermap(x, y, &px, &py);
+    return pointparam(px, py);
+}
+
 // A window position in SDL's units as the picture position the presenter maps it to.
 MessageParam pointer(int32_t x, int32_t y) {
     int32_t pixels, units;
     pixelratio(&pixels, &units);
     sdl.pointerx = x * pixels / units;
     sdl.pointery = y * pixels / units;
-    return presentermap(sdl.pointerx, sdl.pointery);
+    return pictureposition(sdl.pointerx, sdl.pointery);
 }
 
 // Every button and wheel message follows a move to its place, so the program knows where it is.
@@ -485,7 +492,7 @@ void wheelmessage(const SDL_MouseWheelEvent& event) {
     int32_t notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
     if (notches == 0) return;
     notches = notches < -32768 ? -32768 : notches > 32767 ? 32767 : notches;
-    MessageParam at = presentermap(sdl.pointerx, sdl.pointery);
+    MessageParam at = pictureposition(sdl.pointerx, sdl.pointery);
     post(msgpointermove, 0, at);
     post(msgwheel, (MessageParam)(uint16_t)(int16_t)notches, at);
 }

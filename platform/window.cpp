@@ -476,6 +476,22 @@ void platformflush() {
     backend->upload(onlywindow, words, cw, x, y, width, height);
 }
 
+int32_t platformscale() {
+    return presenterscale();
+}
+
+void platformsetpointer(const uint32_t sprite[16][16]) {
+    presentersetpointer(sprite);
+}
+
+void platformshowpointer(int16_t x, int16_t y) {
+    presentershowpointer(x, y);
+}
+
+void platformhidepointer() {
+    presenterhidepointer();
+}
+
 int16_t platformfullscreen() {
     return placement.fullscreen;
 }

@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/limits.h"
+
 struct PlatformWindow;  // the one top-level window
 struct PlatformCanvas;  // a window's own drawing context, fetched once
 struct PlatformMemory;  // a memory context that holds the off-screen bitmap
@@ -16,12 +18,6 @@ struct PlatformBitmap;  // the off-screen top-down 24-bit bitmap (bytes blue, gr
 struct PlatformSurface; // the full-screen primary surface
 
 typedef uintptr_t MessageParam;
-
-// The rows a window leaves for the desktop's own bars.
-constexpr int32_t desktopreserve = 64;
-// A client area larger than an 8K display is cut to this, so that a bad size cannot ask for
-// more memory than any screen needs.
-constexpr int32_t largestclient = 8192;
 
 // Messages and their parameters:
 // - msgkeydown, msgkeyup: lparam bits 16-23 hold the PC set-1 scan code of the key; wparam is
