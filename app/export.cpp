@@ -47,6 +47,7 @@ struct ExportBatch {
     // last, so that no item opens it again; null when it could not be opened (each item
     // then opens it for itself).
     FileHandle* root;
+    BatchFolders folders; // where its files go, synced once at the end
 };
 
 // The item's own root is held open through the write unless the batch holds it already.
@@ -165,7 +166,9 @@ std::vector<std::string> levelnames(ExportBatch& batch, Entry* first, const char
         char stem[exportdirsize], name[exportdirsize];
         if (!joinname(prefix, e->name, stem, sizeof stem)) continue;
         const char* extension = work == ItemWork::image ? imageextension() : "";
-        if (claimname(batch.names, stem, extension, name, sizeof name)) names.back() = name;
+        if (!claimname(batch.names, stem, extension, name, sizeof name)) continue;
+        names.back() = name;
+        notebatchfile(batch.folders, names.back());
     }
     return names;
 }
@@ -299,9 +302,10 @@ void exportsingle(Entry* entry, int16_t raw) {
 
 void exportall(Entry* first, int16_t raw, char* prefix) {
     if (!first) return;
-    ExportBatch batch = {raw, {}, budgetfor(first), false, openroot(first)};
+    ExportBatch batch = {raw, {}, budgetfor(first), false, openroot(first), {}};
     exportlevel(batch, first, prefix);
     fileclose(batch.root);
+    endbatchfolders(batch.folders);
 }
 
 void exportentry(Entry* entry, int16_t raw, int16_t whole) {

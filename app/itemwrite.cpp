@@ -14,10 +14,20 @@ ItemResult failed(ItemFailure failure, int error, int64_t handled) {
     return {failure, error, handled};
 }
 
+// Export names come from an archive's data, so a link in their way is replaced, never
+// followed out of the folder (see writebatch).
 int16_t encode(const DecodedImage& image, const char* filename, int16_t png) {
-    return png ? writepng(filename, image.pixels, image.imgwidth, image.imgheight, image.depth,
-                          image.palette, image.alpha)
-               : writepcx(filename, image.pixels, image.imgwidth, image.imgheight, image.palette);
+    FileHandle* file = fileopen(filename, writebatch);
+    if (!file) return 0;
+    const int16_t ok =
+        png ? writepngto(file, image.pixels, image.imgwidth, image.imgheight, image.depth,
+                         image.palette, image.alpha)
+            : writepcxto(file, image.pixels, image.imgwidth, image.imgheight, image.palette);
+    if (!ok) {
+        filediscard(file);
+        return 0;
+    }
+    return fileclose(file);
 }
 
 } // namespace
@@ -62,7 +72,7 @@ ItemResult writeitembytes(Entry* entry, const char* filename, bool rootheld) {
     errno = 0;
     if (!tryopenlist(entry)) return failed(ItemFailure::writeerror, errno, 0);
     FileHandle* root = rootheld ? nullptr : openroot(entry);
-    FileHandle* file = basefileopen(filename, 1);
+    FileHandle* file = basefileopen(filename, writebatch);
     if (!file) {
         const int why = errno;
         fileclose(root);

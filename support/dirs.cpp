@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -132,4 +133,39 @@ int16_t makedirectories(const char* path) {
         if (!*p) return 1;
         partial += *p;
     }
+}
+
+int16_t makedirectoriesbelow(const char* root, const char* path) {
+    const size_t n = strlen(root);
+    if (strncmp(path, root, n) != 0 || (path[n] != '/' && path[n] != 0 && n && root[n - 1] != '/'))
+        return 0;
+    std::string partial(root);
+    for (const char* p = path + n;; ++p) {
+        if ((*p == '/' || !*p) && partial.size() > n && partial.back() != '/') {
+            struct stat info;
+            if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return 0;
+            if (lstat(partial.c_str(), &info) != 0) return 0;
+            if (!S_ISDIR(info.st_mode)) {
+                errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
+                return 0;
+            }
+        }
+        if (!*p) return 1;
+        partial += *p;
+    }
+}
+
+int16_t leadsoutside(const char* root, const char* path) {
+    char* folder = realpath(root, nullptr);
+    char* file = realpath(path, nullptr);
+    int16_t outside = 0;
+    if (folder && file) {
+        const size_t n = strlen(folder);
+        const bool below = strncmp(file, folder, n) == 0 &&
+                           (file[n] == '/' || file[n] == 0 || (n == 1 && folder[0] == '/'));
+        outside = below ? 0 : 1;
+    }
+    free(folder);
+    free(file);
+    return outside;
 }

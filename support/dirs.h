@@ -23,3 +23,10 @@ int16_t scanfileheadin(int folder, const char* name, uint8_t* out, uint32_t coun
 // Makes the folder path and every missing folder above it, as "mkdir -p" does. 1 when it
 // exists as a folder afterwards; 0 with errno set otherwise.
 int16_t makedirectories(const char* path);
+// The same for the folders of path below root (root and path joined by '/', root itself a
+// folder): what lies below root comes from an archive's data, so a symbolic link there is
+// never followed, even to a folder; it fails with ELOOP.
+int16_t makedirectoriesbelow(const char* root, const char* path);
+// Whether path, followed through every symbolic link on its way, ends outside the folder root
+// (its own real path). 0 when it stays inside or cannot be resolved at all.
+int16_t leadsoutside(const char* root, const char* path);

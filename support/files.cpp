@@ -1,5 +1,6 @@
 #include "support/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -34,6 +36,8 @@ std::mutex openreadslock;
 
 // Bytes that writes may still put out before they fail; negative when writes never fail.
 std::atomic<int64_t> writeallowance = -1;
+// Files and folders synced, for tests that a replacement is durable.
+std::atomic<uint64_t> syncsmade = 0;
 
 // Links followed before a target is taken as it stands (the system's own limit is 40).
 constexpr int linkhops = 40;
@@ -49,7 +53,9 @@ constexpr size_t longestname = 255;
 struct FileHandle {
     int fd = -1;
     int64_t readsize = -1;        // -1 for a file opened for writing, whose size changes
+    struct timespec readtime = {}; // of a read handle: the modification time when opened
     FileId id = {};               // of a read handle, as listed in openreads
+    int16_t how = 0;              // of a write handle: writenamed or writebatch
     std::string target;           // of a write handle: the file that the commit replaces
     std::string temporary;        // of a write handle: where the bytes go first; empty when direct
     int error = 0;                // the first failed write's errno; the commit then fails
@@ -119,12 +125,23 @@ std::string temporaryname(const std::string& target) {
 }
 
 // Why a write to target may not go ahead (0 when it may): it is a folder, or a file that the
-// program has open for reading.
-int refusal(const std::string& target) {
+// program has open for reading. A batch's link is replaced, not followed, so only a link to a
+// folder stops it.
+int refusal(const std::string& target, int16_t how) {
     struct stat info;
+    if (how == writebatch && lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        return stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? EISDIR : 0;
     if (stat(target.c_str(), &info) != 0) return 0;
     if (S_ISDIR(info.st_mode)) return EISDIR;
     return isopenforreading(info) ? EBUSY : 0;
+}
+
+// A folder's entries reach the disk: a rename into it survives a power loss.
+void syncfolder(const std::string& folder) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (fsync(fd) == 0) ++syncsmade;
+    close(fd);
 }
 
 FileHandle* openforreading(const char* name) {
@@ -137,12 +154,14 @@ FileHandle* openforreading(const char* name) {
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
+        errno = 0;
         return nullptr;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FileHandle* handle = new FileHandle;
     handle->fd = fd;
     handle->readsize = info.st_size;
+    handle->readtime = info.st_mtim;
     handle->id = {info.st_dev, info.st_ino};
     std::lock_guard<std::mutex> hold(openreadslock);
     openreads.push_back(handle->id);
@@ -170,14 +189,17 @@ int createtemporary(const std::string& target, std::string* temporary) {
     return -1;
 }
 
-FileHandle* openforwriting(const char* name) {
-    const std::string target = finaltarget(name);
-    if (const int why = refusal(target)) {
+FileHandle* openforwriting(const char* name, int16_t how) {
+    const std::string target = how == writebatch ? std::string(name) : finaltarget(name);
+    if (const int why = refusal(target, how)) {
         errno = why;
         return nullptr;
     }
+    // What a batch finds at its name (a link, a pipe) is replaced; only a file keeps its mode.
     struct stat existing;
-    const bool exists = stat(target.c_str(), &existing) == 0;
+    const bool exists = (how == writebatch ? lstat(target.c_str(), &existing)
+                                           : stat(target.c_str(), &existing)) == 0 &&
+                        (how != writebatch || S_ISREG(existing.st_mode));
     if (exists && !S_ISREG(existing.st_mode)) return openspecial(target);
     std::string temporary;
     const int fd = createtemporary(target, &temporary);
@@ -188,6 +210,7 @@ FileHandle* openforwriting(const char* name) {
     handle->fd = fd;
     handle->target = target;
     handle->temporary = temporary;
+    handle->how = how;
     return handle;
 }
 
@@ -217,8 +240,10 @@ bool flushpending(FileHandle* handle) {
 
 // Whether the file at path is a regular file of exactly these bytes, with no other name (a
 // rename would leave another name with the old file, which keeping it would not).
-bool holdsexactly(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+bool holdsexactly(const std::string& path, const std::vector<uint8_t>& bytes, int16_t how) {
+    // A batch's link is never kept, whatever it leads to.
+    const int nofollow = how == writebatch ? O_NOFOLLOW : 0;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | nofollow);
     if (fd < 0) return false;
     struct stat info;
     bool same = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
@@ -240,7 +265,9 @@ bool holdsexactly(const std::string& path, const std::vector<uint8_t>& bytes) {
 // and exporting the same files again is the common case.
 bool keptsame(FileHandle* handle) {
     if (handle->temporary.empty() || handle->spilled || handle->error) return false;
-    if (refusal(handle->target) || !holdsexactly(handle->target, handle->pending)) return false;
+    if (refusal(handle->target, handle->how) ||
+        !holdsexactly(handle->target, handle->pending, handle->how))
+        return false;
     close(handle->fd);
     unlink(handle->temporary.c_str());
     return true;
@@ -255,11 +282,22 @@ int16_t commit(FileHandle* handle) {
     }
     flushpending(handle);
     int error = handle->error;
+    // A rename onto a file that is there drops the old file at once; the new bytes must be on
+    // the disk before it, and the folder's entry after it.
+    struct stat old;
+    const bool replaces = !handle->temporary.empty() && lstat(handle->target.c_str(), &old) == 0;
+    if (replaces && !error) {
+        if (fsync(handle->fd) == 0)
+            ++syncsmade;
+        else
+            error = errno;
+    }
     if (close(handle->fd) != 0 && !error) error = errno;
     if (!handle->temporary.empty()) {
-        if (!error) error = refusal(handle->target);
+        if (!error) error = refusal(handle->target, handle->how);
         if (!error && rename(handle->temporary.c_str(), handle->target.c_str()) != 0) error = errno;
         if (error) unlink(handle->temporary.c_str());
+        if (!error && replaces) syncfolder(folderof(handle->target));
     }
     delete handle;
     errno = error;
@@ -284,7 +322,8 @@ uint32_t allowedwrite(uint32_t count) {
 
 FileHandle* fileopen(const char* name, int16_t forwrite) {
     if (!name || !name[0]) return nullptr;
-    return forwrite ? openforwriting(name) : openforreading(name);
+    return forwrite ? openforwriting(name, forwrite == writebatch ? writebatch : writenamed)
+                    : openforreading(name);
 }
 
 // The joined path is built in a string, so a base directory and name of any length fit.
@@ -351,6 +390,13 @@ void fileseek(FileHandle* handle, int32_t distance, int16_t mode) {
     lseek(handle->fd, distance, mode == 0 ? SEEK_SET : SEEK_END);
 }
 
+int16_t fileunchanged(FileHandle* handle) {
+    struct stat info;
+    if (!handle || handle->readsize < 0 || fstat(handle->fd, &info) != 0) return 0;
+    return info.st_size == handle->readsize && info.st_mtim.tv_sec == handle->readtime.tv_sec &&
+           info.st_mtim.tv_nsec == handle->readtime.tv_nsec;
+}
+
 uint32_t filesize(FileHandle* handle) {
     if (!handle) return 0;
     if (handle->readsize >= 0) return (uint32_t)handle->readsize;
@@ -384,8 +430,8 @@ FileHandle* filestandardoutput() {
     return handle;
 }
 
-int16_t writewholefile(const char* name, const void* bytes, size_t size) {
-    FileHandle* file = fileopen(name, 1);
+int16_t writewholefile(const char* name, const void* bytes, size_t size, int16_t forwrite) {
+    FileHandle* file = fileopen(name, forwrite);
     if (!file) return 0;
     const char* at = (const char*)bytes;
     // filewrite counts in 32 bits; larger blocks go out in pieces.
@@ -400,4 +446,68 @@ int16_t writewholefile(const char* name, const void* bytes, size_t size) {
 
 void setwritefailure(int64_t allowedbytes) {
     writeallowance = allowedbytes < 0 ? -1 : allowedbytes;
+}
+
+uint64_t filesyncs() {
+    return syncsmade.load();
+}
+
+namespace {
+
+// Whether entry is ".NAME.XXXXXX", a temporary of the target name, as temporaryname makes it.
+bool istemporaryof(const std::string& entry, const std::string& name) {
+    std::string base = name;
+    if (base.size() > longestname - 8) base.resize(longestname - 8);
+    if (entry.size() != base.size() + 8 || entry[0] != '.' || entry[base.size() + 1] != '.')
+        return false;
+    if (entry.compare(1, base.size(), base) != 0) return false;
+    for (size_t i = base.size() + 2; i < entry.size(); ++i)
+        if (!isalnum((unsigned char)entry[i])) return false;
+    return true;
+}
+
+// The temporary's target name, when the entry has the shape of one: ".NAME.XXXXXX".
+bool temporarytarget(const char* entry, std::string* name) {
+    const size_t n = strlen(entry);
+    if (n < 9 || entry[0] != '.' || entry[n - 7] != '.') return false;
+    *name = std::string(entry + 1, n - 8);
+    return true;
+}
+
+int32_t reportstale(const std::string& folder, const std::set<std::string>& names) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return 0;
+    int32_t found = 0;
+    while (const dirent* e = readdir(dir)) {
+        std::string target;
+        if (!temporarytarget(e->d_name, &target)) continue;
+        // A cut name is looked up by the names it may stand for.
+        auto at = names.lower_bound(target);
+        bool ours = false;
+        for (; at != names.end() && at->compare(0, target.size(), target) == 0 && !ours; ++at)
+            ours = istemporaryof(e->d_name, *at);
+        if (!ours) continue;
+        ++found;
+        fprintf(stderr, "%s%s: left by an interrupted write; not removed\n", folder.c_str(),
+                e->d_name);
+    }
+    closedir(dir);
+    return found;
+}
+
+} // namespace
+
+void notebatchfile(BatchFolders& folders, const std::string& path) {
+    const std::string folder = folderof(path);
+    folders.names[folder].insert(path.substr(folder.size()));
+}
+
+int32_t endbatchfolders(BatchFolders& folders) {
+    int32_t stale = 0;
+    for (const auto& [folder, names] : folders.names) {
+        syncfolder(folder);
+        stale += reportstale(folder, names);
+    }
+    folders.names.clear();
+    return stale;
 }

@@ -21,6 +21,7 @@ struct ExportOptions {
     bool pcx = false;
     bool raw = false;
     bool tree = false;
+    bool followlinks = false;
     const char* jobs = nullptr;
 };
 
@@ -32,7 +33,8 @@ int16_t parsewords(int argc, char** argv, ExportOptions* o, int* status) {
                          {0, "pcx", nullptr, &o->pcx},
                          {0, "raw", nullptr, &o->raw},
                          {0, "tree", nullptr, &o->tree},
-                         {'j', "jobs", &o->jobs, nullptr}},
+                         {'j', "jobs", &o->jobs, nullptr},
+                         {'L', nullptr, nullptr, &o->followlinks}},
                         args, status))
         return 0;
     o->words = args.operands;
@@ -48,8 +50,8 @@ int16_t parsewords(int argc, char** argv, ExportOptions* o, int* status) {
         *status = usageerror(argv[0], "--tree takes one PATH, a folder or a file");
         return 0;
     }
-    if (o->jobs && !o->tree) {
-        *status = usageerror(argv[0], "-j goes with --tree");
+    if ((o->jobs || o->followlinks) && !o->tree) {
+        *status = usageerror(argv[0], o->jobs ? "-j goes with --tree" : "-L goes with --tree");
         return 0;
     }
     return 1;
@@ -72,7 +74,7 @@ int treecommand(const char* command, const ExportOptions& o) {
     if (o.jobs && !parsecount(o.jobs, 1, LONG_MAX, &threads))
         return usageerror(command, "-j takes a whole number of threads from 1, not '%s'", o.jobs);
     const TreeOptions tree = {o.words[0], o.directory, o.pcx, o.raw,
-                              (int32_t)std::min<long>(threads, INT32_MAX)};
+                              (int32_t)std::min<long>(threads, INT32_MAX), o.followlinks};
     return exporttree(tree);
 }
 

@@ -369,19 +369,23 @@ bool parseline(const Parse& p, const std::string& text) {
     return fail(p, "unknown word", command);
 }
 
+// A script is a regular file: a pipe or device named here could wait for ever.
 bool readscript(const char* name, std::string* text) {
-    FILE* file = fopen(name, "rb");
-    if (!file) return toolerror("cannot read script '%s': %s", name, strerror(errno)), false;
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) {
-        text->append(chunk, n);
-        if ((long)text->size() > maxscriptbytes) {
-            fclose(file);
-            return toolerror("script '%s' is larger than 16 MiB", name), false;
-        }
+    errno = 0;
+    FileHandle* file = fileopen(name, 0);
+    if (!file)
+        return toolerror("cannot read script '%s': %s", name,
+                         errno ? strerror(errno) : "not a regular file"),
+               false;
+    const uint32_t size = filesize(file);
+    if ((long)size > maxscriptbytes) {
+        fileclose(file);
+        return toolerror("script '%s' is larger than 16 MiB", name), false;
     }
-    fclose(file);
+    text->resize(size);
+    const uint32_t got = size ? fileread(file, text->data(), size) : 0;
+    fileclose(file);
+    text->resize(got);
     return true;
 }
 

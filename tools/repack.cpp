@@ -11,6 +11,7 @@
 #include "formats/source.h"
 #include "formats/tags.h"
 #include "formats/tree.h"
+#include "support/dirs.h"
 #include "support/files.h"
 #include "tools/commands.h"
 #include "formats/manifest.h"
@@ -31,6 +32,8 @@ bool fail(std::string* error, const std::string& message) {
 
 struct Packer {
     RecodeOptions options;
+    const char* root = nullptr; // DIR as given
+    bool followlinks = false;   // -L: files linked from outside DIR are read too
     std::vector<std::pair<dev_t, ino_t>> open; // the folders being packed, outermost first
     std::string error;
 };
@@ -60,8 +63,16 @@ bool loadmanifest(const std::string& dir, Manifest* m, std::string* error) {
     return true;
 }
 
+// A file or folder of DIR that a symbolic link takes outside it is read only with -L: the
+// folder may come from anywhere, and pack would put whatever the link leads to in OUT.
+bool inside(Packer& p, const std::string& path) {
+    if (p.followlinks || !leadsoutside(p.root, path.c_str())) return true;
+    return fail(&p.error, path + ": a link to outside " + p.root + " (pack -L reads it)");
+}
+
 // Refuses a folder that is one of the folders it lies in, as a symbolic link can make it.
 bool enterfolder(Packer& p, const std::string& dir) {
+    if (!inside(p, dir) || !inside(p, dir + "/" + manifestname)) return false;
     struct stat info;
     if (stat(dir.c_str(), &info) != 0) return fail(&p.error, dir + ": " + strerror(errno));
     if (!S_ISDIR(info.st_mode)) return fail(&p.error, dir + ": not a folder");
@@ -99,12 +110,13 @@ bool packfolder(Packer& p, const std::string& dir, bool outermost, Packed* out);
 
 bool packfileitem(Packer& p, const std::string& dir, const ManifestItem& item, ItemState* s) {
     const std::string path = dir + "/" + item.file;
-    if (!readfilebytes(path, &s->data, &p.error)) return false;
+    if (!inside(p, path) || !readfilebytes(path, &s->data, &p.error)) return false;
     s->changed = filehash(s->data.data(), s->data.size()) != item.hash;
     if (item.png.empty()) return true;
     Bytes png;
     std::string ignored;
     // A picture that is gone is taken as unchanged: only the raw file then counts.
+    if (!inside(p, dir + "/" + item.png)) return false;
     if (!readfilebytes(dir + "/" + item.png, &png, &ignored)) return true;
     s->recode = filehash(png.data(), png.size()) != item.pnghash;
     if (s->recode && s->changed)
@@ -332,7 +344,9 @@ int packcommand(int argc, char** argv) {
     int status = 0;
     if (!commandoptions(
             argc, argv,
-            {{0, "palette", nullptr, &p.options.palette}, {0, "lossy", nullptr, &p.options.lossy}},
+            {{0, "palette", nullptr, &p.options.palette},
+             {0, "lossy", nullptr, &p.options.lossy},
+             {'L', nullptr, nullptr, &p.followlinks}},
             args, &status))
         return status;
     if (args.operands.size() != 2)
@@ -340,6 +354,7 @@ int packcommand(int argc, char** argv) {
                                                             : "too many "
                                                               "words");
     Packed packed;
+    p.root = args.operands[0];
     if (!packfolder(p, args.operands[0], true, &packed)) return toolerror("%s", p.error.c_str());
     if (!packed.inlayout) return saveoutput(args.operands[1], packed.stored);
     ItemBytes bytes;

@@ -178,7 +178,10 @@ int16_t readfilebytes(const std::string& path, std::vector<uint8_t>* out, std::s
     const uint32_t size = filesize(file);
     out->resize(size);
     const uint32_t got = size ? fileread(file, out->data(), size) : 0;
+    // Bytes from before and after a change would make a file that never was.
+    const bool unchanged = fileunchanged(file);
     fileclose(file);
+    if (!unchanged) return fail(error, path + ": changed while it was read"), 0;
     if (got != size) return fail(error, path + ": the file could not be read whole"), 0;
     return 1;
 }

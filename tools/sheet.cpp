@@ -158,26 +158,39 @@ int16_t writepage(Sheet& s, FileHandle* file, int32_t first) {
     return endpngrows(png);
 }
 
+// Writes page p as the file name (standard output when out). 0, or the failure's status.
+int writeonepage(Sheet& s, int32_t p, const std::string& name, bool out, int16_t how) {
+    FileHandle* file = out ? filestandardoutput() : fileopen(name.c_str(), how);
+    if (!file) return toolerror("%s: %s", name.c_str(), strerror(errno));
+    errno = 0;
+    if (!writepage(s, file, (p - 1) * s.rowsperpage)) {
+        const int error = errno;
+        filediscard(file);
+        return toolerror("%s: %s", name.c_str(), strerror(error ? error : EIO));
+    }
+    if (!fileclose(file)) return toolerror("%s: %s", name.c_str(), strerror(errno));
+    if (!out) printf("%s\n", name.c_str());
+    return 0;
+}
+
 int writepages(Sheet& s) {
     const int32_t pages = (s.rows + s.rowsperpage - 1) / s.rowsperpage;
     const bool out = strcmp(s.o->output, "-") == 0;
     if (out && pages > 1)
         return toolerror("the sheet takes %d pages, which cannot all go to standard output",
                          (int)pages);
-    for (int32_t p = 1; p <= pages; ++p) {
+    // OUT named whole is written as the user named it; the pages' names are the sheet's own,
+    // so a link in their way is replaced, never followed.
+    const int16_t how = pages > 1 ? writebatch : writenamed;
+    BatchFolders folders;
+    int status = 0;
+    for (int32_t p = 1; p <= pages && status == 0; ++p) {
         const std::string name = out ? "standard output" : pagename(s.o->output, p, pages);
-        FileHandle* file = out ? filestandardoutput() : fileopen(name.c_str(), 1);
-        if (!file) return toolerror("%s: %s", name.c_str(), strerror(errno));
-        errno = 0;
-        if (!writepage(s, file, (p - 1) * s.rowsperpage)) {
-            const int error = errno;
-            filediscard(file);
-            return toolerror("%s: %s", name.c_str(), strerror(error ? error : EIO));
-        }
-        if (!fileclose(file)) return toolerror("%s: %s", name.c_str(), strerror(errno));
-        if (!out) printf("%s\n", name.c_str());
+        if (pages > 1) notebatchfile(folders, name);
+        status = writeonepage(s, p, name, out, how);
     }
-    return 0;
+    endbatchfolders(folders);
+    return status;
 }
 
 int drawsheet(const SheetOptions& o, EntryList* list) {

@@ -70,6 +70,7 @@ struct Plan {
     bool stopped = false;
     FolderId output;                 // DIR, never walked
     std::vector<FolderId> ancestors; // the folders from PATH down to the one being walked
+    BatchFolders folders;            // where the files go, synced once at the end
 };
 
 bool folderid(const char* path, FolderId* id) {
@@ -212,6 +213,10 @@ void planfolder(Plan& plan, const char* path, const std::string& prefix) {
         }
         FolderId sub;
         if (folderid(e->path, &sub) && sub == plan.output) continue;
+        // As find does, a link to a folder is walked only when asked for.
+        struct stat link;
+        if (!plan.options->followlinks && lstat(e->path, &link) == 0 && S_ISLNK(link.st_mode))
+            continue;
         const std::string folder = claim(plan, prefix, e->name, "");
         if (!folder.empty()) planfolder(plan, e->path, folder + "/");
     }
@@ -376,18 +381,19 @@ void work(const Plan* plan, Board* board, size_t own) {
 }
 
 // The folders the planned files go into, made before any is written; a folder that cannot be
-// made fails its files with the reason.
+// made (or a link in its place) fails its files with the reason.
 void makefolders(Plan& plan) {
     std::set<std::string> made;
     for (TreeJob& job : plan.jobs) {
         if (!job.failure.empty()) continue;
         const std::string folder = job.path.substr(0, job.path.rfind('/'));
-        if (made.count(folder)) continue;
         errno = 0;
-        if (makedirectories(folder.c_str()))
+        if (made.count(folder) || makedirectoriesbelow(plan.options->directory, folder.c_str())) {
             made.insert(folder);
-        else
+            notebatchfile(plan.folders, job.path);
+        } else {
             job.failure = job.path + ": " + strerror(errno ? errno : EIO);
+        }
     }
 }
 
@@ -527,6 +533,7 @@ int exporttree(const TreeOptions& options) {
     Tally tally;
     const std::vector<std::string> failures =
         threads == 1 ? runinline(plan, &tally) : runthreads(plan, threads, &tally);
+    endbatchfolders(plan.folders);
     for (const std::string& f : failures)
         fprintf(stderr, "%s\n", f.c_str());
     fprintf(stderr, "%zu files written, %zu failed, in %s\n", tally.written, failures.size(),

@@ -11,7 +11,8 @@ struct TreeOptions {
     const char* directory; // DIR, made when missing
     bool pcx;
     bool raw;
-    int32_t threads; // 1 or more
+    int32_t threads;  // 1 or more
+    bool followlinks; // -L: links to folders met while walking PATH are walked too
 };
 
 // The export's exit status: 0, or 1 when anything failed.

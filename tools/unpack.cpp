@@ -3,9 +3,11 @@
 // says what the files cannot, so that pixtool pack can put it back together.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/batchrules.h"
@@ -34,22 +36,42 @@ bool fail(std::string* error, const std::string& message) {
     return false;
 }
 
-bool savefile(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
-    if (writewholefile(path.c_str(), bytes.data(), bytes.size())) return true;
-    return fail(error, path + ": " + strerror(errno));
+mode_t currentumask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
 }
 
-bool makefolder(const std::string& path, std::string* error) {
-    if (mkdir(path.c_str(), 0777) == 0) return true;
-    return fail(error, path + ": " + strerror(errno));
+// What an unpack made, in the order it made it, so that a failed one takes it all back.
+struct Made {
+    std::vector<std::string> paths;
+    BatchFolders folders;
+};
+
+// Item names come from the archive's data: a link in their way is replaced, never followed.
+bool savefile(Made& made, const std::string& path, std::span<const uint8_t> bytes,
+              std::string* error) {
+    if (!writewholefile(path.c_str(), bytes.data(), bytes.size(), writebatch))
+        return fail(error, path + ": " + strerror(errno));
+    made.paths.push_back(path);
+    notebatchfile(made.folders, path);
+    return true;
 }
 
-// The folder to unpack into must be new or empty, so that no file of an earlier unpack is
-// taken for part of this one.
-bool startfolder(const std::string& path, std::string* error) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) return makefolder(path, error);
-    if (!S_ISDIR(info.st_mode)) return fail(error, path + ": not a folder");
+bool makefolder(Made& made, const std::string& path, std::string* error) {
+    if (mkdir(path.c_str(), 0777) != 0) return fail(error, path + ": " + strerror(errno));
+    made.paths.push_back(path);
+    return true;
+}
+
+// Removes what the unpack made, newest first, so each folder is empty when its turn comes.
+void takeback(Made& made) {
+    for (auto it = made.paths.rbegin(); it != made.paths.rend(); ++it)
+        if (unlink(it->c_str()) != 0) rmdir(it->c_str());
+    made.paths.clear();
+}
+
+bool isemptyfolder(const std::string& path, std::string* error) {
     DIR* dir = opendir(path.c_str());
     if (!dir) return fail(error, path + ": " + strerror(errno));
     bool empty = true;
@@ -59,9 +81,41 @@ bool startfolder(const std::string& path, std::string* error) {
     return empty || fail(error, path + ": the folder is not empty");
 }
 
+// Where the tree is built. The folder to unpack into must be new or empty, so that no file of
+// an earlier unpack is taken for part of this one. A missing folder is built under a hidden
+// name beside it and renamed into place at the end, so that it appears whole or not at all.
+bool startfolder(const std::string& path, std::string* building, std::string* error) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode)) return fail(error, path + ": not a folder");
+        *building = path;
+        return isemptyfolder(path, error);
+    }
+    if (errno != ENOENT) return fail(error, path + ": " + strerror(errno));
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const size_t slash = trimmed.rfind('/');
+    const std::string parent = slash == std::string::npos ? "" : trimmed.substr(0, slash + 1);
+    std::vector<char> name(parent.size() + trimmed.size() + 16);
+    snprintf(name.data(), name.size(), "%s.%s.XXXXXX", parent.c_str(),
+             trimmed.c_str() + parent.size());
+    if (!mkdtemp(name.data())) return fail(error, path + ": " + strerror(errno));
+    *building = name.data();
+    return true;
+}
+
+// Puts a tree built under a hidden name in place; its files reached the disk first.
+bool finishfolder(const std::string& path, const std::string& building, std::string* error) {
+    if (building == path) return true;
+    chmod(building.c_str(), 0777 & ~currentumask());
+    if (rename(building.c_str(), path.c_str()) != 0) return fail(error, path + ": " + strerror(errno));
+    return true;
+}
+
 // The picture as the viewer shows it by default: the image's own palette, its transparent
 // index (if any) transparent.
-bool writepicture(const std::string& path, Bytes* png, std::string* error) {
+bool writepicture(Made& made, const std::string& path, Bytes* png, std::string* error) {
     PaletteEntry palette[paletteentries];
     memcpy(palette, decoded.palette, sizeof palette);
     const int32_t transparent = decoded.depth == 1 ? transparentindex(decoded) : -1;
@@ -69,7 +123,7 @@ bool writepicture(const std::string& path, Bytes* png, std::string* error) {
     if (!writepngbytes(png, decoded.pixels, decoded.imgwidth, decoded.imgheight, decoded.depth,
                        palette, decoded.alpha))
         return fail(error, path + ": the picture could not be encoded");
-    return savefile(path, *png, error);
+    return savefile(made, path, *png, error);
 }
 
 bool hasattached(const Bytes& record) {
@@ -81,6 +135,7 @@ bool hasattached(const Bytes& record) {
 struct Unpacker {
     std::string error;
     Bytes scratch;
+    Made made;
 };
 
 // An item's name as the stem of its files: read as UTF-8 (or Latin-1 when it is not), as the
@@ -120,7 +175,7 @@ bool writeimage(Unpacker& u, const std::string& dir, const std::string& base, En
         return false;
     }
     const std::string path = dir + "/" + item->png;
-    if (!writepicture(path, &u.scratch, &u.error)) return false;
+    if (!writepicture(u.made, path, &u.scratch, &u.error)) return false;
     item->pnghash = filehash(u.scratch.data(), u.scratch.size());
     item->kind = entry->kind;
     item->code = (entry->kind & recordshortheader) || record.empty() ? -1 : record[0];
@@ -133,7 +188,7 @@ bool writeimage(Unpacker& u, const std::string& dir, const std::string& base, En
 bool writestored(Unpacker& u, const std::string& dir, const std::string& stored, const Piece& bytes,
                  std::string* hash) {
     *hash = filehash(bytes.data(), bytes.size());
-    return savefile(dir + "/" + stored, bytes.span(), &u.error);
+    return savefile(u.made, dir + "/" + stored, bytes.span(), &u.error);
 }
 
 bool isorip(const TreeItem& level) {
@@ -156,10 +211,10 @@ bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem&
     const std::string path = dir + "/" + item->file;
     if (child.inner || entersorip(parent, child)) {
         item->folder = true;
-        return makefolder(path, &u.error) && writelevel(u, path, child);
+        return makefolder(u.made, path, &u.error) && writelevel(u, path, child);
     }
     item->hash = filehash(child.data.data(), child.data.size());
-    if (!savefile(path, child.data, &u.error)) return false;
+    if (!savefile(u.made, path, child.data, &u.error)) return false;
     if (child.streamkind) {
         item->stream = child.streamkind;
         item->stored = std::string(storedfolder) + "/" + item->file;
@@ -181,8 +236,8 @@ bool writeorip(Unpacker& u, const std::string& dir, TreeItem& level, Manifest& m
     item.hash = filehash(level.data.data(), level.data.size());
     m.items.push_back(item);
     const std::string text = writemanifest(m);
-    return savefile(dir + "/" + item.file, level.data, &u.error) &&
-           savefile(dir + "/" + manifestname, Bytes(text.begin(), text.end()), &u.error);
+    return savefile(u.made, dir + "/" + item.file, level.data, &u.error) &&
+           savefile(u.made, dir + "/" + manifestname, Bytes(text.begin(), text.end()), &u.error);
 }
 
 Manifest manifestof(const TreeItem& level) {
@@ -200,7 +255,7 @@ Manifest manifestof(const TreeItem& level) {
 
 bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
     Manifest m = manifestof(level);
-    if (!makefolder(dir + "/" + storedfolder, &u.error)) return false;
+    if (!makefolder(u.made, dir + "/" + storedfolder, &u.error)) return false;
     if (m.stream) {
         m.stored = storedlevel;
         if (!writestored(u, dir, m.stored, level.stored, &m.storedhash)) return false;
@@ -229,7 +284,7 @@ bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
     delete file;
     if (!ok) return false;
     const std::string text = writemanifest(m);
-    return savefile(dir + "/" + manifestname, Bytes(text.begin(), text.end()), &u.error);
+    return savefile(u.made, dir + "/" + manifestname, Bytes(text.begin(), text.end()), &u.error);
 }
 
 // Follows the ITEMs from the file down to the container to unpack.
@@ -281,7 +336,19 @@ int unpackcommand(int argc, char** argv) {
     TreeBudget budget;
     if (!level || !expandtree(*level, false, budget, &u.error))
         return toolerror("%s: %s", args.operands[0], u.error.c_str());
-    if (!startfolder(directory, &u.error) || !writelevel(u, directory, *level))
-        return toolerror("%s", u.error.c_str());
-    return 0;
+    std::string building;
+    if (!startfolder(directory, &building, &u.error)) return toolerror("%s", u.error.c_str());
+    // Every file is in its folder before the tree is put in place; a failure takes it all back.
+    bool ok = writelevel(u, building, *level);
+    if (ok) {
+        endbatchfolders(u.made.folders);
+        ok = finishfolder(directory, building, &u.error);
+    }
+    if (ok) return 0;
+    takeback(u.made);
+    if (building != directory) rmdir(building.c_str());
+    // Messages name the folder asked for, not the hidden one it was built under.
+    if (u.error.compare(0, building.size(), building) == 0)
+        u.error = directory + u.error.substr(building.size());
+    return toolerror("%s", u.error.c_str());
 }

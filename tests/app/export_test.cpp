@@ -209,11 +209,10 @@ TEST_F(ExportLines, MissingTargetDirectoryFailsEveryImageAndCreatesNothing) {
               missing + "A0: Couldn't open file" + why + missing + "B0: Couldn't open file" + why);
 }
 
-// Every file name leads to /dev/full, which takes no byte: a full disk for each writer.
+// A disk that takes no byte (the failure hook from the first byte on) is a write error with
+// the system's reason for each writer.
 TEST_F(ExportLines, FullDiskIsAWriteErrorForEveryWriter) {
     ContainerFile file("pics.shp", shp("GIMX", {{"A0", image8(1)}}));
-    for (const char* name : {"A0.png", "A0.pcx", "A0"})
-        std::filesystem::create_symlink("/dev/full", prefix + name);
     struct Case {
         int16_t png, raw;
         const char* name;
@@ -221,11 +220,52 @@ TEST_F(ExportLines, FullDiskIsAWriteErrorForEveryWriter) {
     for (const Case& c : {Case{1, 0, "A0.png"}, Case{0, 0, "A0.pcx"}, Case{1, 1, "A0"}}) {
         exportpng = c.png;
         Listed items(&file.entry);
+        setwritefailure(0);
         const auto [printed, errors] = exportlist(items.first(), c.raw, prefix);
+        setwritefailure(-1);
         EXPECT_EQ(printed, "") << c.name;
         EXPECT_NE(errors.find(prefix + c.name + ": Write error: No space left on device\n"),
                   std::string::npos)
             << c.name << ": " << errors;
+    }
+}
+
+// The batch's names come from the archive's data, so a symbolic link planted under one of them
+// is never written through: the file replaces the link, whose target (a file outside, or none
+// for a dangling link) stays as it was. A linked folder in the way is a failure.
+TEST_F(ExportLines, LinksUnderTheBatchsNamesAreReplacedNotFollowed) {
+    ContainerFile file("pics.shp", shp("GIMX", {{"A0", image8(1)}, {"B0", image8(2)}}));
+    TempDir outside;
+    const std::string victim = outside.file("victim", Bytes{'k', 'e', 'e', 'p'});
+    const std::string folder = outside.folder("folder");
+    struct Case {
+        int16_t png, raw;
+        const char* a;
+        const char* b;
+    };
+    for (const Case& c :
+         {Case{1, 0, "A0.png", "B0.png"}, Case{0, 0, "A0.pcx", "B0.pcx"}, Case{1, 1, "A0", "B0"}}) {
+        exportpng = c.png;
+        std::filesystem::create_symlink(victim, prefix + c.a);
+        std::filesystem::create_symlink(outside.path + "/dangling", prefix + c.b);
+        Listed items(&file.entry);
+        const auto [printed, errors] = exportlist(items.first(), c.raw, prefix);
+        EXPECT_EQ(printed, prefix + c.a + "\n" + prefix + c.b + "\n") << c.a << errors;
+        for (const char* name : {c.a, c.b}) {
+            EXPECT_FALSE(std::filesystem::is_symlink(prefix + name)) << name;
+            EXPECT_GT(std::filesystem::file_size(prefix + name), 0u) << name;
+            std::filesystem::remove(prefix + name);
+        }
+        EXPECT_EQ(readfile(victim), (Bytes{'k', 'e', 'e', 'p'})) << c.a;
+        EXPECT_FALSE(std::filesystem::exists(outside.path + "/dangling")) << c.b;
+        // A link to a folder is no file to replace.
+        std::filesystem::create_directory_symlink(folder, prefix + c.a);
+        Listed again(&file.entry);
+        const auto [written, failed] = exportlist(again.first(), c.raw, prefix);
+        EXPECT_NE(failed.find(prefix + c.a + ": "), std::string::npos) << c.a << failed;
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << c.a;
+        std::filesystem::remove(prefix + c.a);
+        std::filesystem::remove(prefix + c.b);
     }
 }
 

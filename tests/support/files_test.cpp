@@ -78,9 +78,44 @@ TEST(Files, ReadOpenRefusesPipesAndDevices) {
     ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
     const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(writer, 0);
-    for (const char* path : {pipe.c_str(), "/dev/null", "/dev/zero"})
+    // errno 0 says "no regular file", not a stale reason left by an earlier call.
+    for (const char* path : {pipe.c_str(), "/dev/null", "/dev/zero", dir.path.c_str()}) {
+        errno = ENOTTY;
         EXPECT_EQ(fileopen(path, 0), nullptr) << path;
+        EXPECT_EQ(errno, 0) << path;
+    }
     close(writer);
+}
+
+// A read handle tells whether its file changed since the open: a write that keeps the size
+// still moves the modification time.
+TEST(Files, ReadHandlesSeeTheirFileChange) {
+    TempDir dir;
+    const std::string path = dir.file("a.bin", Bytes(64, 1));
+    struct Case {
+        const char* what;
+        void (*change)(const std::string&);
+    };
+    const Case cases[] = {
+        {"none", [](const std::string&) {}},
+        {"appended", [](const std::string& p) { fixture::writefile(p, Bytes(65, 1)); }},
+        {"same size, new time",
+         [](const std::string& p) {
+             const int fd = open(p.c_str(), O_WRONLY);
+             const struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+             futimens(fd, later);
+             close(fd);
+         }},
+    };
+    for (const Case& c : cases) {
+        fixture::writefile(path, Bytes(64, 1));
+        FileHandle* in = fileopen(path.c_str(), 0);
+        ASSERT_NE(in, nullptr);
+        c.change(path);
+        EXPECT_EQ(fileunchanged(in), c.change == cases[0].change ? 1 : 0) << c.what;
+        fileclose(in);
+    }
+    EXPECT_EQ(fileunchanged(nullptr), 0);
 }
 
 TEST(Files, MapGivesTheFileBytesAndRefusesWhatTheFileDoesNotHold) {
@@ -204,6 +239,87 @@ TEST(SafeWrite, WritesThroughSymbolicLinks) {
     for (const std::string& link : {sub + "/link", dir.path + "/chain", dir.path + "/dangling"})
         EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
     EXPECT_EQ(namesin(sub), std::vector<std::string>{"link"});
+}
+
+// A batch's names never follow a link: the new file replaces the link itself, so a file the
+// link leads to stays as it was and a dangling link makes no file outside. A folder, or a link
+// to one, is refused. A name the user gave whole (writenamed) is still written through.
+TEST(SafeWrite, BatchWritesReplaceLinksInsteadOfFollowingThem) {
+    TempDir dir, outside;
+    const std::string victim = outside.file("victim", Bytes{1, 2});
+    const std::string folder = outside.folder("folder");
+    ASSERT_EQ(symlink(victim.c_str(), (dir.path + "/tofile").c_str()), 0);
+    ASSERT_EQ(symlink((outside.path + "/none").c_str(), (dir.path + "/dangling").c_str()), 0);
+    ASSERT_EQ(symlink(folder.c_str(), (dir.path + "/tofolder").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir.path + "/pipe").c_str(), 0644), 0);
+    for (const char* name : {"tofile", "dangling", "pipe"}) {
+        const std::string path = dir.path + "/" + name;
+        ASSERT_EQ(writewholefile(path.c_str(), "new", 3, writebatch), 1) << name;
+        EXPECT_FALSE(std::filesystem::is_symlink(path)) << name;
+        EXPECT_EQ(readfile(path), (Bytes{'n', 'e', 'w'})) << name;
+    }
+    // The same bytes as the link's target are no reason to keep the link.
+    ASSERT_EQ(symlink(victim.c_str(), (dir.path + "/same").c_str()), 0);
+    ASSERT_EQ(writewholefile((dir.path + "/same").c_str(), "\1\2", 2, writebatch), 1);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.path + "/same"));
+    EXPECT_EQ(readfile(victim), (Bytes{1, 2}));
+    EXPECT_FALSE(std::filesystem::exists(outside.path + "/none"));
+    errno = 0;
+    EXPECT_EQ(fileopen((dir.path + "/tofolder").c_str(), writebatch), nullptr);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    ASSERT_EQ(symlink(victim.c_str(), (dir.path + "/named").c_str()), 0);
+    ASSERT_EQ(writewholefile((dir.path + "/named").c_str(), "w", 1, writenamed), 1);
+    EXPECT_EQ(readfile(victim), Bytes{'w'});
+}
+
+// A rename that replaces a file is made durable: the temporary is synced before it and the
+// folder after it. A new file costs no sync of its own; the batch syncs its folders at its end.
+TEST(SafeWrite, ReplacingAFileSyncsItAndItsFolderAndNewFilesAreNotSynced) {
+    TempDir dir;
+    const std::string path = dir.path + "/a.bin";
+    uint64_t before = filesyncs();
+    ASSERT_EQ(writewholefile(path.c_str(), "one", 3, writebatch), 1);
+    EXPECT_EQ(filesyncs() - before, 0u);
+    before = filesyncs();
+    ASSERT_EQ(writewholefile(path.c_str(), "two", 3, writebatch), 1);
+    EXPECT_EQ(filesyncs() - before, 2u);
+    before = filesyncs();
+    ASSERT_EQ(writewholefile(path.c_str(), "two", 3, writenamed), 1);
+    EXPECT_EQ(filesyncs() - before, 0u) << "the same bytes are kept, with nothing to sync";
+    dir.folder("sub");
+    BatchFolders folders;
+    for (const char* name : {"/x", "/y", "/sub/z"})
+        notebatchfile(folders, dir.path + name);
+    before = filesyncs();
+    EXPECT_EQ(endbatchfolders(folders), 0);
+    EXPECT_EQ(filesyncs() - before, 2u) << "one sync for each folder";
+}
+
+// Temporaries left by a killed run are not removed, since another process may be writing them;
+// the batch that finds one of its own names' temporaries tells of it, and of no other file.
+TEST(SafeWrite, BatchesTellOfStaleTemporariesOfTheirNamesAndKeepThem) {
+    TempDir dir;
+    const std::string longname(250, 'n');
+    const std::string cut = longname.substr(0, 247);
+    const std::vector<std::string> stale = {".a.png.Xy12ab", "." + cut + ".abcdef"};
+    const std::vector<std::string> others = {".b.png.Xy12ab", ".a.png.Xy12", ".a.png", "a.png"};
+    for (const std::string& name : stale)
+        dir.file(name, Bytes{1});
+    for (const std::string& name : others)
+        dir.file(name, Bytes{1});
+    BatchFolders folders;
+    notebatchfile(folders, dir.path + "/a.png");
+    notebatchfile(folders, dir.path + "/" + longname);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(endbatchfolders(folders), 2);
+    const std::string told = testing::internal::GetCapturedStderr();
+    for (const std::string& name : stale)
+        EXPECT_NE(told.find(dir.path + "/" + name + ": left by an interrupted write; not removed\n"),
+                  std::string::npos)
+            << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 2) << told;
+    EXPECT_EQ(namesin(dir.path).size(), stale.size() + others.size());
 }
 
 // A file open for reading is never the target of a write, under any name that leads to it

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -247,6 +249,41 @@ TEST(Pixtool, HelpListsTheCommands) {
     EXPECT_EQ(r.status, 0);
     for (const char* command : {"list", "cat", "pack10fb"})
         EXPECT_NE(r.out.find(command), std::string::npos) << command;
+}
+
+// A path that names a pipe or a device is refused at once by every command that reads it,
+// with the same words; a pipe with no writer would otherwise keep a command waiting for ever.
+// Only "-" reads a pipe. The runner's timeout turns a wait into a failure of its own.
+TEST(Pixtool, PipesAndDevicesNamedByPathAreRefusedAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.path + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string big = dir.file("a.big", fixture::bigf({{"X", image32()}}));
+    const std::string shp = dir.file("a.shp", fixture::shp("GIMX", {{"A0", image32()}}));
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        const std::string words[] = {
+            "list " + path,
+            "cat " + path,
+            "info " + path,
+            "png -o " + dir.path + "/o.png " + path,
+            "png --palette " + path + " -o " + dir.path + "/o.png " + shp + " A0",
+            "export -d " + dir.path + "/e " + path,
+            "export --tree -d " + dir.path + "/t " + path,
+            "unpack -d " + dir.path + "/u " + path,
+            "sheet -o " + dir.path + "/s.png " + path,
+            "replace --with " + path + " -o " + dir.path + "/r.big " + big + " X",
+            "replace --with " + big + " -o " + dir.path + "/r.big " + path + " X",
+            "play " + path,
+        };
+        for (const std::string& w : words) {
+            const auto r = fixture::runcommand("timeout 20 " + std::string(PIXTOOL_PATH) + " " + w);
+            EXPECT_EQ(r.status, 1) << w << ": " << r.err;
+            EXPECT_NE(r.err.find(path + (w.rfind("play", 0) == 0 ? "': " : ": ") +
+                                 "not a regular file"),
+                      std::string::npos)
+                << w << ": " << r.err;
+        }
+    }
 }
 
 } // namespace

@@ -181,6 +181,57 @@ TEST(PixtoolTree, AContainerInsideItselfAndAFolderLinkedIntoItselfEnd) {
     EXPECT_EQ(r.out, dir.path + "/out/self.big/pic.shp/p.png\n");
 }
 
+// The mirrored names come from the data, so links planted in DIR are never followed: a link
+// under a file's name is replaced by the file and its target stays as it was; a link under a
+// folder's name is a listed failure for the files in it, and nothing lands where it leads.
+TEST(PixtoolTree, LinksInTheOutputFolderAreNeverFollowed) {
+    TempDir dir, outside;
+    dir.folder("game");
+    dir.file("game/a.shp", shp("GIMX", {{"p", image8(1)}, {"q", image8(2)}}));
+    dir.file("game/b.big", fixture::bigf({{"in.shp", shp("GIMX", {{"r", image8(3)}})}}));
+    const std::string victim = outside.file("victim", Bytes{'k'});
+    const std::string elsewhere = outside.folder("elsewhere");
+    const std::string out = dir.folder("out");
+    fs::create_directory(out + "/a.shp");
+    fs::create_symlink(victim, out + "/a.shp/p.png");
+    fs::create_symlink(outside.path + "/dangling", out + "/a.shp/q.png");
+    fs::create_directory_symlink(elsewhere, out + "/b.big");
+    auto r = pixtool("export --tree -j 1 -d " + out + " " + dir.path + "/game");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, out + "/a.shp/p.png\n" + out + "/a.shp/q.png\n");
+    EXPECT_NE(r.err.find(out + "/b.big/in.shp/r.png: Too many levels of symbolic links\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("2 files written, 1 failed"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::is_symlink(out + "/a.shp/p.png"));
+    EXPECT_EQ(readfile(victim), Bytes{'k'});
+    EXPECT_FALSE(fs::exists(outside.path + "/dangling"));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// Walking PATH, a link to a folder is walked only with -L, as find does; a link to a file is
+// read either way.
+TEST(PixtoolTree, LinksToFoldersInPathAreWalkedOnlyWithL) {
+    TempDir dir, outside;
+    dir.folder("game");
+    dir.file("game/a.shp", shp("GIMX", {{"p", image8(1)}}));
+    outside.folder("more");
+    const std::string more = outside.file("more/m.shp", shp("GIMX", {{"m", image8(2)}}));
+    fs::create_directory_symlink(outside.path + "/more", dir.path + "/game/more");
+    fs::create_symlink(more, dir.path + "/game/linked.shp");
+    const std::string out = dir.path + "/out";
+    auto r = pixtool("export --tree -d " + out + " " + dir.path + "/game");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, out + "/a.shp/p.png\n" + out + "/linked.shp/m.png\n");
+    r = pixtool("export --tree -L -d " + out + "2 " + dir.path + "/game");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, out + "2/a.shp/p.png\n" + out + "2/linked.shp/m.png\n" + out +
+                         "2/more/m.shp/m.png\n");
+    r = pixtool("export -L -d " + out + "3 " + dir.path + "/game/a.shp");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("-L goes with --tree"), std::string::npos) << r.err;
+}
+
 TEST(PixtoolTree, BadArgumentsAreUsageErrors) {
     TempDir dir;
     buildgame(dir);
