@@ -15,6 +15,7 @@ int exportcommand(int argc, char** argv);
 int playcommand(int argc, char** argv);
 int samplescommand(int argc, char** argv);
 int sheetcommand(int argc, char** argv);
+int thumbnailcommand(int argc, char** argv);
 
 int infocommand(int argc, char** argv);
 int unpackcommand(int argc, char** argv);

@@ -77,6 +77,12 @@ const Command commands[] = {
      "  --cell WxH             cell size in pixels, name line included (107x120)\n"
      "  --background C         black, grey, red, green or blue (black)\n"
      "  --name NAME            the name standard input (PATH -) is known by\n"},
+    {"thumbnail", thumbnailcommand, "thumbnail [-s SIZE] INPUT OUTPUT",
+     "Write the picture a file manager shows for the data file INPUT as the PNG OUTPUT, SIZE\n"
+     "by SIZE pixels with alpha: its one image fitted and centred (reduced to every k-th\n"
+     "pixel, or enlarged by a whole factor), or its first four images in a 2 by 2 grid, in\n"
+     "their own colours over transparency. Without an image, exit status 1 and no file.\n"
+     "  -s, --size SIZE   the picture's side, 1 to 2048 pixels (256)\n"},
     {"unpack", unpackcommand, "unpack -d DIR PATH [ITEM ...]",
      "Write the named container into the new or empty folder DIR: every item as its unpacked\n"
      "bytes, every image also as NAME.png, every nested container as a subfolder, and in each\n"

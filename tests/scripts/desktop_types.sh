@@ -7,14 +7,8 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 fail() { echo "desktop_types: $*" >&2; exit 1; }
-for tool in update-mime-database gio gzip python3; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps installs it)"
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
-    fail "cmake --install failed: $(cat "$work/install.log")"
+source "$(dirname "$0")/desktop.bash"
+installprefix "$build" update-mime-database gio gzip python3
 package=$prefix/share/mime/packages/pixscope.xml
 [ -f "$package" ] || fail "no share/mime/packages/pixscope.xml"
 out=$(update-mime-database "$prefix/share/mime" 2>&1 | grep -v -e 'not in the search path' \

@@ -6,14 +6,8 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 fail() { echo "install: $*" >&2; exit 1; }
-for tool in man desktop-file-validate pngcheck convert; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps installs it)"
-done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
-    fail "cmake --install failed: $(cat "$work/install.log")"
+source "$(dirname "$0")/desktop.bash"
+installprefix "$build" man desktop-file-validate pngcheck convert
 
 for f in bin/pixscope bin/pixtool; do
     [ -x "$prefix/$f" ] || fail "no $f"

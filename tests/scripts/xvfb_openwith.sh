@@ -9,7 +9,7 @@ exe=$build/pixscope
 pixtool=$build/pixtool
 name=xvfb_openwith
 source "$(dirname "$0")/xvfb_common.bash"
-source "$(dirname "$0")/execline.bash"
+source "$(dirname "$0")/desktop.bash"
 entry=$(dirname "$0")/../../docs/pixscope.desktop
 [ -x "$exe" ] || fail "no $exe"
 for tool in Xvfb xdotool import convert compare timeout; do

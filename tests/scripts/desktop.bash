@@ -1,5 +1,19 @@
-# Shared by the desktop tests (sourced, not run): an Exec line run as a desktop or a thumbnail
-# manager runs it. The sourcing script defines fail first.
+# Shared by the desktop tests (sourced, not run): an install into a fresh prefix, and an Exec
+# line run as a desktop or a thumbnail manager runs it. The sourcing script defines fail first.
+
+# Makes a work folder (removed on exit) and installs the build into $work/prefix.
+installprefix() {
+    local build=$1 tool
+    shift
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps installs it)"
+    done
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    prefix=$work/prefix
+    cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+        fail "cmake --install failed: $(cat "$work/install.log")"
+}
 
 # Sets the array `words` to the Exec line of the entry FILE split into words, each field code
 # %X replaced by the value given as X=VALUE, as one word whatever blanks it holds. The lines
