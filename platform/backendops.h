@@ -22,69 +22,50 @@ struct PlatformMemory {
     PlatformBitmap* selected;
 };
 
-// The operations whose failure a test back-end can simulate.
-enum PlatformOp : int16_t {
-    opcreatewindow,
-    opgetcanvas,
-    opcreatememory,
-    opcreatebitmap,
-    opselectbitmap,
-    opfullscreencreate,
-    opfullscreeninterface,
-    opexclusive,
-    opnormal,
-    opcreatesurface,
-    opsurfacemasks,
-    oprestoremode,
-    oplock,
-    opcount,
-};
-
+// What both back-ends really do: the desktop, the one window, the upload of the client area,
+// the native event queue, the sleep and the message box. The window layer does the rest
+// itself: the off-screen bitmap and the full-screen surface are pictures in memory that the
+// presenter composes, and the steps of the exclusive full-screen start are its own
+// (simulated on the headless back-end, platform/simulation.h). Written with designated
+// initialisers, so that an entry out of order does not compile.
 struct PlatformBackend {
-    // Non-zero: the error code the operation fails with.
-    int32_t (*failure)(PlatformOp op);
     void (*desktopsize)(int32_t* width, int32_t* height);
-    void (*outersize)(int32_t width, int32_t height, int32_t* outerwidth, int32_t* outerheight);
-    int16_t (*createwindow)(PlatformWindow* window, const char* title);
-    void (*setmaxsize)(PlatformWindow* window, int32_t width, int32_t height);
-    void (*showwindow)(PlatformWindow* window, int16_t show);
-    void (*setpopup)(PlatformWindow* window);
-    void (*movewindow)(PlatformWindow* window, int32_t x, int32_t y, int32_t width, int32_t height);
-    void (*destroywindow)(PlatformWindow* window);
-    void (*systempointer)(int16_t visible);
-    int16_t (*createbitmap)(PlatformBitmap* bitmap);
-    void (*deletebitmap)(PlatformBitmap* bitmap);
-    void (*present)(PlatformWindow* window, const PlatformBitmap* bitmap, int32_t x, int32_t y,
-                    int32_t width, int32_t height);
-    int32_t (*fullscreencreate)();
-    int32_t (*exclusive)(PlatformWindow* window, int16_t exclusive);
-    // Sets the mode; on success fills bytes (bits / 8) and masks of the surface to come.
-    int32_t (*setmode)(PlatformWindow* window, int32_t width, int32_t height, int32_t bits,
-                       uint32_t masks[3]);
-    int32_t (*restoremode)(PlatformWindow* window);
-    int16_t (*createsurface)(PlatformSurface* surface);
-    int32_t (*lock)(PlatformSurface* surface);
-    void (*unlock)(PlatformWindow* window, PlatformSurface* surface);
-    void (*restore)(PlatformSurface* surface);
-    void (*releasesurface)(PlatformSurface* surface);
-    // Turns native events into queued messages; with wait 1 blocks until at least one came.
-    void (*pump)(int16_t wait);
-    void (*sleep)(int32_t milliseconds);
-    void (*messagebox)(PlatformWindow* owner, const char* text);
     // The part of the desktop a window may take (without the desktop's own bars).
     void (*usablearea)(int32_t* width, int32_t* height);
-    // Where the window's client area is, in device pixels.
-    void (*windowrect)(PlatformWindow* window, int32_t* x, int32_t* y, int32_t* width,
-                       int32_t* height);
+    // The window with its client area of window->width x window->height; 0 when it cannot be.
+    int16_t (*createwindow)(PlatformWindow* window, const char* title);
+    // The largest client area the user may drag the window to; 0 x 0 is no limit.
+    void (*setmaxsize)(PlatformWindow* window, int32_t width, int32_t height);
+    void (*showwindow)(PlatformWindow* window, int16_t show);
+    // Drops caption and border: a plain pop-up.
+    void (*setpopup)(PlatformWindow* window);
+    void (*movewindow)(PlatformWindow* window, int32_t x, int32_t y, int32_t width, int32_t height);
     // Gives the window its border (or none) and puts its client area there; the back-end
     // tells the presenter the size that resulted.
     void (*placewindow)(PlatformWindow* window, int16_t bordered, int32_t x, int32_t y,
                         int32_t width, int32_t height);
+    // Where the window's client area is, in device pixels.
+    void (*windowrect)(PlatformWindow* window, int32_t* x, int32_t* y, int32_t* width,
+                       int32_t* height);
+    void (*destroywindow)(PlatformWindow* window);
+    void (*settitle)(PlatformWindow* window, const char* title);
+    void (*systempointer)(int16_t visible);
     // Puts a rectangle of the client words (presenter.h) on the display.
     void (*upload)(PlatformWindow* window, const uint32_t* words, int32_t pitch, int32_t x,
                    int32_t y, int32_t width, int32_t height);
-    void (*settitle)(PlatformWindow* window, const char* title);
+    // Turns native events into queued messages; with wait 1 blocks until at least one came.
+    void (*pump)(int16_t wait);
+    void (*sleep)(int32_t milliseconds);
+    void (*messagebox)(PlatformWindow* owner, const char* text);
 };
+
+// True when every entry is filled: an entry left out of a designated initialiser would be a
+// null call, so each table is checked when it is compiled.
+constexpr bool complete(const PlatformBackend& b) {
+    return b.desktopsize && b.usablearea && b.createwindow && b.setmaxsize && b.showwindow &&
+           b.setpopup && b.movewindow && b.placewindow && b.windowrect && b.destroywindow &&
+           b.settitle && b.systempointer && b.upload && b.pump && b.sleep && b.messagebox;
+}
 
 extern const PlatformBackend headlessbackend;
 

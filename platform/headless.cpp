@@ -9,18 +9,25 @@
 
 namespace {
 
-// Surface rows are longer than the mode's pixels need, so a caller that assumed the pixel
-// width as pitch would draw a visibly skewed picture.
+// Bytes added to every surface row of the simulated full screen.
 constexpr int32_t surfacerowpadding = 32;
 
 const HeadlessSetup defaultsetup = {1024, 768, 0, 1, {0xFF0000, 0xFF00, 0xFF}};
 
+// The display the setup describes, with nothing failing yet.
+DisplaySimulation simulationof(const HeadlessSetup& setup) {
+    DisplaySimulation simulation = {};
+    simulation.offer24 = setup.offer24;
+    simulation.offer32 = setup.offer32;
+    for (int32_t i = 0; i < 3; i++)
+        simulation.masks[i] = setup.masks[i];
+    simulation.rowpadding = surfacerowpadding;
+    return simulation;
+}
+
 struct HeadlessState {
     HeadlessSetup setup = defaultsetup;
-    int32_t failures[opcount];
-    int32_t busyanswers;
-    int32_t lostanswers;
-    HeadlessCounts counts;
+    DisplaySimulation simulation = simulationof(defaultsetup);
     HeadlessFeed feed;
     void* feedcontext;
     HeadlessFeed busyfeed;
@@ -38,10 +45,6 @@ struct HeadlessState {
     int16_t shown;
     int16_t destroysent;
     int16_t systempointer = 1;
-    // full screen
-    int16_t exclusive;
-    int16_t modeset;
-    PlatformSurface* surface;
     // what headlessshown hands out
     uint8_t* shownrgb;
     size_t shownsize;
@@ -49,19 +52,9 @@ struct HeadlessState {
 
 HeadlessState state;
 
-int32_t failure(PlatformOp op) {
-    return op >= 0 && op < opcount ? state.failures[op] : 0;
-}
-
 void desktopsize(int32_t* width, int32_t* height) {
     *width = state.setup.desktopwidth;
     *height = state.setup.desktopheight;
-}
-
-// No decorations: the outer size is the client size.
-void outersize(int32_t width, int32_t height, int32_t* outerwidth, int32_t* outerheight) {
-    *outerwidth = width;
-    *outerheight = height;
 }
 
 int16_t createwindow(PlatformWindow* window, const char* title) {
@@ -112,81 +105,6 @@ void systempointer(int16_t visible) {
     state.systempointer = visible;
 }
 
-int16_t createbitmap(PlatformBitmap*) {
-    return 1;
-}
-
-void deletebitmap(PlatformBitmap*) {}
-
-void present(PlatformWindow*, const PlatformBitmap*, int32_t x, int32_t y, int32_t width,
-             int32_t height) {
-    state.counts.presents++;
-    state.counts.presentx = x;
-    state.counts.presenty = y;
-    state.counts.presentwidth = width;
-    state.counts.presentheight = height;
-}
-
-int32_t fullscreencreate() {
-    return 0;
-}
-
-int32_t exclusive(PlatformWindow*, int16_t on) {
-    state.exclusive = on;
-    return 0;
-}
-
-int32_t setmode(PlatformWindow*, int32_t, int32_t, int32_t bits, uint32_t masks[3]) {
-    bool offered = (bits == 24 && state.setup.offer24) || (bits == 32 && state.setup.offer32);
-    if (!offered) return platformfailed;
-    memcpy(masks, state.setup.masks, sizeof state.setup.masks);
-    state.modeset = 1;
-    state.counts.modebits = bits;
-    return 0;
-}
-
-int32_t restoremode(PlatformWindow*) {
-    state.modeset = 0;
-    state.counts.modebits = 0;
-    return 0;
-}
-
-int16_t createsurface(PlatformSurface* surface) {
-    // Re-lay the surface with padded rows.
-    int32_t pitch = surface->width * surface->bytes + surfacerowpadding;
-    auto* pixels = (uint8_t*)calloc((size_t)pitch * (size_t)surface->height, 1);
-    if (!pixels) return 0;
-    free(surface->pixels);
-    surface->pixels = pixels;
-    surface->pitch = pitch;
-    state.surface = surface;
-    return 1;
-}
-
-int32_t lock(PlatformSurface*) {
-    if (state.busyanswers > 0) {
-        state.busyanswers--;
-        return surfacebusy;
-    }
-    if (state.lostanswers > 0) {
-        state.lostanswers--;
-        return surfacelost;
-    }
-    return 0;
-}
-
-void unlock(PlatformWindow*, PlatformSurface*) {
-    state.counts.unlocks++;
-}
-
-void restore(PlatformSurface*) {
-    state.counts.restores++;
-}
-
-void releasesurface(PlatformSurface* surface) {
-    if (state.surface == surface) state.surface = nullptr;
-}
-
 // Input arrives only for a program that waits; when the feed has nothing more the window is
 // closed, and a program that still waits after that is told to quit, so nothing hangs.
 void pump(int16_t wait) {
@@ -206,7 +124,7 @@ void pump(int16_t wait) {
 }
 
 void sleepfor(int32_t) {
-    state.counts.sleeps++;
+    state.simulation.counts.sleeps++;
 }
 
 // The box has no screen to appear on; its text goes where a person running a session sees
@@ -246,7 +164,7 @@ void placewindow(PlatformWindow*, int16_t bordered, int32_t x, int32_t y, int32_
 }
 
 void upload(PlatformWindow*, const uint32_t*, int32_t, int32_t, int32_t, int32_t, int32_t) {
-    state.counts.uploads++;
+    state.simulation.counts.uploads++;
 }
 
 void settitle(PlatformWindow*, const char* title) {
@@ -265,32 +183,49 @@ bool reserveshown(int32_t width, int32_t height) {
 
 } // namespace
 
-const PlatformBackend headlessbackend = {
-    failure,    desktopsize,      outersize,     createwindow,   setmaxsize,   showwindow,
-    setpopup,   movewindow,       destroywindow, systempointer,  createbitmap, deletebitmap,
-    present,    fullscreencreate, exclusive,     setmode,        restoremode,  createsurface,
-    lock,       unlock,           restore,       releasesurface, pump,         sleepfor,
-    messagebox, usablearea,       windowrect,    placewindow,    upload,       settitle,
+constexpr PlatformBackend headlessbackend = {
+    .desktopsize = desktopsize,
+    .usablearea = usablearea,
+    .createwindow = createwindow,
+    .setmaxsize = setmaxsize,
+    .showwindow = showwindow,
+    .setpopup = setpopup,
+    .movewindow = movewindow,
+    .placewindow = placewindow,
+    .windowrect = windowrect,
+    .destroywindow = destroywindow,
+    .settitle = settitle,
+    .systempointer = systempointer,
+    .upload = upload,
+    .pump = pump,
+    .sleep = sleepfor,
+    .messagebox = messagebox,
 };
+static_assert(complete(headlessbackend));
+
+DisplaySimulation* headlesssimulation() {
+    return &state.simulation;
+}
 
 void headlessreset(const HeadlessSetup* setup) {
     free(state.shownrgb);
     presenterreset();
     state = HeadlessState{};
     if (setup) state.setup = *setup;
+    state.simulation = simulationof(state.setup);
 }
 
 void headlessfail(HeadlessFailure op, int32_t code) {
-    if (op >= 0 && (int32_t)op < (int32_t)opcount) state.failures[op] = code;
+    if (op >= 0 && op < failurecount) state.simulation.failures[op] = code;
 }
 
 void headlesslockanswers(int32_t busy, int32_t lost) {
-    state.busyanswers = busy;
-    state.lostanswers = lost;
+    state.simulation.busyanswers = busy;
+    state.simulation.lostanswers = lost;
 }
 
 const HeadlessCounts* headlesscounts() {
-    return &state.counts;
+    return &state.simulation.counts;
 }
 
 void headlesspost(uint16_t kind, MessageParam wparam, MessageParam lparam) {

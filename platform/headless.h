@@ -4,14 +4,16 @@
 // that is asked for more whenever the program waits on an empty queue; a message box is a
 // line on standard error. It runs the screen tests and scripted sessions.
 //
-// Public names: HeadlessSetup, HeadlessCounts, HeadlessFailure, HeadlessFeed, headlessreset,
+// Public names: HeadlessSetup, HeadlessFeed, headlessreset,
 // headlessfail, headlesslockanswers, headlesscounts, headlesspost, headlessfeed,
 // headlessbusyfeed, headlessshown, headlesspixel, headlesswindowsize,
 // headlessmaxsize, headlesswindowtitle, headlesssystempointer, headlessresize,
-// headlessclient, headlessdrop, headlessbordered, headlesspicturepixel.
+// headlessclient, headlessdrop, headlessbordered, headlesspicturepixel; the failures and counts
+// come from platform/simulation.h.
 #pragma once
 #include <cstdint>
 
+#include "platform/simulation.h"
 #include "platform/window.h"
 
 struct HeadlessSetup {
@@ -20,36 +22,6 @@ struct HeadlessSetup {
     int16_t offer24;   // the full-screen mode exists at 24 bits a pixel
     int16_t offer32;   // ... at 32 bits a pixel
     uint32_t masks[3]; // red, green, blue of the full-screen surface
-};
-
-struct HeadlessCounts {
-    int32_t presents; // windowed rectangle copies
-    int32_t presentx; // the last one
-    int32_t presenty;
-    int32_t presentwidth;
-    int32_t presentheight;
-    int32_t unlocks; // full-screen surface unlocks
-    int32_t restores;
-    int32_t sleeps;   // 10 ms sleeps asked for (none is slept)
-    int32_t modebits; // bits of the mode set, 0 when none
-    int32_t uploads;  // uploads of the client area to the display
-};
-
-// The operations whose failure can be simulated.
-enum HeadlessFailure : int16_t {
-    failcreatewindow,
-    failgetcanvas,
-    failcreatememory,
-    failcreatebitmap,
-    failselectbitmap,
-    failfullscreencreate,
-    failfullscreeninterface,
-    failexclusive,
-    failnormal,
-    failcreatesurface,
-    failsurfacemasks,
-    failrestoremode,
-    faillock,
 };
 
 // Called when the program waits for a message and none is queued; it posts what comes next.

@@ -77,10 +77,6 @@ bool startvideo() {
     return sdl.started == 1;
 }
 
-int32_t failure(PlatformOp) {
-    return 0;
-}
-
 int displayindex() {
     int index = sdl.window ? SDL_GetWindowDisplayIndex(sdl.window) : 0;
     return index < 0 ? 0 : index;
@@ -105,12 +101,6 @@ void desktopsize(int32_t* width, int32_t* height) {
 void usablearea(int32_t* width, int32_t* height) {
     int32_t x, y;
     boundsof(true, &x, &y, width, height);
-}
-
-// SDL sizes windows by their client area; the decorations are the desktop's.
-void outersize(int32_t width, int32_t height, int32_t* outerwidth, int32_t* outerheight) {
-    *outerwidth = width;
-    *outerheight = height;
 }
 
 // Device pixels per window unit, as a fraction: more than 1 on a HiDPI desktop.
@@ -213,15 +203,6 @@ void systempointer(int16_t visible) {
     if (sdl.started == 1) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-int16_t createbitmap(PlatformBitmap*) {
-    return 1;
-}
-
-void deletebitmap(PlatformBitmap*) {}
-
-// The presenter has composed the rectangle already; it reaches the display with the flush.
-void present(PlatformWindow*, const PlatformBitmap*, int32_t, int32_t, int32_t, int32_t) {}
-
 // One rectangle of the client words into the window surface, in the surface's own layout
 // (16-bit desktops included), and onto the display.
 void upload(PlatformWindow*, const uint32_t* words, int32_t pitch, int32_t x, int32_t y,
@@ -260,42 +241,6 @@ void settitle(PlatformWindow*, const char* title) {
     SDL_SetWindowTitle(sdl.window, title);
     setlocale(LC_CTYPE, saved.c_str());
 }
-
-int32_t fullscreencreate() {
-    return startvideo() ? 0 : platformfailed;
-}
-
-int32_t exclusive(PlatformWindow*, int16_t) {
-    return sdl.window ? 0 : platformfailed;
-}
-
-// The full-screen surface is a picture in memory, converted at presentation into whatever the
-// desktop shows, so every depth is offered and the display mode is never changed.
-int32_t setmode(PlatformWindow*, int32_t, int32_t, int32_t bits, uint32_t masks[3]) {
-    if (!sdl.window || (bits != 24 && bits != 32)) return platformfailed;
-    masks[0] = 0xFF0000;
-    masks[1] = 0xFF00;
-    masks[2] = 0xFF;
-    return 0;
-}
-
-int32_t restoremode(PlatformWindow*) {
-    return 0;
-}
-
-int16_t createsurface(PlatformSurface*) {
-    return 1;
-}
-
-int32_t lock(PlatformSurface*) {
-    return 0;
-}
-
-void unlock(PlatformWindow*, PlatformSurface*) {}
-
-void restore(PlatformSurface*) {}
-
-void releasesurface(PlatformSurface*) {}
 
 // PC set-1 scan codes of the keys the program can see, by SDL scan code.
 struct KeyCode {
@@ -604,13 +549,25 @@ void messagebox(PlatformWindow* owner, const char* text) {
 
 } // namespace
 
-const PlatformBackend sdlbackend = {
-    failure,    desktopsize,      outersize,     createwindow,   setmaxsize,   showwindow,
-    setpopup,   movewindow,       destroywindow, systempointer,  createbitmap, deletebitmap,
-    present,    fullscreencreate, exclusive,     setmode,        restoremode,  createsurface,
-    lock,       unlock,           restore,       releasesurface, pump,         sleepfor,
-    messagebox, usablearea,       windowrect,    placewindow,    upload,       settitle,
+constexpr PlatformBackend sdlbackend = {
+    .desktopsize = desktopsize,
+    .usablearea = usablearea,
+    .createwindow = createwindow,
+    .setmaxsize = setmaxsize,
+    .showwindow = showwindow,
+    .setpopup = setpopup,
+    .movewindow = movewindow,
+    .placewindow = placewindow,
+    .windowrect = windowrect,
+    .destroywindow = destroywindow,
+    .settitle = settitle,
+    .systempointer = systempointer,
+    .upload = upload,
+    .pump = pump,
+    .sleep = sleepfor,
+    .messagebox = messagebox,
 };
+static_assert(complete(sdlbackend));
 
 void platformselectsdl() {
     platformoffer(&sdlbackend);

@@ -9,6 +9,7 @@
 #include "platform/errorbox.h"
 #include "platform/presenter.h"
 #include "platform/scale.h"
+#include "platform/simulation.h"
 #include "screen/scancodes.h"
 
 namespace {
@@ -141,6 +142,26 @@ PlatformKind platformcurrent() {
     return backendkind;
 }
 
+namespace {
+
+// The display the headless back-end simulates; null on a real one.
+DisplaySimulation* simulation() {
+    return backendkind == platformheadless ? headlesssimulation() : nullptr;
+}
+
+// The code a step fails with on the simulated display, 0 when it goes on.
+int32_t simulatedfailure(HeadlessFailure step) {
+    DisplaySimulation* s = simulation();
+    return s ? s->failures[step] : 0;
+}
+
+HeadlessCounts* simulationcounts() {
+    DisplaySimulation* s = simulation();
+    return s ? &s->counts : nullptr;
+}
+
+} // namespace
+
 void platformregisterclass(const char*, WindowProc proc) {
     classproc = proc;
 }
@@ -149,9 +170,11 @@ void platformdesktopsize(int32_t* width, int32_t* height) {
     backend->desktopsize(width, height);
 }
 
+// Both back-ends size a window by its client area; the desktop draws the decorations around it.
 void platformouterwindowsize(int32_t width, int32_t height, int32_t* outerwidth,
                              int32_t* outerheight) {
-    backend->outersize(width, height, outerwidth, outerheight);
+    *outerwidth = width;
+    *outerheight = height;
 }
 
 namespace {
@@ -168,7 +191,7 @@ void platformsetfailure(const char* reason) {
 
 PlatformWindow* platformcreatewindow(const char*, const char* title, int32_t outerwidth,
                                      int32_t outerheight) {
-    if (onlywindow || backend->failure(opcreatewindow) || outerwidth <= 0 || outerheight <= 0)
+    if (onlywindow || simulatedfailure(failcreatewindow) || outerwidth <= 0 || outerheight <= 0)
         return nullptr;
     auto* window = (PlatformWindow*)calloc(1, sizeof(PlatformWindow));
     if (!window) return nullptr;
@@ -244,7 +267,7 @@ intptr_t platformdefaultproc(PlatformWindow* window, uint16_t message, MessagePa
 }
 
 PlatformCanvas* platformgetcanvas(PlatformWindow* window) {
-    if (!window || backend->failure(opgetcanvas)) return nullptr;
+    if (!window || simulatedfailure(failgetcanvas)) return nullptr;
     auto* canvas = (PlatformCanvas*)calloc(1, sizeof(PlatformCanvas));
     if (canvas) canvas->window = window;
     return canvas;
@@ -255,7 +278,7 @@ void platformdeletecanvas(PlatformCanvas* canvas) {
 }
 
 PlatformMemory* platformcreatememory(PlatformCanvas* canvas) {
-    if (!canvas || backend->failure(opcreatememory)) return nullptr;
+    if (!canvas || simulatedfailure(failcreatememory)) return nullptr;
     return (PlatformMemory*)calloc(1, sizeof(PlatformMemory));
 }
 
@@ -263,13 +286,13 @@ PlatformBitmap* platformcreatebitmap(PlatformMemory* memory, int32_t width, int3
                                      uint8_t** pixels) {
     *pixels = nullptr;
     if (!memory || width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
-    if (backend->failure(opcreatebitmap)) return nullptr;
+    if (simulatedfailure(failcreatebitmap)) return nullptr;
     auto* bitmap = (PlatformBitmap*)calloc(1, sizeof(PlatformBitmap));
     if (!bitmap) return nullptr;
     bitmap->width = width;
     bitmap->height = height;
     bitmap->pixels = (uint8_t*)calloc((size_t)width * (size_t)height, 3);
-    if (!bitmap->pixels || !backend->createbitmap(bitmap)) {
+    if (!bitmap->pixels) {
         free(bitmap->pixels);
         free(bitmap);
         return nullptr;
@@ -279,7 +302,7 @@ PlatformBitmap* platformcreatebitmap(PlatformMemory* memory, int32_t width, int3
 }
 
 int16_t platformselectbitmap(PlatformMemory* memory, PlatformBitmap* bitmap) {
-    if (!memory || !bitmap || backend->failure(opselectbitmap)) return 0;
+    if (!memory || !bitmap || simulatedfailure(failselectbitmap)) return 0;
     memory->selected = bitmap;
     presenterbitmap(bitmap);
     return 1;
@@ -296,7 +319,13 @@ void platformpresent(PlatformCanvas* canvas, PlatformMemory* memory, int32_t x, 
     if (height > bitmap->height - y) height = bitmap->height - y;
     if (width <= 0 || height <= 0) return;
     presenterbitmaprect(x, y, width, height);
-    backend->present(canvas->window, bitmap, x, y, width, height);
+    if (HeadlessCounts* counts = simulationcounts()) {
+        counts->presents++;
+        counts->presentx = x;
+        counts->presenty = y;
+        counts->presentwidth = width;
+        counts->presentheight = height;
+    }
 }
 
 void platformdeletememory(PlatformMemory* memory) {
@@ -305,68 +334,95 @@ void platformdeletememory(PlatformMemory* memory) {
 
 void platformdeletebitmap(PlatformBitmap* bitmap) {
     if (!bitmap) return;
-    backend->deletebitmap(bitmap);
     free(bitmap->pixels);
     free(bitmap);
 }
 
-// Full screen. The device and its interface have no state of their own here: they are the
-// back-end's full-screen facility, which either exists or does not.
+// Full screen. On every back-end the exclusive mode is the window covering the desktop and the
+// surface is a picture in memory that the presenter converts into whatever the display shows,
+// so every depth is offered and the display mode is never changed. The device and its
+// interface have no state of their own: they are that facility, which either exists or not.
+// A simulated display may fail a step, offer fewer depths, place the channels otherwise, pad
+// the surface rows and answer locks with "busy" or "lost".
 namespace {
 uint32_t modemasks[3] = {0, 0, 0};
 int32_t modewidth = 0, modeheight = 0, modebytes = 0;
+constexpr uint32_t eightbitmasks[3] = {0xFF0000, 0xFF00, 0xFF};
+
+bool depthoffered(int32_t bits) {
+    const DisplaySimulation* s = simulation();
+    if (!s) return bits == 24 || bits == 32;
+    return (bits == 24 && s->offer24) || (bits == 32 && s->offer32);
+}
+
+// The simulated display's answer to a lock: busy, lost, or 0 to go on.
+int32_t simulatedlock() {
+    DisplaySimulation* s = simulation();
+    if (!s) return 0;
+    if (s->busyanswers > 0) {
+        s->busyanswers--;
+        return surfacebusy;
+    }
+    if (s->lostanswers > 0) {
+        s->lostanswers--;
+        return surfacelost;
+    }
+    return 0;
+}
 } // namespace
 
 int32_t platformfullscreencreate() {
-    if (int32_t code = backend->failure(opfullscreencreate)) return code;
-    return backend->fullscreencreate();
+    return simulatedfailure(failfullscreencreate);
 }
 
 int32_t platformfullscreeninterface() {
-    return backend->failure(opfullscreeninterface);
+    return simulatedfailure(failfullscreeninterface);
 }
 
 int32_t platformexclusive(PlatformWindow* window, int16_t exclusive) {
-    if (int32_t code = backend->failure(exclusive ? opexclusive : opnormal)) return code;
-    int32_t result = backend->exclusive(window, exclusive);
-    if (result == 0) exclusivewindow = exclusive ? window : nullptr;
+    if (int32_t code = simulatedfailure(exclusive ? failexclusive : failnormal)) return code;
+    if (!window) return platformfailed;
+    exclusivewindow = exclusive ? window : nullptr;
     // The exclusive window covers the desktop; from there F11 brings a window back.
-    if (result == 0) placement.fullscreen = exclusive;
-    return result;
+    placement.fullscreen = exclusive;
+    return 0;
 }
 
 int32_t platformsetmode(int32_t width, int32_t height, int32_t bits) {
     if (!exclusivewindow || width <= 0 || height <= 0 || width > 32767 || height > 32767)
         return platformfailed;
-    int32_t result = backend->setmode(exclusivewindow, width, height, bits, modemasks);
-    if (result == 0) {
-        modewidth = width;
-        modeheight = height;
-        modebytes = bits / 8;
-    }
-    return result;
+    if (!depthoffered(bits)) return platformfailed;
+    const DisplaySimulation* s = simulation();
+    memcpy(modemasks, s ? s->masks : eightbitmasks, sizeof modemasks);
+    modewidth = width;
+    modeheight = height;
+    modebytes = bits / 8;
+    if (HeadlessCounts* counts = simulationcounts()) counts->modebits = bits;
+    return 0;
 }
 
 int32_t platformrestoremode() {
-    if (int32_t code = backend->failure(oprestoremode)) return code;
+    if (int32_t code = simulatedfailure(failrestoremode)) return code;
     modewidth = modeheight = modebytes = 0;
-    return exclusivewindow ? backend->restoremode(exclusivewindow) : 0;
+    HeadlessCounts* counts = simulationcounts();
+    if (exclusivewindow && counts) counts->modebits = 0;
+    return 0;
 }
 
 int32_t platformcreatesurface(PlatformSurface** out) {
     *out = nullptr;
-    if (int32_t code = backend->failure(opcreatesurface)) return code;
+    if (int32_t code = simulatedfailure(failcreatesurface)) return code;
     if (modebytes != 3 && modebytes != 4) return platformfailed;
     auto* surface = (PlatformSurface*)calloc(1, sizeof(PlatformSurface));
     if (!surface) return platformfailed;
+    const DisplaySimulation* s = simulation();
     surface->width = modewidth;
     surface->height = modeheight;
     surface->bytes = modebytes;
-    surface->pitch = modewidth * modebytes;
+    surface->pitch = modewidth * modebytes + (s ? s->rowpadding : 0);
     memcpy(surface->masks, modemasks, sizeof modemasks);
     surface->pixels = (uint8_t*)calloc((size_t)surface->pitch * (size_t)modeheight, 1);
-    if (!surface->pixels || !backend->createsurface(surface)) {
-        free(surface->pixels);
+    if (!surface->pixels) {
         free(surface);
         return platformfailed;
     }
@@ -377,7 +433,7 @@ int32_t platformcreatesurface(PlatformSurface** out) {
 
 int32_t platformsurfacemasks(PlatformSurface* surface, uint32_t* red, uint32_t* green,
                              uint32_t* blue) {
-    if (int32_t code = backend->failure(opsurfacemasks)) return code;
+    if (int32_t code = simulatedfailure(failsurfacemasks)) return code;
     if (!surface) return platformfailed;
     *red = surface->masks[0];
     *green = surface->masks[1];
@@ -387,27 +443,27 @@ int32_t platformsurfacemasks(PlatformSurface* surface, uint32_t* red, uint32_t* 
 
 int32_t platformsurfacelock(PlatformSurface* surface, int16_t, uint8_t** address, int32_t* pitch) {
     if (!surface) return platformfailed;
-    if (int32_t code = backend->failure(oplock)) return code;
-    if (int32_t code = backend->lock(surface)) return code;
+    if (int32_t code = simulatedfailure(faillock)) return code;
+    if (int32_t code = simulatedlock()) return code;
     *address = surface->pixels;
     *pitch = surface->pitch;
     return 0;
 }
 
 void platformsurfaceunlock(PlatformSurface* surface) {
-    if (surface) backend->unlock(exclusivewindow, surface);
+    HeadlessCounts* counts = simulationcounts();
+    if (surface && counts) counts->unlocks++;
 }
 
 int32_t platformsurfacerestore(PlatformSurface* surface) {
     if (!surface) return platformfailed;
-    backend->restore(surface);
+    if (HeadlessCounts* counts = simulationcounts()) counts->restores++;
     return 0;
 }
 
 void platformreleasesurface(PlatformSurface* surface) {
     if (!surface) return;
     presentersurface(nullptr);
-    backend->releasesurface(surface);
     free(surface->pixels);
     free(surface);
 }
