@@ -21,7 +21,9 @@ for kind in 10fb 30fb 46fb; do
         git -C "$root" show "$commit:$file" >"$work/$file"
     done
     # Renamed, so that both decoders live in one program; only the earlier headers are seen.
+    # The plain paths of commits that have them are renamed too, though only the decoders run.
     g++ -std=c++20 -O3 -I"$work" "-Ddecode$kind=decode${kind}_today" \
+        "-Ddecode${kind}general=decode${kind}general_today" \
         -c "$work/codecs/decode$kind.cpp" -o "$work/decode$kind.o"
 done
 g++ -std=c++20 -O2 -I"$root" "$root/bench/todaypairs.cpp" "$work"/decode*.o \
