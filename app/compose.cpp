@@ -12,10 +12,6 @@ namespace {
 // their transparent colour.
 constexpr uint8_t transparentcodes[] = {0x22, 0xC0, 0x40, 0x24};
 
-bool transparentcode(uint8_t code) {
-    return std::find(std::begin(transparentcodes), std::end(transparentcodes), code) !=
-           std::end(transparentcodes);
-}
 
 // Mixes a channel with the background by alpha; the shift by 8 rounds down. With every value
 // at most 255 the sum is at most 255 * 255, so the result never exceeds 254 and needs no limit.
@@ -169,6 +165,11 @@ void composerow(const Composer& composer, const ComposeRegion& region, int32_t s
 int32_t scaledsize(int32_t factor, int32_t size) {
     if (factor == 0 || factor == -1) return 0;
     return factor > 0 ? size * factor : size / -factor;
+}
+
+bool transparentcode(uint8_t code) {
+    return std::find(std::begin(transparentcodes), std::end(transparentcodes), code) !=
+           std::end(transparentcodes);
 }
 
 int32_t transparentindex(const DecodedImage& image) {

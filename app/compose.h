@@ -3,7 +3,7 @@
 // The view, the thumbnail grid and the contact sheet all compose through here.
 //
 // Public names: Backdrop, ComposeRegion, Composer, orderrgb, orderbgr, startcompose,
-// composeregion, scaledsize, sourceof, transparentindex, blendrowon, copyrowon.
+// composeregion, scaledsize, sourceof, transparentcode, transparentindex, blendrowon, copyrowon.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +48,9 @@ inline int32_t sourceof(int32_t factor, int32_t s) {
 
 // The index that an 8-bit image shows as transparent (0 or 255), or -1 when it has none: its
 // palette code is one of the RGB6 and RGB8 codes and its first pixel is 0 or 255.
+// The palette record codes whose palettes may give an 8-bit image a transparent index (0 or
+// 255, whichever its first pixel is).
+bool transparentcode(uint8_t code);
 int32_t transparentindex(const DecodedImage& image);
 
 // Prepares composer for image over backdrop. The image must outlive the composer.

@@ -95,7 +95,8 @@ const Command commands[] = {
      "stored bytes; a changed raw file is stored as it is, a changed NAME.png is re-encoded in\n"
      "its record's own code, and every level that holds a change is written and packed anew.\n"
      "OUT may be - for standard output (never a terminal).\n"
-     "  --palette   also re-encode an image's attached palette from its PNG's palette\n"
+     "  --palette   also add the PNG's new colours to the image's palette (indices that\n"
+     "              other images use keep their colours)\n"
      "  --lossy     round colours the palette's coding cannot hold exactly\n"},
     {"replace", replacecommand, "replace --with FILE -o OUT [--palette] [--lossy] PATH ITEM ...",
      "Write a copy of PATH with the named item replaced by FILE: a PNG for an image item is\n"
@@ -103,7 +104,8 @@ const Command commands[] = {
      "around the item is rebuilt and repacked in its own kind. OUT must not be PATH.\n"
      "  --with FILE   the new item; - for standard input\n"
      "  -o, --out OUT the file to write; - for standard output (never a terminal)\n"
-     "  --palette     also re-encode the image's attached palette from the PNG's palette\n"
+     "  --palette     also add the PNG's new colours to the image's palette (indices that\n"
+     "                other images use keep their colours)\n"
      "  --lossy       round colours the palette's coding cannot hold exactly\n"},
     {"play", playcommand, "play SCRIPT [VIEWER WORDS ...]",
      "Run the viewer on a headless display with input from SCRIPT, one event a line:\n"

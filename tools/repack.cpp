@@ -125,22 +125,21 @@ bool packfileitem(Packer& p, const std::string& dir, const ManifestItem& item, I
     return true;
 }
 
-// A palette that several pictures give anew is re-encoded once; pictures that disagree about
-// it, or a palette item whose own file changed too, are an error.
-bool sharepalette(Packer& p, EntryList* list, const ContainerLayout& layout,
-                  const PaletteChange& change, const std::string& png,
-                  const std::vector<ItemState>& states,
-                  std::map<size_t, std::pair<Bytes, std::string>>& palettes) {
-    const size_t index = layoutindexof(list, layout, change.item);
-    if (index >= states.size()) return fail(&p.error, png + ": its palette item is not listed");
-    const std::string name = change.item->name;
-    if (states[index].changed || states[index].recode)
-        return fail(&p.error, png + ": the palette '" + name + "' changed as a file too");
-    auto known = palettes.find(index);
-    if (known != palettes.end() && known->second.first != change.record)
-        return fail(&p.error, known->second.second + " and " + png +
-                                  " disagree about the palette '" + name + "'");
-    palettes[index] = {change.record, png};
+// Puts the palette items that the pictures gave new colours in place; a palette item whose
+// own file changed too is an error.
+bool placepalettes(Packer& p, const std::string& dir, EntryList* list,
+                   const ContainerLayout& layout, const PaletteChanges& changes,
+                   std::vector<ItemState>& states) {
+    for (const PaletteChange& change : changes.items) {
+        const size_t index = layoutindexof(list, layout, change.item);
+        if (index >= states.size())
+            return fail(&p.error, dir + ": the palette '" + change.item->name + "' is not listed");
+        if (states[index].changed || states[index].recode)
+            return fail(&p.error, dir + ": the palette '" + change.item->name +
+                                      "' changed as a file too; change it or --palette it");
+        states[index].data = change.record;
+        states[index].changed = true;
+    }
     return true;
 }
 
@@ -154,8 +153,10 @@ bool recodeimages(Packer& p, const std::string& dir, const Manifest& m, Containe
     MemoryFile* file = new MemoryFile;
     openmemoryfile(file, level.data(), level.size(), shownname(m.container).c_str());
     EntryList* list = opencontainer(&file->top);
-    // Palette items re-encoded by --palette: their new record and the picture that gave it.
-    std::map<size_t, std::pair<Bytes, std::string>> palettes;
+    // Palette items given new colours by --palette, over the pictures in list order.
+    PaletteChanges changes;
+    for (size_t i = 0; i < states.size(); ++i)
+        if (states[i].recode) changes.recoded.push_back(listedentry(list, layout, i));
     bool ok = true;
     for (size_t i = 0; ok && i < states.size(); ++i) {
         if (!states[i].recode) continue;
@@ -166,17 +167,12 @@ bool recodeimages(Packer& p, const std::string& dir, const Manifest& m, Containe
             break;
         }
         Bytes record;
-        PaletteChange change;
-        ok = recordfrompng(entry, states[i].data, png, p.options, &record, &change, &p.error);
+        ok = recordfrompng(entry, states[i].data, png, p.options, &record, &changes, &p.error);
         states[i].data = record;
         states[i].changed = true;
-        if (ok && change.item) ok = sharepalette(p, list, layout, change, png, states, palettes);
         closeentry(entry);
     }
-    for (auto& [index, palette] : palettes) {
-        states[index].data = std::move(palette.first);
-        states[index].changed = true;
-    }
+    ok = ok && placepalettes(p, dir, list, layout, changes, states);
     freelist(list);
     closememoryfile(file);
     delete file;
@@ -316,11 +312,13 @@ bool replacedbytes(const Replacement& r, const char* with, const Bytes& file,
     EntryList* list = opencontainer(&memory->top);
     Entry* entry = listedentry(list, level.inner->layout, r.index);
     bool ok = true;
-    PaletteChange change;
+    PaletteChanges changes;
+    changes.recoded.push_back(entry);
     if (entry && entry->kind)
-        ok = recordfrompng(entry, r.item->data, with, options, out, &change, error);
-    // A palette item of the container given anew by --palette is replaced too.
-    if (ok && change.item) {
+        ok = recordfrompng(entry, r.item->data, with, options, out, &changes, error);
+    // A palette item of the container given new colours by --palette is replaced too.
+    for (size_t c = 0; ok && c < changes.items.size(); ++c) {
+        const PaletteChange& change = changes.items[c];
         const size_t index = layoutindexof(list, level.inner->layout, change.item);
         ok = index < level.inner->items.size() || fail(error, "its palette item is not listed");
         TreeItem* palette = ok ? &level.inner->items[index] : nullptr;

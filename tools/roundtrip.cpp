@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "app/compose.h"
 #include "app/pngreader.h"
 #include "app/scan.h"
 #include "formats/image.h"
@@ -96,7 +97,7 @@ bool mapcolours(const PngImage& png, const DecodedImage& old, const std::string&
                      ": pixel (%zu, %zu) has the colour #%06x, which is not in the image's "
                      "palette",
                      i % (size_t)png.width, i / (size_t)png.width, colours[i]);
-            return fail(error, path + message);
+            return fail(error, path + message + "; --palette adds new colours to it");
         }
         (*indices)[i] = found->second;
     }
@@ -127,45 +128,176 @@ bool recodeattached(const PngImage& png, ImageRecord* r, const std::string& path
     return true;
 }
 
-// The palette item the viewer found for the image, coded anew in its own code. An item that is
-// an image record carrying the palette as its attachment keeps the image as it is: only the
-// attached record, which runs to the item's end, is replaced.
-bool recodeitem(const PngImage& png, Entry* entry, const std::string& path, bool lossy,
-                PaletteChange* change, std::string* error) {
-    Entry* item = findpaletteitem(entry);
-    if (!item) return fail(error, path + ": the image has no palette for --palette to change");
-    int32_t size = 0;
-    uint8_t* bytes = readwhole(item, &size);
-    const int32_t start = bytes ? palettestart(bytes, size) : 0;
-    const bool record = bytes && size - start >= 16 && palettecodingname(bytes[start]);
-    const Bytes kept = record ? Bytes(bytes, bytes + start) : Bytes{};
-    const Bytes header = record ? Bytes(bytes + start, bytes + start + 16) : Bytes{};
-    freeblock(bytes);
-    if (!record)
-        return fail(error, path + ": the palette item '" + item->name + "' " +
-                               (start ? "is an image whose attached record is" : "is") +
-                               " no palette record that --palette can change");
-    std::string why;
-    Bytes recoded = writepaletterecord(header[0], png.palette.data(), (int32_t)png.palette.size(),
-                                       header, lossy, &why);
-    if (recoded.empty()) return fail(error, path + ": " + why);
-    change->record = kept;
-    change->record.insert(change->record.end(), recoded.begin(), recoded.end());
-    change->item = item;
-    return true;
-}
-
 // An attached record the decoder takes for the palette: a palette code it does not pass by.
 bool usesattached(const ImageRecord& r) {
     return !r.attached.empty() && palettecodingname(r.attached[0]) &&
            !searchesforpalette(r.attached[0]);
 }
 
-bool recodepalette(const PngImage& png, Entry* entry, ImageRecord* r, const std::string& path,
-                   bool lossy, PaletteChange* change, std::string* error) {
+// Whether the image item takes its colours from the palette item: it finds the item by the
+// palette search and has no palette attached, or it is the item and carries the palette.
+bool sharespalette(Entry* image, Entry* item) {
+    int32_t size = 0;
+    uint8_t* bytes = readwhole(image, &size);
+    ImageRecord r;
+    const bool record = bytes && readimagerecord(bytes, (size_t)size, image->kind, &r);
+    freeblock(bytes);
+    if (!record) return false;
+    if (image == item) return usesattached(r);
+    return !usesattached(r) && findpaletteitem(image) == item;
+}
+
+// Marks every index that an image of the level kept as it is uses with the item's palette.
+void takekeptindices(Entry* entry, const PaletteChanges& changes, PaletteChange* change) {
+    Entry* first = liststart(entry);
+    ListPalettes batch;
+    startpalettes(&batch, first);
+    DecodedImage* image = new DecodedImage{};
+    for (Entry* e = first; e->name[0]; ++e) {
+        if (!e->kind || std::find(changes.recoded.begin(), changes.recoded.end(), e) !=
+                            changes.recoded.end())
+            continue;
+        if (sharespalette(e, change->item) && decodeimageinto(e, image) && image->depth == 1)
+            for (int64_t i = 0; i < (int64_t)image->imgwidth * image->imgheight; ++i)
+                change->taken[image->pixels[i]] = true;
+        closeentry(e);
+    }
+    freeimage(image);
+    delete image;
+    endpalettes(&batch);
+}
+
+// The palette item the viewer found for the image, read for its first re-encoding: the bytes
+// before its record, the record's header and colours, and the indices kept images use.
+bool startchange(Entry* entry, Entry* item, const PaletteChanges& changes,
+                 const std::string& path, PaletteChange* change, std::string* error) {
+    int32_t size = 0;
+    uint8_t* bytes = readwhole(item, &size);
+    const int32_t start = bytes ? palettestart(bytes, size) : 0;
+    const bool record = bytes && size - start >= 16 && palettecodingname(bytes[start]);
+    if (record) {
+        change->kept.assign(bytes, bytes + start);
+        change->header.assign(bytes + start, bytes + start + 16);
+        change->colours.assign(paletteentries, PaletteEntry{});
+        convertpalette(change->colours.data(), bytes + start, size - start);
+        const int32_t count = (int16_t)(bytes[start + 4] | bytes[start + 5] << 8);
+        change->count = std::clamp<int32_t>(count, 0, paletteentries);
+    }
+    freeblock(bytes);
+    if (!record)
+        return fail(error, path + ": the palette item '" + item->name + "' " +
+                               (start ? "is an image whose attached record is" : "is") +
+                               " no palette record that --palette can change");
+    change->item = item;
+    change->transparency = transparentcode(change->header[0]);
+    change->taken.assign(256, false);
+    takekeptindices(entry, changes, change);
+    return true;
+}
+
+bool reservedindex(const PaletteChange& c, int32_t index) {
+    return c.transparency && (index == 0 || index == 255);
+}
+
+// The lowest index of each colour the palette holds.
+std::unordered_map<uint32_t, int32_t> lowestindices(const PaletteChange& c) {
+    std::unordered_map<uint32_t, int32_t> lowest;
+    for (int32_t i = std::min(c.count, 256) - 1; i >= 0; --i)
+        lowest[rgbkey(c.colours[i].red, c.colours[i].green, c.colours[i].blue)] = i;
+    return lowest;
+}
+
+// Gives the colour the lowest index that nothing uses; -1 when none is left.
+int32_t newindex(PaletteChange* c, uint32_t colour) {
+    for (int32_t i = 0; i < 256; ++i) {
+        if (c->taken[i] || reservedindex(*c, i)) continue;
+        c->colours[i] = {(uint8_t)(colour >> 16), (uint8_t)(colour >> 8), (uint8_t)colour, 255};
+        return i;
+    }
+    return -1;
+}
+
+// Every pixel's colour given an index of the palette being built: the index the pixel had when
+// that still has its colour, else the lowest index of the colour, else a new index.
+bool mapintopalette(const PngImage& png, const DecodedImage& old, const std::string& path,
+                    PaletteChange* c, Bytes* indices, std::string* error) {
+    std::unordered_map<uint32_t, int32_t> lowest = lowestindices(*c);
+    const bool samesize = old.imgwidth == png.width && old.imgheight == png.height;
+    const std::vector<uint32_t> colours = pixelcolours(png);
+    indices->resize(colours.size());
+    for (size_t i = 0; i < colours.size(); ++i) {
+        int32_t index = -1;
+        if (samesize) {
+            const PaletteEntry& had = c->colours[old.pixels[i]];
+            if (rgbkey(had.red, had.green, had.blue) == colours[i]) index = old.pixels[i];
+        }
+        auto found = lowest.find(colours[i]);
+        if (index < 0 && found != lowest.end()) index = found->second;
+        if (index < 0) {
+            index = newindex(c, colours[i]);
+            if (index < 0) {
+                char message[200];
+                snprintf(message, sizeof message,
+                         ": pixel (%zu, %zu) has the colour #%06x, and no index of the palette "
+                         "'%s' is left for it",
+                         i % (size_t)png.width, i / (size_t)png.width, colours[i],
+                         c->item->name);
+                return fail(error, path + message);
+            }
+            // The index's old colour was nobody's; a later lookup must not find it there.
+            lowest = lowestindices(*c);
+            if (!lowest.count(colours[i])) lowest[colours[i]] = index;
+        }
+        c->taken[index] = true;
+        c->count = std::max(c->count, index + 1);
+        (*indices)[i] = (uint8_t)index;
+    }
+    return true;
+}
+
+PaletteChange* changefor(PaletteChanges* changes, const Entry* item) {
+    for (PaletteChange& c : changes->items)
+        if (c.item == item) return &c;
+    return nullptr;
+}
+
+// The picture mapped into the palette item the viewer found for the image, and the item's
+// record coded anew in its own code. An item that is an image record carrying the palette as
+// its attachment keeps the image as it is: only the attached record, which runs to the item's
+// end, is replaced.
+bool recodeitem(const PngImage& png, Entry* entry, const DecodedImage& old,
+                const std::string& path, bool lossy, PaletteChanges* changes, Bytes* indices,
+                std::string* error) {
+    Entry* item = findpaletteitem(entry);
+    if (!item) return fail(error, path + ": the image has no palette for --palette to change");
+    PaletteChange* change = changefor(changes, item);
+    if (!change) {
+        PaletteChange started;
+        if (!startchange(entry, item, *changes, path, &started, error)) return false;
+        changes->items.push_back(std::move(started));
+        change = &changes->items.back();
+    }
+    if (!mapintopalette(png, old, path, change, indices, error)) return false;
+    std::string why;
+    const Bytes recoded = writepaletterecord(change->header[0], change->colours.data(),
+                                             change->count, change->header, lossy, &why);
+    if (recoded.empty()) return fail(error, path + ": " + why);
+    change->record = change->kept;
+    change->record.insert(change->record.end(), recoded.begin(), recoded.end());
+    return true;
+}
+
+// The picture's pixels as indices of the image's palette. With --palette an attached palette
+// is the picture's own and a palette item takes the picture's new colours.
+bool recodepixels(const PngImage& png, Entry* entry, const DecodedImage& old, ImageRecord* r,
+                  const std::string& path, const RecodeOptions& options,
+                  PaletteChanges* changes, std::string* error) {
+    if (!options.palette) return indicesof(png, old, path, false, &r->pixels, error);
+    if (!usesattached(*r))
+        return recodeitem(png, entry, old, path, options.lossy, changes, &r->pixels, error);
     if (!png.indexed) return fail(error, path + ": --palette needs a picture with a palette");
-    if (usesattached(*r)) return recodeattached(png, r, path, lossy, error);
-    return recodeitem(png, entry, path, lossy, change, error);
+    return indicesof(png, old, path, true, &r->pixels, error) &&
+           recodeattached(png, r, path, options.lossy, error);
 }
 
 } // namespace
@@ -238,7 +370,7 @@ Entry* listedentry(EntryList* list, const ContainerLayout& layout, size_t index)
 
 int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record, const std::string& pngpath,
                       const RecodeOptions& options, std::vector<uint8_t>* out,
-                      PaletteChange* change, std::string* error) {
+                      PaletteChanges* changes, std::string* error) {
     PngImage png;
     const bool read = readpngfile(pngpath.c_str(), &png, error);
     for (const std::string& warning : png.warnings)
@@ -254,9 +386,7 @@ int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record, const st
         DecodedImage* old = new DecodedImage{};
         bool ok = decodeimageinto(entry, old);
         if (!ok) *error = std::string("'") + entry->name + "' could not be decoded";
-        ok = ok && indicesof(png, *old, pngpath, options.palette, &r.pixels, error);
-        ok = ok && (!options.palette ||
-                    recodepalette(png, entry, &r, pngpath, options.lossy, change, error));
+        ok = ok && recodepixels(png, entry, *old, &r, pngpath, options, changes, error);
         freeimage(old);
         delete old;
         if (!ok) return 0;

@@ -11,6 +11,7 @@
 
 #include "formats/entry.h"
 #include "formats/layouts.h"
+#include "formats/palette.h"
 #include "formats/tree.h"
 
 // The file's bytes; 0 with error set (naming the file and the reason) when it cannot be read.
@@ -22,11 +23,24 @@ bool ispngfile(const std::vector<uint8_t>& bytes);
 // cut to the viewer's shown part). Null when not listed.
 Entry* listedentry(EntryList* list, const ContainerLayout& layout, size_t index);
 
-// A palette item of the image's container re-encoded from the picture's palette (--palette
-// for an image without an attached palette): the item, and its new record.
+// A palette item of the image's container that --palette gives new colours (for images
+// without an attached palette), built up over the pictures that share it, in list order.
+// Every index that an image kept as it is uses keeps its colour; a picture's colours that the
+// palette lacks take the lowest indices that nothing uses.
 struct PaletteChange {
     Entry* item = nullptr;
-    std::vector<uint8_t> record;
+    std::vector<uint8_t> record; // the item's new bytes
+    std::vector<PaletteEntry> colours;
+    int32_t count = 0;        // entries the record holds
+    std::vector<bool> taken;  // used by a kept image, or given to a picture's colour
+    bool transparency = false; // 0 and 255 may be a transparent index: never a new colour
+    std::vector<uint8_t> kept, header; // the item's bytes before its record; the record's header
+};
+// The palette items of one level given anew, and the level's entries whose records this run
+// re-encodes (their old pixels bind no index).
+struct PaletteChanges {
+    std::vector<const Entry*> recoded;
+    std::vector<PaletteChange> items;
 };
 
 struct RecodeOptions {
@@ -36,10 +50,10 @@ struct RecodeOptions {
 // The record of the listed image entry (whose unpacked bytes are record) re-encoded from the
 // PNG at pngpath in the record's own code. 0 with error set when the picture does not fit.
 // With options.palette, an attached palette is re-encoded in the record; a palette item of the
-// container is re-encoded into change, which the caller puts in place.
+// container is re-encoded into changes, which the caller puts in place.
 int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record, const std::string& pngpath,
                       const RecodeOptions& options, std::vector<uint8_t>* out,
-                      PaletteChange* change, std::string* error);
+                      PaletteChanges* changes, std::string* error);
 // The index in the level's items of the item an ITEM word names, as every command reads ITEMs
 // (tools/walk.h finditem: raw name, escaped name, #N of the sorted listing); the number of
 // items when it names none.

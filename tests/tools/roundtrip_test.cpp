@@ -274,31 +274,111 @@ Bytes palettecolours(const Bytes& file, const std::vector<std::string>& path, si
     return out;
 }
 
-TEST(Pack, PaletteReencodesAPaletteTwoPicturesShareOnceAndRefusesTwoThatDisagree) {
-    Unpacked u;
-    const std::string shp = u.folder + "/car.shp";
-    Bytes newpalette;
-    for (int i = 0; i < 16; ++i)
-        newpalette.insert(newpalette.end(), {(uint8_t)(i * 16), 7, (uint8_t)(255 - i)});
-    const Bytes one = {9, 8, 7, 6, 5, 4, 3, 2}, four = {15, 14, 13, 12};
-    writefile(shp + "/img1.png", fixture::pngfile(4, 2, 3, one, newpalette));
-    writefile(shp + "/img4.png", fixture::pngfile(2, 2, 3, four, newpalette));
-    auto r = u.pack("--palette");
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(palettecolours(u.out(), {"car.shp", "!pal"}, 16), newpalette);
-    EXPECT_EQ(pixelsof(u.out(), {"car.shp", "img1"}), one);
-    EXPECT_EQ(pixelsof(u.out(), {"car.shp", "img4"}), four);
+// The colours of an image item as the viewer gives them (palette search included), as RGB.
+Bytes shownrgb(const Bytes& file, const std::vector<std::string>& path) {
+    const Bytes pixels = pixelsof(file, path);
+    std::vector<std::string> palpath = path;
+    palpath.back() = "!pal";
+    const Bytes plte = palettecolours(file, palpath, 256);
+    Bytes out;
+    for (uint8_t p : pixels)
+        out.insert(out.end(), {plte[3 * p], plte[3 * p + 1], plte[3 * p + 2]});
+    return out;
+}
 
-    Bytes other = newpalette;
-    other[0] = 1;
-    writefile(shp + "/img4.png", fixture::pngfile(2, 2, 3, four, other));
-    fs::remove(u.dir.path + "/out.big");
-    r = u.pack("--palette");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("img1.png and " + shp + "/img4.png disagree about the palette '!pal'"),
-              std::string::npos)
-        << r.err;
-    EXPECT_FALSE(u.wroteout());
+// Colours that are nowhere in car.shp's palette: (i * 16, 7, 255 - i).
+Bytes newcolours(int count) {
+    Bytes out;
+    for (int i = 0; i < count; ++i)
+        out.insert(out.end(), {(uint8_t)(i * 16), 7, (uint8_t)(255 - i)});
+    return out;
+}
+
+TEST(Pack, PaletteKeepsEveryIndexAKeptImageUsesAndGivesNewColoursTheLowestFreeOnes) {
+    // car.shp: img1 (indices 0-7) and img4 (indices 1-4) take "!pal" (RGB8, code 0x24, whose
+    // 0 and 255 may be a transparent index).
+    const Bytes sixteen = newcolours(16);
+    // An editor's palette: only the colours used, in an order of its own.
+    Bytes shortened;
+    for (int i = 7; i >= 0; --i)
+        shortened.insert(shortened.end(), sixteen.begin() + 3 * i, sixteen.begin() + 3 * i + 3);
+    const Bytes one = {7, 6, 5, 4, 3, 2, 1, 0}; // sixteen's colours 0 to 7 in pixel order
+    {
+        SCOPED_TRACE("img1 edited, img4 kept");
+        Unpacked u;
+        writefile(u.folder + "/car.shp/img1.png", fixture::pngfile(4, 2, 3, one, shortened));
+        const Bytes img4 = shownrgb(fixture::moddedtree(), {"car.shp", "img4"});
+        auto r = u.pack("--palette");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(shownrgb(u.out(), {"car.shp", "img4"}), img4);
+        EXPECT_EQ(shownrgb(u.out(), {"car.shp", "img1"}), Bytes(sixteen.begin(), sixteen.begin() + 24));
+        // 0 is kept back, 1 to 4 are img4's: the new colours take 5 to 12 in pixel order.
+        EXPECT_EQ(pixelsof(u.out(), {"car.shp", "img1"}), Bytes({5, 6, 7, 8, 9, 10, 11, 12}));
+        const Bytes before = palettecolours(fixture::moddedtree(), {"car.shp", "!pal"}, 256);
+        const Bytes after = palettecolours(u.out(), {"car.shp", "!pal"}, 256);
+        EXPECT_EQ(Bytes(after.begin() + 13 * 3, after.end()), Bytes(before.begin() + 13 * 3, before.end()));
+    }
+    {
+        SCOPED_TRACE("img1 and img4 edited: free indices in list order");
+        Unpacked u;
+        writefile(u.folder + "/car.shp/img1.png", fixture::pngfile(4, 2, 3, one, shortened));
+        // img4: one colour img1 brings (sixteen's 3) and three more.
+        writefile(u.folder + "/car.shp/img4.png",
+                  fixture::pngfile(2, 2, 3, {3, 8, 9, 10}, sixteen));
+        auto r = u.pack("--palette");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(pixelsof(u.out(), {"car.shp", "img1"}), Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(pixelsof(u.out(), {"car.shp", "img4"}), Bytes({4, 9, 10, 11}));
+        Bytes shown4;
+        for (int c : {3, 8, 9, 10})
+            shown4.insert(shown4.end(), sixteen.begin() + 3 * c, sixteen.begin() + 3 * c + 3);
+        EXPECT_EQ(shownrgb(u.out(), {"car.shp", "img4"}), shown4);
+    }
+    {
+        SCOPED_TRACE("a colour not in the palette, without --palette");
+        Unpacked u;
+        writefile(u.folder + "/car.shp/img1.png", fixture::pngfile(4, 2, 3, one, shortened));
+        auto r = u.pack();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("pixel (0, 0) has the colour #0007ff, which is not in the image's "
+                             "palette; --palette adds new colours to it"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(u.wroteout());
+    }
+}
+
+TEST(Pack, PaletteRefusesMoreNewColoursThanFreeIndicesAndWritesNothing) {
+    // "a" uses indices 1 to 250 of the shared RGB8 palette; "b" is edited to eight new colours,
+    // and only 251 to 254 are free.
+    TempDir dir;
+    Bytes a(16 * 16);
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] = (uint8_t)(i % 250 + 1);
+    Bytes grey;
+    for (int i = 0; i < 256; ++i)
+        grey.insert(grey.end(), {(uint8_t)i, (uint8_t)i, (uint8_t)i});
+    const std::string file = dir.file(
+        "p.shp", fixture::shp("GIMX", {{"a", fixture::shprecord(0x7B, 16, 16, a)},
+                                       {"b", fixture::shprecord(0x7B, 4, 2, Bytes(8, 1))},
+                                       {"!pal", fixture::paletterecord(0x24, 256, grey)}}));
+    const std::string folder = dir.path + "/u";
+    ASSERT_EQ(pixtool("unpack -d " + folder + " " + file).status, 0);
+    const Bytes eight = newcolours(8);
+    const std::string png = dir.file("b.png", fixture::pngfile(4, 2, 3, {0, 1, 2, 3, 4, 5, 6, 7}, eight));
+    fs::copy_file(png, folder + "/b.png", fs::copy_options::overwrite_existing);
+    for (const std::string& command :
+         {"pack --palette " + folder + " " + dir.path + "/out.shp",
+          "replace --palette " + file + " b --with " + png + " -o " + dir.path + "/out.shp"}) {
+        SCOPED_TRACE(command);
+        auto r = pixtool(command);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("b.png: pixel (0, 1) has the colour #4007fb, and no index of the "
+                             "palette '!pal' is left for it"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(dir.path + "/out.shp"));
+    }
 }
 
 // An SHP whose palette item "!pal" is a 1 x 1 image carrying the RGB8 palette as its
@@ -313,7 +393,9 @@ TEST(Pack, PaletteReencodesThePaletteAttachedToAnImageThatIsThePaletteItem) {
     TempDir dir;
     const Bytes before = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     const Bytes after = {0, 0, 0, 200, 100, 50, 25, 75, 125, 255, 255, 255};
-    const Bytes expected = attachedpaletteshp(after);
+    // The image of "!pal" keeps its index 3; img1's two new colours take 1 and 2 (0 is kept
+    // back as a possible transparent index).
+    const Bytes expected = attachedpaletteshp({1, 2, 3, 25, 75, 125, 200, 100, 50, 10, 11, 12});
     const std::string file = dir.file("p.shp", attachedpaletteshp(before)),
                       folder = dir.path + "/u";
     ASSERT_EQ(pixtool("unpack -d " + folder + " " + file).status, 0);
@@ -337,7 +419,7 @@ TEST(Pack, PaletteReencodesThePaletteAttachedToAnImageThatIsThePaletteItem) {
         TreeItem want = readtree(expected, "p.shp");
         ASSERT_TRUE(child(&out, "!pal") && child(&out, "img1"));
         EXPECT_EQ(child(&out, "!pal")->data, child(&want, "!pal")->data);
-        EXPECT_EQ(child(&out, "img1")->data, fixture::shprecord(0x7B, 2, 1, {2, 1}));
+        EXPECT_EQ(child(&out, "img1")->data, fixture::shprecord(0x7B, 2, 1, {1, 2}));
     }
     // An attached record that is no palette is refused, naming the picture and the item.
     const Bytes notpalette = fixture::shp(
@@ -385,14 +467,19 @@ TEST(Replace, AnImageInAPackedShpInABigfInAStreamReadsBackAsThePicture) {
     TreeItem third = readtree(readfile(dir.path + "/out3.big"), "mod.big");
     EXPECT_EQ(child(&third, "readme")->data, Bytes({'x'}));
 
-    // With --palette the container's palette item is given the picture's palette as well.
+    // With --palette the picture's new colour is added to the container's palette item, at
+    // the lowest index that neither img4 (1 to 4) nor a transparent index (0) takes.
     const Bytes plte = {10, 20, 30, 40, 50, 60, 70, 80, 90};
     const std::string png3 = dir.file("three.png", fixture::pngfile(4, 2, 3, Bytes(8, 2), plte));
     r = pixtool("replace --palette " + file + " car.shp img1 --with " + png3 + " -o " + dir.path +
                 "/out4.big");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(palettecolours(readfile(dir.path + "/out4.big"), {"car.shp", "!pal"}, 3), plte);
-    EXPECT_EQ(pixelsof(readfile(dir.path + "/out4.big"), {"car.shp", "img1"}), Bytes(8, 2));
+    const Bytes out4 = readfile(dir.path + "/out4.big");
+    const Bytes newplte = palettecolours(out4, {"car.shp", "!pal"}, 256);
+    EXPECT_EQ(Bytes(newplte.begin() + 15, newplte.begin() + 18), Bytes({70, 80, 90}));
+    EXPECT_EQ(pixelsof(out4, {"car.shp", "img1"}), Bytes(8, 5));
+    EXPECT_EQ(shownrgb(out4, {"car.shp", "img4"}),
+              shownrgb(fixture::moddedtree(), {"car.shp", "img4"}));
 }
 
 TEST(Replace, OutMustNotBeThePathItReads) {
