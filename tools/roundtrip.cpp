@@ -15,6 +15,7 @@
 #include "formats/tags.h"
 #include "support/files.h"
 #include "support/memory.h"
+#include "tools/streams.h"
 #include "tools/walk.h"
 
 namespace {
@@ -303,19 +304,8 @@ bool recodepixels(const PngImage& png, Entry* entry, const DecodedImage& old, Im
 } // namespace
 
 int16_t readfilebytes(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-    errno = 0;
-    FileHandle* file = fileopen(path.c_str(), 0);
-    if (!file)
-        return fail(error, path + ": " + (errno ? strerror(errno) : "not a regular file")), 0;
-    const uint32_t size = filesize(file);
-    out->resize(size);
-    const uint32_t got = size ? fileread(file, out->data(), size) : 0;
-    // Bytes from before and after a change would make a file that never was.
-    const bool unchanged = fileunchanged(file);
-    fileclose(file);
-    if (!unchanged) return fail(error, path + ": changed while it was read"), 0;
-    if (got != size) return fail(error, path + ": the file could not be read whole"), 0;
-    return 1;
+    // A folder's files are joined to it, so "-" (standard input) never reaches here.
+    return readinput(path.c_str(), largeststdin, out, error);
 }
 
 bool ispngfile(const std::vector<uint8_t>& bytes) {

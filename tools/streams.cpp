@@ -25,6 +25,8 @@ std::string sizetext(size_t n) {
 }
 
 std::string toolarge(const std::string& name, size_t limit) {
+    if (limit == largeststream)
+        return name + ": larger than a stream can hold (" + sizetext(limit) + " bytes)";
     return name + ": more than " + sizetext(limit) + " bytes, the most it may hold";
 }
 
@@ -65,7 +67,10 @@ bool readfile(const char* path, size_t limit, std::vector<uint8_t>* out, std::st
     }
     out->resize(size);
     const uint32_t got = size ? fileread(file, out->data(), size) : 0;
+    // Bytes from before and after a change would make a file that never was.
+    const bool unchanged = fileunchanged(file);
     fileclose(file);
+    if (!unchanged) return fail(error, std::string(path) + ": changed while it was read");
     if (got != size) return fail(error, std::string(path) + ": the file could not be read whole");
     return true;
 }

@@ -196,8 +196,14 @@ TEST(PixtoolStreams, StandardInputPastAStreamsLimitAndTerminalsAreRefused) {
     auto over = runcommand("{ head -c 16777216 /dev/zero | " + tool + " pack30fb - " + dir.path +
                            "/x.30fb; }");
     EXPECT_EQ(over.status, 1);
-    EXPECT_EQ(over.err, "pixtool: -: more than 16,777,215 bytes, the most it may hold\n");
+    EXPECT_EQ(over.err, "pixtool: -: larger than a stream can hold (16,777,215 bytes)\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/x.30fb"));
+    // A file is held to the same bound.
+    const std::string large = dir.file("large", Bytes(16777216, 0));
+    auto file = pixtool("pack46fb " + large + " " + dir.path + "/x.46fb");
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.err, "pixtool: " + large + ": larger than a stream can hold (16,777,215 bytes)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/x.46fb"));
     auto most = runcommand("{ head -c 16777215 /dev/zero | " + tool + " pack30fb - " + dir.path +
                            "/x.30fb; }");
     EXPECT_EQ(most.status, 0) << most.err;

@@ -274,6 +274,9 @@ TEST(Pixtool, PipesAndDevicesNamedByPathAreRefusedAtOnce) {
             "replace --with " + path + " -o " + dir.path + "/r.big " + big + " X",
             "replace --with " + big + " -o " + dir.path + "/r.big " + path + " X",
             "play " + path,
+            "pack10fb " + path + " " + dir.path + "/p",
+            "pack30fb " + path + " " + dir.path + "/p",
+            "pack46fb " + path + " " + dir.path + "/p",
         };
         for (const std::string& w : words) {
             const auto r = fixture::runcommand("timeout 20 " + std::string(PIXTOOL_PATH) + " " + w);

@@ -673,4 +673,87 @@ TEST(Pack, AFolderThatHoldsItselfThroughALinkIsRefused) {
     EXPECT_FALSE(u.wroteout());
 }
 
+// A file of DIR that a symbolic link takes outside it is read only with -L; without it the
+// link is an error naming it, and nothing is written. A link that stays inside is read.
+TEST(Pack, FilesLinkedFromOutsideTheFolderAreReadOnlyWithL) {
+    Unpacked u;
+    TempDir outside;
+    const std::string readme = u.folder + "/readme";
+    const std::string copy = outside.file("readme", readfile(readme));
+    fs::remove(readme);
+    fs::create_symlink(copy, readme);
+    auto r = u.pack();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pixtool: " + readme + ": a link to outside " + u.folder +
+                         " (pack -L reads it)\n");
+    EXPECT_FALSE(u.wroteout());
+    r = u.pack("-L");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(u.out(), fixture::moddedtree());
+    fs::remove(readme);
+    fs::rename(copy, u.folder + "/readme.real");
+    fs::create_symlink("readme.real", readme);
+    fs::remove(u.dir.path + "/out.big");
+    r = u.pack();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(u.out(), fixture::moddedtree());
+}
+
+// An input file that changes while pack or replace reads it would give a container of bytes
+// from before and after the change: it is an error naming the file, and nothing is written.
+// The tracer holds the first read of the file long enough for the change to land after the
+// command noted the file's size and time.
+TEST(Pack, AFileThatChangesWhileItIsReadIsNotPacked) {
+    if (fixture::runcommand("strace -o /dev/null true").status != 0)
+        GTEST_SKIP() << "no tracer here";
+    Unpacked u;
+    const std::string readme = u.folder + "/readme";
+    const std::string with = u.dir.file("with.txt", Bytes(100, 'w'));
+    struct Case {
+        std::string words, changed;
+    };
+    const Case cases[] = {
+        {"pack " + u.folder + " " + u.dir.path + "/out.big", readme},
+        {"replace --with " + with + " -o " + u.dir.path + "/out.big " + u.file + " readme", with},
+    };
+    for (const Case& c : cases) {
+        const std::string held = "strace -f -o /dev/null -e trace=read "
+                                 "-e inject=read:delay_enter=2000000 -P " + c.changed + " ";
+        const std::string run = "(" + held + PIXTOOL_PATH + " " + c.words + " & sleep 0.7; " +
+                                "echo more >> " + c.changed + "; wait $!)";
+        const auto r = fixture::runcommand(run);
+        EXPECT_EQ(r.status, 1) << c.words;
+        EXPECT_NE(r.err.find("pixtool: " + c.changed + ": changed while it was read\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(u.wroteout()) << c.words;
+    }
+}
+
+// unpack into a missing or an empty folder completes or leaves the folder as it found it: a
+// write that fails part way (a file size limit stands in for a full disk) takes back all it
+// wrote, and a missing folder, built under a hidden name, never appears.
+TEST(Unpack, AFailedUnpackLeavesTheFolderAsItFoundIt) {
+    TempDir dir;
+    const std::string file =
+        dir.file("a.big", fixture::bigf({{"small", Bytes(10, 's')}, {"large", Bytes(9000, 'l')}}));
+    const std::string empty = dir.folder("empty");
+    for (const std::string& target : {dir.path + "/missing", empty}) {
+        const auto r = fixture::runcommand("sh -c \"trap '' XFSZ; exec prlimit --fsize=4000 " +
+                                           std::string(PIXTOOL_PATH) + " unpack -d " + target +
+                                           " " + file + "\"");
+        EXPECT_EQ(r.status, 1) << target;
+        EXPECT_EQ(r.err, "pixtool: " + target + "/large: File too large\n") << target;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"a.big", "empty"})) << target;
+        EXPECT_TRUE(fs::is_empty(empty)) << target;
+    }
+    const auto r = pixtool("unpack -d " + dir.path + "/missing " + file);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readfile(dir.path + "/missing/large"), Bytes(9000, 'l'));
+}
+
 } // namespace
