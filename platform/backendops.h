@@ -32,8 +32,9 @@ struct PlatformBackend {
     void (*desktopsize)(int32_t* width, int32_t* height);
     // The part of the desktop a window may take (without the desktop's own bars).
     void (*usablearea)(int32_t* width, int32_t* height);
-    // The window with its client area of window->width x window->height; 0 when it cannot be.
-    int16_t (*createwindow)(PlatformWindow* window, const char* title);
+    // The window with its client area of window->width x window->height; 0, else the code
+    // why it cannot be (with the platform's words in platformsetfailure).
+    int32_t (*createwindow)(PlatformWindow* window, const char* title);
     // The largest client area the user may drag the window to; 0 x 0 is no limit.
     void (*setmaxsize)(PlatformWindow* window, int32_t width, int32_t height);
     void (*showwindow)(PlatformWindow* window, int16_t show);

@@ -57,7 +57,7 @@ void desktopsize(int32_t* width, int32_t* height) {
     *height = state.setup.desktopheight;
 }
 
-int16_t createwindow(PlatformWindow* window, const char* title) {
+int32_t createwindow(PlatformWindow* window, const char* title) {
     state.window = window;
     state.bordered = 1;
     state.width = window->width;
@@ -65,7 +65,7 @@ int16_t createwindow(PlatformWindow* window, const char* title) {
     state.destroysent = 0;
     strncpy(state.title, title ? title : "", sizeof state.title - 1);
     state.title[sizeof state.title - 1] = 0;
-    return 1;
+    return 0;
 }
 
 void setmaxsize(PlatformWindow*, int32_t width, int32_t height) {

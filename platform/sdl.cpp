@@ -118,14 +118,14 @@ void clientresized() {
     presenterresize(pw, ph);
 }
 
-int16_t createwindow(PlatformWindow* window, const char* title) {
-    if (!startvideo()) return 0;
+int32_t createwindow(PlatformWindow* window, const char* title) {
+    if (!startvideo()) return platformfailed;
     sdl.window = SDL_CreateWindow(
         title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window->width, window->height,
         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!sdl.window) {
         platformsetfailure(SDL_GetError());
-        return 0;
+        return platformfailed;
     }
     // On a HiDPI desktop the scale counts device pixels: the window is made as many device
     // pixels large as asked for.
@@ -138,7 +138,7 @@ int16_t createwindow(PlatformWindow* window, const char* title) {
     window->native = sdl.window;
     SDL_StartTextInput();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-    return 1;
+    return 0;
 }
 
 void setmaxsize(PlatformWindow*, int32_t width, int32_t height) {

@@ -189,19 +189,20 @@ void platformsetfailure(const char* reason) {
     snprintf(failurereason, sizeof failurereason, "%s", reason ? reason : "");
 }
 
-PlatformWindow* platformcreatewindow(const char*, const char* title, int32_t outerwidth,
-                                     int32_t outerheight) {
-    if (onlywindow || simulatedfailure(failcreatewindow) || outerwidth <= 0 || outerheight <= 0)
-        return nullptr;
+int32_t platformcreatewindow(const char*, const char* title, int32_t outerwidth,
+                             int32_t outerheight, PlatformWindow** out) {
+    *out = nullptr;
+    if (int32_t code = simulatedfailure(failcreatewindow)) return code;
+    if (onlywindow || outerwidth <= 0 || outerheight <= 0) return platformfailed;
     auto* window = (PlatformWindow*)calloc(1, sizeof(PlatformWindow));
-    if (!window) return nullptr;
+    if (!window) return platformfailed;
     window->proc = classproc;
     window->width = outerwidth;
     window->height = outerheight;
     window->paintpending = 1;
-    if (!backend->createwindow(window, title)) {
+    if (int32_t code = backend->createwindow(window, title)) {
         free(window);
-        return nullptr;
+        return code;
     }
     onlywindow = window;
     presenterresize(outerwidth, outerheight);
@@ -209,7 +210,8 @@ PlatformWindow* platformcreatewindow(const char*, const char* title, int32_t out
     MinMaxInfo limits = {0, 0};
     platformsendmessage(window, msggetminmax, 0, (MessageParam)&limits);
     backend->setmaxsize(window, limits.maxtrackwidth, limits.maxtrackheight);
-    return window;
+    *out = window;
+    return 0;
 }
 
 void platformshowwindow(PlatformWindow* window, int16_t show) {
@@ -266,46 +268,56 @@ intptr_t platformdefaultproc(PlatformWindow* window, uint16_t message, MessagePa
     return 0;
 }
 
-PlatformCanvas* platformgetcanvas(PlatformWindow* window) {
-    if (!window || simulatedfailure(failgetcanvas)) return nullptr;
+int32_t platformgetcanvas(PlatformWindow* window, PlatformCanvas** out) {
+    *out = nullptr;
+    if (int32_t code = simulatedfailure(failgetcanvas)) return code;
+    if (!window) return platformfailed;
     auto* canvas = (PlatformCanvas*)calloc(1, sizeof(PlatformCanvas));
-    if (canvas) canvas->window = window;
-    return canvas;
+    if (!canvas) return platformfailed;
+    canvas->window = window;
+    *out = canvas;
+    return 0;
 }
 
 void platformdeletecanvas(PlatformCanvas* canvas) {
     free(canvas);
 }
 
-PlatformMemory* platformcreatememory(PlatformCanvas* canvas) {
-    if (!canvas || simulatedfailure(failcreatememory)) return nullptr;
-    return (PlatformMemory*)calloc(1, sizeof(PlatformMemory));
+int32_t platformcreatememory(PlatformCanvas* canvas, PlatformMemory** out) {
+    *out = nullptr;
+    if (int32_t code = simulatedfailure(failcreatememory)) return code;
+    if (!canvas) return platformfailed;
+    *out = (PlatformMemory*)calloc(1, sizeof(PlatformMemory));
+    return *out ? 0 : platformfailed;
 }
 
-PlatformBitmap* platformcreatebitmap(PlatformMemory* memory, int32_t width, int32_t height,
-                                     uint8_t** pixels) {
+int32_t platformcreatebitmap(PlatformMemory* memory, int32_t width, int32_t height,
+                             uint8_t** pixels, PlatformBitmap** out) {
     *pixels = nullptr;
-    if (!memory || width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
-    if (simulatedfailure(failcreatebitmap)) return nullptr;
+    *out = nullptr;
+    if (!memory || width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        return platformfailed;
+    if (int32_t code = simulatedfailure(failcreatebitmap)) return code;
     auto* bitmap = (PlatformBitmap*)calloc(1, sizeof(PlatformBitmap));
-    if (!bitmap) return nullptr;
+    if (!bitmap) return platformfailed;
     bitmap->width = width;
     bitmap->height = height;
     bitmap->pixels = (uint8_t*)calloc((size_t)width * (size_t)height, 3);
     if (!bitmap->pixels) {
-        free(bitmap->pixels);
         free(bitmap);
-        return nullptr;
+        return platformfailed;
     }
     *pixels = bitmap->pixels;
-    return bitmap;
+    *out = bitmap;
+    return 0;
 }
 
-int16_t platformselectbitmap(PlatformMemory* memory, PlatformBitmap* bitmap) {
-    if (!memory || !bitmap || simulatedfailure(failselectbitmap)) return 0;
+int32_t platformselectbitmap(PlatformMemory* memory, PlatformBitmap* bitmap) {
+    if (int32_t code = simulatedfailure(failselectbitmap)) return code;
+    if (!memory || !bitmap) return platformfailed;
     memory->selected = bitmap;
     presenterbitmap(bitmap);
-    return 1;
+    return 0;
 }
 
 void platformpresent(PlatformCanvas* canvas, PlatformMemory* memory, int32_t x, int32_t y,

@@ -4,8 +4,13 @@
 // 10 ms sleep and a modal message box. Two back-ends provide it, chosen at run time
 // (platform/backend.h); nothing above this folder knows which one runs.
 //
+// Results: every call that can fail returns int32_t, 0 on success, else a non-zero code
+// (platformfailed, surfacebusy, surfacelost, or the code of a failure the headless back-end
+// simulates); a call that creates something hands it out through its last parameter, null on
+// failure. platformfailure() gives the platform's own words for the last failure.
+//
 // Public names: the handle types, MessageKind, Message, WindowProc, MinMaxInfo, the
-// surfacebusy/surfacelost results and the platform* functions below.
+// platformfailed/surfacebusy/surfacelost results and the platform* functions below.
 #pragma once
 #include <cstdint>
 
@@ -18,6 +23,10 @@ struct PlatformBitmap;  // the off-screen top-down 24-bit bitmap (bytes blue, gr
 struct PlatformSurface; // the full-screen primary surface
 
 typedef uintptr_t MessageParam;
+
+constexpr int32_t surfacebusy = 0x5C0A0001;    // the surface is still drawing: ask again
+constexpr int32_t surfacelost = 0x5C0A0002;    // the surface was lost: restore, then ask again
+constexpr int32_t platformfailed = 0x5C0A0003; // any other failure
 
 // Messages and their parameters:
 // - msgkeydown, msgkeyup: lparam bits 16-23 hold the PC set-1 scan code of the key; wparam is
@@ -97,13 +106,12 @@ void platformdesktopsize(int32_t* width, int32_t* height);
 // The outer size of a window whose client area is width x height.
 void platformouterwindowsize(int32_t width, int32_t height, int32_t* outerwidth,
                              int32_t* outerheight);
-// Null when the window cannot be created.
 // Why the last window or display call of the back-end failed, in the platform's words; empty
 // when it gave none. Back-ends record it with platformsetfailure.
 const char* platformfailure();
 void platformsetfailure(const char* reason);
-PlatformWindow* platformcreatewindow(const char* classname, const char* title, int32_t outerwidth,
-                                     int32_t outerheight);
+int32_t platformcreatewindow(const char* classname, const char* title, int32_t outerwidth,
+                             int32_t outerheight, PlatformWindow** window);
 void platformshowwindow(PlatformWindow* window, int16_t show);
 // Sends a pending paint message to the window procedure at once.
 void platformupdatewindow(PlatformWindow* window);
@@ -118,26 +126,22 @@ void platformsystempointer(int16_t visible);
 intptr_t platformdefaultproc(PlatformWindow* window, uint16_t message, MessageParam wparam,
                              MessageParam lparam);
 
-// Off-screen bitmap and windowed presentation. Each creation returns null on failure.
-PlatformCanvas* platformgetcanvas(PlatformWindow* window);
+// Off-screen bitmap and windowed presentation.
+int32_t platformgetcanvas(PlatformWindow* window, PlatformCanvas** canvas);
 void platformdeletecanvas(PlatformCanvas* canvas);
-PlatformMemory* platformcreatememory(PlatformCanvas* canvas);
+int32_t platformcreatememory(PlatformCanvas* canvas, PlatformMemory** memory);
 // A zero-filled top-down bitmap of width x height pixels of 3 bytes, rows packed width * 3
 // bytes apart; *pixels receives its memory, which lives until platformdeletebitmap.
-PlatformBitmap* platformcreatebitmap(PlatformMemory* memory, int32_t width, int32_t height,
-                                     uint8_t** pixels);
-// 1 on success, 0 on failure.
-int16_t platformselectbitmap(PlatformMemory* memory, PlatformBitmap* bitmap);
+int32_t platformcreatebitmap(PlatformMemory* memory, int32_t width, int32_t height,
+                             uint8_t** pixels, PlatformBitmap** bitmap);
+int32_t platformselectbitmap(PlatformMemory* memory, PlatformBitmap* bitmap);
 // Plain copy of a rectangle of the selected bitmap to the same place of the window.
 void platformpresent(PlatformCanvas* canvas, PlatformMemory* memory, int32_t x, int32_t y,
                      int32_t width, int32_t height);
 void platformdeletememory(PlatformMemory* memory);
 void platformdeletebitmap(PlatformBitmap* bitmap);
 
-// Full screen. Every call that returns int32_t returns 0 on success, else an error code.
-constexpr int32_t surfacebusy = 0x5C0A0001;    // the surface is still drawing: ask again
-constexpr int32_t surfacelost = 0x5C0A0002;    // the surface was lost: restore, then ask again
-constexpr int32_t platformfailed = 0x5C0A0003; // any other failure
+// Full screen.
 constexpr int16_t lockwriteonly = 1;
 constexpr int16_t lockreadwrite = 0;
 

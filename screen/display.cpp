@@ -110,23 +110,20 @@ int16_t openwindow() {
         platformouterwindowsize(framebuffer.screenwidth * n, framebuffer.screenheight * n, &width,
                                 &height);
         snprintf(display.title, sizeof display.title, "%s", versiontext());
-        display.window = platformcreatewindow(windowclassname, display.title, width, height);
         // The banner names the failed step; a person needs to read that there is no display.
-        if (!display.window)
+        if (platformcreatewindow(windowclassname, display.title, width, height, &display.window))
             fatalerror("CreateWindowEx(): no display could be opened%s%s",
                        platformfailure()[0] ? ": " : "", platformfailure());
         platformshowwindow(display.window, 1);
         platformupdatewindow(display.window);
     }
-    display.canvas = platformgetcanvas(display.window);
-    if (!display.canvas) fatalerror("GetDC()");
+    if (platformgetcanvas(display.window, &display.canvas)) fatalerror("GetDC()");
     if (framebuffer.fullscreen) return 1;
-    display.memory = platformcreatememory(display.canvas);
-    if (!display.memory) fatalerror("CreateCompatibleDC()");
-    display.bitmap = platformcreatebitmap(display.memory, framebuffer.pitch,
-                                          framebuffer.screenheight, &framebuffer.screenpixels);
-    if (!display.bitmap) fatalerror("CreateDIBSection()");
-    if (!platformselectbitmap(display.memory, display.bitmap)) fatalerror("SelectObject()");
+    if (platformcreatememory(display.canvas, &display.memory)) fatalerror("CreateCompatibleDC()");
+    if (platformcreatebitmap(display.memory, framebuffer.pitch, framebuffer.screenheight,
+                             &framebuffer.screenpixels, &display.bitmap))
+        fatalerror("CreateDIBSection()");
+    if (platformselectbitmap(display.memory, display.bitmap)) fatalerror("SelectObject()");
     return 1;
 }
 
