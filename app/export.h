@@ -5,10 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/batchrules.h"
+#include "app/exportplan.h"
 #include "formats/entry.h"
 
-constexpr int32_t exportdirsize = 512;
 constexpr int32_t exportnamesize = 256;
 
 // Target directory of the whole-container export and file name of the single export, kept
@@ -16,12 +15,8 @@ constexpr int32_t exportnamesize = 256;
 extern char exportdir[exportdirsize];
 extern char exportname[exportnamesize];
 
-// How the export tells what happened. The viewer shows message boxes and the images as they
-// are written, and stops a batch on Esc. With lines set (pixtool, which has no screen) nothing
-// is shown or polled: every message is one line on standard error and every file written is
-// named on a line of standard output. The counts run on until the caller clears them.
+// What the viewer's exports did: the counts run on until the caller clears them.
 struct ExportReport {
-    int16_t lines;
     int32_t written; // files written completely
     int32_t failed;  // messages given
 };
@@ -34,7 +29,9 @@ void exportentry(Entry* entry, int16_t raw, int16_t whole);
 // Exports the items of a list from first to its end marker, nested containers included;
 // prefix (exportdirsize bytes) goes in front of every file name and is emptied when the user
 // cancels. With raw set every item's unpacked bytes are written, nested containers as they
-// are. The batch follows app/batchrules.h: clean names, a "~N" suffix for a name given
-// before, no descent into a container that repeats one around it, and a work budget, which
-// stops it with one message ("export stopped: work limit"). Esc on a message box stops it too.
+// are. The batch is planned first (app/exportplan.h: clean names, a "~N" suffix for a name
+// given before, no descent into a container that repeats one around it, and a work budget,
+// which stops it with one message, "export stopped: work limit"), then run a step at a time
+// with the images shown as they are written, a message box for each failure and a look for
+// Esc before each entry. Esc on a message box stops it too.
 void exportall(Entry* first, int16_t raw, char* prefix);

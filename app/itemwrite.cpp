@@ -1,6 +1,7 @@
 #include "app/itemwrite.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "app/pcxwriter.h"
 #include "app/pngwriter.h"
@@ -44,6 +45,12 @@ const char* itemfailure(ItemFailure failure) {
         break;
     }
     return "Write error";
+}
+
+std::string failureline(const char* filename, const ItemResult& result) {
+    std::string line = std::string(filename) + ": " + itemfailure(result.failure);
+    if (result.error) line += std::string(": ") + strerror(result.error);
+    return line;
 }
 
 ItemResult writedecoded(const DecodedImage& image, const Entry* source, const char* filename,
@@ -90,4 +97,13 @@ ItemResult writeitembytes(Entry* entry, const char* filename, bool rootheld) {
     fileclose(root);
     if (committed) return {ItemFailure::none, 0, size};
     return failed(ok && why == EBUSY ? ItemFailure::openerror : ItemFailure::writeerror, why, size);
+}
+
+ItemResult writestep(const ExportStep& step, Entry* entry, DecodedImage* image, bool shown,
+                     int16_t png, bool rootheld) {
+    if (!step.named) return failed(ItemFailure::writeerror, 0, 0);
+    const char* filename = step.path.c_str();
+    if (step.work == StepWork::raw) return writeitembytes(entry, filename, rootheld);
+    if (shown) return writedecoded(*image, rootheld ? nullptr : entry, filename, png);
+    return writeimageitem(entry, image, filename, png, rootheld);
 }

@@ -3,10 +3,13 @@
 // no program-wide record: the decoded image is the caller's, and so is the entry chain, so
 // threads may write side by side, each with records and entries of its own. Failures are a
 // result, never the end of the program.
-// Public names: ItemResult, itemfailure, writedecoded, writeimageitem, writeitembytes.
+// Public names: ItemResult, itemfailure, failureline, writedecoded, writeimageitem,
+// writeitembytes, writestep.
 #pragma once
 #include <cstdint>
+#include <string>
 
+#include "app/exportplan.h"
 #include "formats/entry.h"
 #include "formats/image.h"
 
@@ -22,6 +25,8 @@ struct ItemResult {
 // The export's message for a failure: "Write error", "Couldn't open file" or "Only PNG
 // supports 24 bit images".
 const char* itemfailure(ItemFailure failure);
+// A failure as a line of text: the file, the message and the system's reason when there is one.
+std::string failureline(const char* filename, const ItemResult& result);
 
 // Writes a decoded image as PNG (png set) or PCX; an image without pixels writes nothing (a
 // write error), and PCX takes 8-bit images only. The file at the root of source's chain is held
@@ -39,3 +44,8 @@ ItemResult writeimageitem(Entry* entry, DecodedImage* record, const char* filena
 // reads from, is an open error; a failed write or commit is a write error, and then the target
 // is left as it was.
 ItemResult writeitembytes(Entry* entry, const char* filename, bool rootheld = false);
+// Runs one file step of a plan on its entry: the image (decoded into image here, or by the
+// caller already when shown is set: the viewer shows it first) or the item's bytes. A step whose
+// name did not fit writes nothing and is a write error.
+ItemResult writestep(const ExportStep& step, Entry* entry, DecodedImage* image, bool shown,
+                     int16_t png, bool rootheld);

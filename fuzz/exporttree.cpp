@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/export.h"
-#include "app/layout.h"
+#include "app/exportlines.h"
 #include "app/scan.h"
 #include "formats/image.h"
 #include "formats/tags.h"
@@ -80,11 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (EntryList* list = makelist(entry->path, entry)) {
         char prefix[exportdirsize];
         snprintf(prefix, sizeof prefix, "%s", folder.c_str());
-        exportpng = (data[0] & 8) ? 0 : 1;
-        exportreport = {1, 0, 0};
         {
             Silenced quiet;
-            exportall(listentry(list, 1), (data[0] & 4) ? 1 : 0, prefix);
+            exportlines(listentry(list, 1), (data[0] & 4) != 0, (data[0] & 8) == 0, prefix);
         }
         freelist(list);
     }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/export.h"
-#include "app/layout.h"
+#include "app/exportlines.h"
 #include "formats/image.h"
 #include "support/dirs.h"
 #include "tools/commands.h"
@@ -100,10 +100,8 @@ int exportcommand(int argc, char** argv) {
         endwalk(walk);
         return 1;
     }
-    exportpng = o.pcx ? 0 : 1;
-    exportreport = {1, 0, 0};
-    exportall(listentry(walk.lists.back(), 1), o.raw ? 1 : 0, prefix);
+    const ExportTally tally = exportlines(listentry(walk.lists.back(), 1), o.raw, !o.pcx, prefix);
     clearimage();
     endwalk(walk);
-    return exportreport.failed ? 1 : 0;
+    return tally.failed ? 1 : 0;
 }

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/batchrules.h"
+#include "app/exportplan.h"
 #include "app/itemwrite.h"
 #include "app/scan.h"
 #include "formats/image.h"
@@ -31,28 +31,10 @@
 
 namespace {
 
-// Longest output path; a name past it is a failure of its own, not a cut name.
-constexpr size_t longestpath = 4096;
 // Threads past this many only wait for work: the planned list is the limit anyway.
 constexpr int32_t mostthreads = 256;
 // The progress line is redrawn at most this often.
 constexpr auto progressinterval = std::chrono::milliseconds(100);
-
-// A container whose items are written: copies of the entries from the file on disk down to it,
-// outermost first, with no source open. A file written as it is has a chain of itself alone.
-struct TreeLevel {
-    std::vector<Entry> chain;
-};
-
-// One planned file, or a failure met while planning (failure set, nothing to write).
-struct TreeJob {
-    int32_t level;    // index into the levels
-    int32_t slot;     // the item's slot in the level's list; 0: the level's own entry
-    bool raw;         // unpacked bytes rather than an image
-    std::string name; // the item's name, to see that the list is the planned one
-    std::string path; // the file to write
-    std::string failure;
-};
 
 // A folder on the walk's path, as the system knows it: a link back to one never leads in.
 struct FolderId {
@@ -61,16 +43,12 @@ struct FolderId {
     bool operator==(const FolderId& o) const { return device == o.device && inode == o.inode; }
 };
 
+// The export's plan, and what the walk of the folders on disk needs besides.
 struct Plan {
     const TreeOptions* options;
-    std::vector<TreeLevel> levels;
-    std::vector<TreeJob> jobs;
-    NameClaims names;
-    WorkBudget budget;
-    bool stopped = false;
+    ExportPlan batch;
     FolderId output;                 // DIR, never walked
     std::vector<FolderId> ancestors; // the folders from PATH down to the one being walked
-    BatchFolders folders;            // where the files go, synced once at the end
 };
 
 bool folderid(const char* path, FolderId* id) {
@@ -80,119 +58,10 @@ bool folderid(const char* path, FolderId* id) {
     return true;
 }
 
-void fail(Plan& plan, const std::string& message) {
-    TreeJob job = {-1, 0, false, "", "", message};
-    plan.jobs.push_back(job);
-}
-
-// Charges the plan; the first charge past the budget stops it with one failure.
-void charge(Plan& plan, int64_t bytes) {
-    if (spendwork(plan.budget, bytes) || plan.stopped) return;
-    plan.stopped = true;
-    fail(plan, "export stopped: work limit");
-}
-
-// The clean name of an item under prefix, with "~N" when the batch gave it before; "" and a
-// failure when it does not fit.
-std::string claim(Plan& plan, const std::string& prefix, const char* name, const char* extension) {
-    char clean[256], out[longestpath];
-    cleanname(name, clean, sizeof clean);
-    const std::string stem = prefix + clean;
-    if (stem.size() < sizeof out && claimname(plan.names, stem.c_str(), extension, out, sizeof out))
-        return out;
-    fail(plan, stem + extension + ": " + strerror(ENAMETOOLONG));
-    return "";
-}
-
-std::vector<Entry> chainof(const Entry* entry) {
-    std::vector<Entry> chain;
-    for (const Entry* e = entry; e; e = e->parent)
-        chain.push_back(*e);
-    std::reverse(chain.begin(), chain.end());
-    for (Entry& e : chain) {
-        e.source = nullptr;
-        e.parent = nullptr;
-    }
-    return chain;
-}
-
-void planfile(Plan& plan, Entry* item, int32_t level, int32_t slot, bool raw,
-              const std::string& path) {
-    if (path.empty()) return;
-    plan.jobs.push_back({level, slot, raw, item->name, path, ""});
-}
-
-void planlevel(Plan& plan, Entry* container, EntryList* list, const std::string& prefix);
-
-// Enters a container as a folder of its name below prefix; false when it holds no list.
-bool planinner(Plan& plan, Entry* container, const std::string& prefix) {
-    EntryList* inner = makelist("", container);
-    if (!inner) return false;
-    const int64_t size = container->source ? container->source->size : container->size;
-    charge(plan, containercost(size, inner));
-    const std::string folder = plan.stopped ? "" : claim(plan, prefix, container->name, "");
-    if (!folder.empty()) planlevel(plan, container, inner, folder + "/");
-    freelist(inner);
-    return true;
-}
-
-// An item written as its unpacked bytes (slot 0: the level's own entry). It was opened to see
-// whether it holds a container, so its unpacked size is known and charged: a small stream that
-// unpacks to much costs what it unpacks to.
-void planraw(Plan& plan, Entry* item, int32_t level, int32_t slot, const std::string& prefix) {
-    charge(plan, std::max<int64_t>(item->source ? item->source->size : item->size, 0));
-    if (!plan.stopped) planfile(plan, item, level, slot, true, claim(plan, prefix, item->name, ""));
-}
-
-// An item that is no image: entered when it holds a container (a folder of the same name),
-// written as it is with raw, skipped otherwise. A container that repeats one around it is
-// never entered: the export would run inside itself.
-void plannested(Plan& plan, Entry* item, int32_t level, int32_t slot, const std::string& prefix) {
-    if (repeatsenclosing(item)) return;
-    if (!planinner(plan, item, prefix) && plan.options->raw && !plan.stopped)
-        planraw(plan, item, level, slot, prefix);
-    closeentry(item);
-}
-
-void planlevel(Plan& plan, Entry* container, EntryList* list, const std::string& prefix) {
-    const int32_t level = (int32_t)plan.levels.size();
-    plan.levels.push_back({chainof(container)});
-    const char* extension = plan.options->pcx ? ".pcx" : ".png";
-    const int32_t count = listcount(list);
-    for (int32_t slot = 1; slot <= count && !plan.stopped; ++slot) {
-        Entry* item = listentry(list, slot);
-        if (item->kind == 0) {
-            plannested(plan, item, level, slot, prefix);
-            continue;
-        }
-        charge(plan, std::max<int64_t>(item->size, (int64_t)item->width * item->height));
-        if (plan.stopped) break;
-        const bool raw = plan.options->raw;
-        planfile(plan, item, level, slot, raw,
-                 claim(plan, prefix, item->name, raw ? "" : extension));
-    }
-}
-
-// A file on disk: a container becomes a folder; with raw any other data file is written as it
-// is. Its allowance joins the budget before any of its work is charged.
-void planroot(Plan& plan, Entry* file, const std::string& prefix) {
-    plan.budget.left += startbudget(std::max(file->size, 0)).left - startbudget(0).left;
-    errno = 0;
-    if (!tryopenlist(file)) {
-        fail(plan, std::string(file->path) + ": " + strerror(errno ? errno : EIO));
-        return;
-    }
-    if (!planinner(plan, file, prefix) && plan.options->raw) {
-        plan.levels.push_back({chainof(file)});
-        planraw(plan, file, (int32_t)plan.levels.size() - 1, 0, prefix);
-    }
-    closeentry(file);
-}
-
 void planfolder(Plan& plan, const char* path, const std::string& prefix) {
     FolderId id;
     if (!folderid(path, &id)) {
-        fail(plan, std::string(path) + ": " + strerror(errno));
+        plannotice(plan.batch, std::string(path) + ": " + strerror(errno));
         return;
     }
     // The output folder is never read, and a folder is never entered inside itself.
@@ -202,13 +71,13 @@ void planfolder(Plan& plan, const char* path, const std::string& prefix) {
     std::vector<std::string> unreadable;
     EntryList* list = scandirnoting(path, &unreadable);
     for (const std::string& why : unreadable)
-        fail(plan, why);
+        plannotice(plan.batch, why);
     if (list) sortlist(list);
     const int32_t count = list ? listcount(list) : 0;
-    for (int32_t i = 1; i <= count && !plan.stopped; ++i) {
+    for (int32_t i = 1; i <= count && !plan.batch.stopped; ++i) {
         Entry* e = listentry(list, i);
         if (e->size != -1) {
-            planroot(plan, e, prefix);
+            planroot(plan.batch, e, prefix);
             continue;
         }
         FolderId sub;
@@ -217,7 +86,7 @@ void planfolder(Plan& plan, const char* path, const std::string& prefix) {
         struct stat link;
         if (!plan.options->followlinks && lstat(e->path, &link) == 0 && S_ISLNK(link.st_mode))
             continue;
-        const std::string folder = claim(plan, prefix, e->name, "");
+        const std::string folder = planfolder(plan.batch, prefix, e->name);
         if (!folder.empty()) planfolder(plan, e->path, folder + "/");
     }
     freelist(list);
@@ -253,7 +122,7 @@ void openlevel(Worker& w, const Plan& plan, int32_t level, bool listed) {
     closelevel(w);
     w.level = level;
     w.failure.clear();
-    w.chain = plan.levels[(size_t)level].chain;
+    w.chain = plan.batch.levels[(size_t)level].chain;
     for (size_t i = 1; i < w.chain.size(); ++i)
         w.chain[i].parent = &w.chain[i - 1];
     Entry* container = &w.chain.back();
@@ -272,7 +141,7 @@ void openlevel(Worker& w, const Plan& plan, int32_t level, bool listed) {
 }
 
 // The job's entry in the worker's own chain; null (with the reason) when it is not there.
-Entry* jobentry(Worker& w, const Plan& plan, const TreeJob& job, std::string* why) {
+Entry* jobentry(Worker& w, const Plan& plan, const ExportStep& job, std::string* why) {
     const bool listed = job.slot > 0;
     if (w.level != job.level) openlevel(w, plan, job.level, listed);
     if (!w.failure.empty()) {
@@ -281,7 +150,7 @@ Entry* jobentry(Worker& w, const Plan& plan, const TreeJob& job, std::string* wh
     }
     Entry* entry =
         listed ? (job.slot <= w.count ? listentry(w.list, job.slot) : nullptr) : &w.chain.back();
-    if (!entry || job.name != entry->name) {
+    if (!entry || job.item != entry->name) {
         *why = job.path + ": the data changed while it was exported";
         return nullptr;
     }
@@ -296,9 +165,9 @@ struct JobOutcome {
 };
 
 void runjob(Worker& w, const Plan& plan, size_t index, JobOutcome* out) {
-    const TreeJob& job = plan.jobs[index];
-    if (!job.failure.empty()) {
-        out->failure = job.failure;
+    const ExportStep& job = plan.batch.steps[index];
+    if (job.work == StepWork::notice) {
+        out->failure = job.path;
         return;
     }
     std::string why;
@@ -307,16 +176,13 @@ void runjob(Worker& w, const Plan& plan, size_t index, JobOutcome* out) {
         out->failure = why;
         return;
     }
-    const ItemResult r = job.raw ? writeitembytes(entry, job.path.c_str(), w.root != nullptr)
-                                 : writeimageitem(entry, &w.image, job.path.c_str(),
-                                                  plan.options->pcx ? 0 : 1, w.root != nullptr);
+    const ItemResult r =
+        writestep(job, entry, &w.image, false, plan.options->pcx ? 0 : 1, w.root != nullptr);
     freeimage(&w.image);
-    if (r.failure == ItemFailure::none) {
+    if (r.failure == ItemFailure::none)
         out->written = true;
-        return;
-    }
-    out->failure = job.path + ": " + itemfailure(r.failure);
-    if (r.error) out->failure += std::string(": ") + strerror(r.error);
+    else
+        out->failure = failureline(job.path.c_str(), r);
 }
 
 // A stretch of the job list that one thread works through from its front; the others take from
@@ -384,15 +250,20 @@ void work(const Plan* plan, Board* board, size_t own) {
 // made (or a link in its place) fails its files with the reason.
 void makefolders(Plan& plan) {
     std::set<std::string> made;
-    for (TreeJob& job : plan.jobs) {
-        if (!job.failure.empty()) continue;
+    for (ExportStep& job : plan.batch.steps) {
+        if (job.work == StepWork::notice) continue;
         const std::string folder = job.path.substr(0, job.path.rfind('/'));
         errno = 0;
         if (made.count(folder) || makedirectoriesbelow(plan.options->directory, folder.c_str())) {
             made.insert(folder);
-            notebatchfile(plan.folders, job.path);
+            notebatchfile(plan.batch.folders, job.path);
         } else {
-            job.failure = job.path + ": " + strerror(errno ? errno : EIO);
+            job = {StepWork::notice,
+                   true,
+                   job.level,
+                   0,
+                   job.path + ": " + strerror(errno ? errno : EIO),
+                   ""};
         }
     }
 }
@@ -439,12 +310,12 @@ template <typename Fetch>
 std::vector<std::string> report(const Plan& plan, Fetch fetch, Tally* tally) {
     Progress progress = {isatty(STDERR_FILENO) != 0, std::chrono::steady_clock::now(), {}};
     std::vector<std::string> failures;
-    const size_t total = plan.jobs.size();
+    const size_t total = plan.batch.steps.size();
     for (size_t i = 0; i < total; ++i) {
         const JobOutcome outcome =
             fetch(i, [&] { showprogress(progress, i, total, failures.size(), false); });
         if (outcome.written) {
-            if (printf("%s\n", plan.jobs[i].path.c_str()) < 0 && !tally->outputerror)
+            if (printf("%s\n", plan.batch.steps[i].path.c_str()) < 0 && !tally->outputerror)
                 tally->outputerror = errno ? errno : EIO;
             ++tally->written;
         } else {
@@ -475,8 +346,8 @@ std::vector<std::string> runinline(const Plan& plan, Tally* tally) {
 
 std::vector<std::string> runthreads(const Plan& plan, int32_t threads, Tally* tally) {
     Board board;
-    board.outcomes.resize(plan.jobs.size());
-    splitjobs(board, plan.jobs.size(), (size_t)threads);
+    board.outcomes.resize(plan.batch.steps.size());
+    splitjobs(board, plan.batch.steps.size(), (size_t)threads);
     std::vector<std::thread> pool;
     for (int32_t t = 0; t < threads; ++t)
         pool.emplace_back(work, &plan, &board, (size_t)t);
@@ -501,7 +372,8 @@ int exporttree(const TreeOptions& options) {
     if (prefix.back() != '/') prefix += '/';
     Plan plan;
     plan.options = &options;
-    plan.budget = startbudget(0);
+    plan.batch.rules = {PlanStyle::folders, options.raw, !options.pcx};
+    plan.batch.budget = startbudget(0);
     errno = 0;
     if (!makedirectories(options.directory) || !folderid(options.directory, &plan.output)) {
         fprintf(stderr, "pixtool: %s: %s\n", options.directory, strerror(errno ? errno : EIO));
@@ -521,19 +393,19 @@ int exporttree(const TreeOptions& options) {
     } else {
         Walk walk;
         if (walkto(walk, options.path, 0, nullptr, false))
-            planroot(plan, walk.entry, prefix);
+            planroot(plan.batch, walk.entry, prefix);
         else
-            fail(plan, walk.error);
+            plannotice(plan.batch, walk.error);
         endwalk(walk);
     }
     makefolders(plan);
 
     const int32_t threads = std::max<int32_t>(
-        1, std::min<int64_t>({options.threads, mostthreads, (int64_t)plan.jobs.size()}));
+        1, std::min<int64_t>({options.threads, mostthreads, (int64_t)plan.batch.steps.size()}));
     Tally tally;
     const std::vector<std::string> failures =
         threads == 1 ? runinline(plan, &tally) : runthreads(plan, threads, &tally);
-    endbatchfolders(plan.folders);
+    endbatchfolders(plan.batch.folders);
     for (const std::string& f : failures)
         fprintf(stderr, "%s\n", f.c_str());
     fprintf(stderr, "%zu files written, %zu failed, in %s\n", tally.written, failures.size(),

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exportlines.h"
 #include "app/layout.h"
 #include "app/pcxwriter.h"
 #include "app/pngwriter.h"
@@ -92,23 +93,19 @@ class ExportLines : public ::testing::Test {
   protected:
     TempDir out;
     std::string prefix;
-    void SetUp() override {
-        exportpng = 1;
-        exportreport = {1, 0, 0};
-        prefix = out.path + "/";
-    }
-    void TearDown() override {
-        clearimage();
-        exportpng = 1;
-        exportreport = {};
-    }
+    bool png = true;
+    ExportTally tally = {0, 0}; // over every export of the test
+    void SetUp() override { prefix = out.path + "/"; }
+    void TearDown() override { clearimage(); }
     // Runs the export of the list and returns what it printed: standard output, then error.
     std::pair<std::string, std::string> exportlist(Entry* first, int16_t raw, std::string dir) {
         char text[exportdirsize] = {0};
         snprintf(text, sizeof text, "%s", dir.c_str());
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        exportall(first, raw, text);
+        const ExportTally one = exportlines(first, raw != 0, png, text);
+        tally.written += one.written;
+        tally.failed += one.failed;
         fflush(stdout);
         std::string printed = testing::internal::GetCapturedStdout();
         return {printed, testing::internal::GetCapturedStderr()};
@@ -118,7 +115,7 @@ class ExportLines : public ::testing::Test {
 TEST_F(ExportLines, WholeContainerWritesEveryImageWithTheWritersOwnBytes) {
     ContainerFile file("pics.shp", shp("GIMX", {{"A0", image8(1)}, {"FACE", image8(40)}}));
     for (bool pcx : {false, true}) {
-        exportpng = pcx ? 0 : 1;
+        png = !pcx;
         Listed items(&file.entry);
         const std::string ext = pcx ? ".pcx" : ".png";
         const auto [printed, errors] = exportlist(items.first(), 0, prefix);
@@ -131,8 +128,8 @@ TEST_F(ExportLines, WholeContainerWritesEveryImageWithTheWritersOwnBytes) {
                 << name << ext;
         }
     }
-    EXPECT_EQ(exportreport.written, 4);
-    EXPECT_EQ(exportreport.failed, 0);
+    EXPECT_EQ(tally.written, 4);
+    EXPECT_EQ(tally.failed, 0);
 }
 
 TEST_F(ExportLines, NestedContainersPutTheirNamesInFront) {
@@ -146,7 +143,7 @@ TEST_F(ExportLines, NestedContainersPutTheirNamesInFront) {
     EXPECT_EQ(errors, "");
     EXPECT_EQ(listing(out.path), (std::vector<std::string>{"IN.SHP_A0.png", "IN.SHP_B1.png",
                                                            "INNER.BIG_X.SHP_A0.png"}));
-    EXPECT_EQ(exportreport.written, 3);
+    EXPECT_EQ(tally.written, 3);
 }
 
 TEST_F(ExportLines, NamesFromTheDataNeverLeaveTheDirectory) {
@@ -186,7 +183,7 @@ TEST_F(ExportLines, FailedDecodesAndPcxRefusalsWriteNothing) {
     for (const Case& c : cases) {
         for (const std::string& name : listing(out.path))
             std::filesystem::remove(prefix + name);
-        exportpng = c.png;
+        png = c.png != 0;
         Listed items(&file.entry);
         const auto [printed, errors] = exportlist(items.first(), 0, prefix);
         EXPECT_EQ(listing(out.path), c.files) << c.png;
@@ -218,7 +215,7 @@ TEST_F(ExportLines, FullDiskIsAWriteErrorForEveryWriter) {
         const char* name;
     };
     for (const Case& c : {Case{1, 0, "A0.png"}, Case{0, 0, "A0.pcx"}, Case{1, 1, "A0"}}) {
-        exportpng = c.png;
+        png = c.png != 0;
         Listed items(&file.entry);
         setwritefailure(0);
         const auto [printed, errors] = exportlist(items.first(), c.raw, prefix);
@@ -245,7 +242,7 @@ TEST_F(ExportLines, LinksUnderTheBatchsNamesAreReplacedNotFollowed) {
     };
     for (const Case& c :
          {Case{1, 0, "A0.png", "B0.png"}, Case{0, 0, "A0.pcx", "B0.pcx"}, Case{1, 1, "A0", "B0"}}) {
-        exportpng = c.png;
+        png = c.png != 0;
         std::filesystem::create_symlink(victim, prefix + c.a);
         std::filesystem::create_symlink(outside.path + "/dangling", prefix + c.b);
         Listed items(&file.entry);
@@ -279,7 +276,7 @@ TEST_F(ExportLines, FailedWritesLeaveNoPartFile) {
         const char* name;
     };
     for (const Case& c : {Case{1, 0, "A0.png"}, Case{0, 0, "A0.pcx"}, Case{1, 1, "A0"}}) {
-        exportpng = c.png;
+        png = c.png != 0;
         fixture::writefile(prefix + "B0" + (c.name + 2), old);
         Listed items(&file.entry);
         setwritefailure(20);
@@ -403,7 +400,7 @@ TEST_F(ExportLines, AWorkLimitStopsTheBatchAndKeepsWhatItWrote) {
     EXPECT_EQ(errors, "export stopped: work limit\n");
     EXPECT_EQ(listing(out.path).size(), expected);
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), (long)expected);
-    EXPECT_EQ(exportreport.failed, 1);
+    EXPECT_EQ(tally.failed, 1);
     EXPECT_EQ(std::filesystem::file_size(prefix + "Z0"), (uintmax_t)unpacked);
 }
 
