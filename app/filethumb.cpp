@@ -17,9 +17,11 @@ constexpr int32_t gridimages = 4;
 struct Search {
     WorkBudget budget;
     bool stopped = false;
-    int32_t found = 0;       // images decoded so far
-    DecodedImage first = {}; // kept until it is known whether a second one follows
+    int32_t found = 0; // images decoded so far
     FilePicture* picture;
+    // The first image drawn for a cell of the grid as well, so that no more than one decoded
+    // image is held at a time whether or not a second one follows.
+    FilePicture firstcell = {};
 };
 
 // The image's own palette, as the viewer's "Internal" choice gives it, whatever palette files
@@ -81,8 +83,22 @@ void charge(Search& s, int64_t bytes) {
     if (!spendwork(s.budget, bytes)) s.stopped = true;
 }
 
-// A decoded image of the file: the first is kept, and from the second on each goes into its
-// cell of the grid, the first with it.
+// Clears the picture and gives it the first image's cell of the grid.
+void startgrid(Search& s) {
+    FilePicture* picture = s.picture;
+    const size_t pixels = (size_t)picture->side * (size_t)picture->side;
+    memset(picture->rgb, 0, pixels * 3);
+    memset(picture->alpha, 0, pixels);
+    const int32_t cell = s.firstcell.side;
+    for (int32_t y = 0; y < cell && s.firstcell.rgb; ++y) {
+        const size_t from = (size_t)y * (size_t)cell, to = (size_t)y * (size_t)picture->side;
+        memcpy(picture->rgb + 3 * to, s.firstcell.rgb + 3 * from, 3 * (size_t)cell);
+        memcpy(picture->alpha + to, s.firstcell.alpha + from, (size_t)cell);
+    }
+}
+
+// A decoded image of the file: the first is drawn alone (and into its cell, kept aside), and
+// from the second on each goes into its cell of the grid, the first with it.
 void takeimage(Search& s, Entry* item) {
     charge(s, std::max<int64_t>(item->size, (int64_t)item->width * item->height));
     if (s.stopped) return;
@@ -96,15 +112,13 @@ void takeimage(Search& s, Entry* item) {
     record.display = nullptr;
     ownpalette(&record);
     if (s.found == 0) {
-        s.first = record;
+        drawimage(record, s.picture, 0, 0, s.picture->side);
+        drawimage(record, &s.firstcell, 0, 0, s.firstcell.side);
     } else {
-        if (s.found == 1) {
-            drawgridcell(s.first, s.picture, 0);
-            freeimage(&s.first);
-        }
+        if (s.found == 1) startgrid(s);
         drawgridcell(record, s.picture, s.found);
-        freeimage(&record);
     }
+    freeimage(&record);
     if (++s.found == gridimages) s.stopped = true;
 }
 
@@ -149,19 +163,25 @@ void freefilepicture(FilePicture* picture) {
     *picture = FilePicture{};
 }
 
+// A picture of side x side pixels, all transparent; none for a side of 0.
+void startpicture(FilePicture* picture, int32_t side) {
+    const size_t pixels = (size_t)side * (size_t)side;
+    *picture = {side, 0, nullptr, nullptr};
+    if (side <= 0) return;
+    picture->rgb = (uint8_t*)getmem((int32_t)(pixels * 3));
+    picture->alpha = (uint8_t*)getmem((int32_t)pixels);
+}
+
 int16_t drawfilethumbnail(Entry* file, int32_t side, FilePicture* out) {
     freefilepicture(out);
     side = std::clamp(side, smallestthumbnail, largestthumbnail);
-    const size_t pixels = (size_t)side * (size_t)side;
-    out->side = side;
-    out->rgb = (uint8_t*)getmem((int32_t)(pixels * 3));
-    out->alpha = (uint8_t*)getmem((int32_t)pixels);
+    startpicture(out, side);
     Search s;
     s.budget = startbudget(std::max(file->size, 0));
     s.picture = out;
+    startpicture(&s.firstcell, side / 2);
     if (tryopenlist(file)) searchinner(s, file);
-    if (s.found == 1) drawimage(s.first, out, 0, 0, side);
-    freeimage(&s.first);
+    freefilepicture(&s.firstcell);
     out->images = s.found;
     if (s.found == 0) freefilepicture(out);
     return s.found > 0 ? 1 : 0;

@@ -1,10 +1,13 @@
 // Fuzz target: the whole-container export of a file, nested containers included, as "S" (or
 // "F", by the first byte) exports it. However the input's containers nest, overlap or repeat
 // themselves, the export ends within a time bound: a self-referencing container is not
-// entered, and the work budget stops everything else.
+// entered, and the work budget stops everything else. The thumbnail a file manager asks for
+// of the same file ends within its own bound and stays within the export's budget of memory.
 #include <fcntl.h>
+#include <sanitizer/allocator_interface.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +15,10 @@
 #include <filesystem>
 #include <string>
 
+#include "app/batchrules.h"
 #include "app/export.h"
 #include "app/exportlines.h"
+#include "app/filethumb.h"
 #include "app/scan.h"
 #include "formats/image.h"
 #include "formats/tags.h"
@@ -57,6 +62,52 @@ struct Silenced {
     }
 };
 
+// A thumbnailer runs on every file a file manager shows, unasked: processor seconds for one
+// thumbnail, however hostile the file.
+constexpr double thumbnailbound = 2.0;
+
+// Heap bytes taken and not yet given back while a thumbnail is drawn, and their peak. The
+// sanitizer's allocator calls these hooks on every allocation and release of the process.
+std::atomic<bool> counting{false};
+std::atomic<int64_t> heapnow{0}, heappeak{0};
+
+void onallocate(const volatile void*, size_t size) {
+    if (!counting.load(std::memory_order_relaxed)) return;
+    const int64_t now = heapnow.fetch_add((int64_t)size) + (int64_t)size;
+    int64_t peak = heappeak.load();
+    while (now > peak && !heappeak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void onrelease(const volatile void* block) {
+    const void* owned = const_cast<const void*>(block);
+    if (counting.load(std::memory_order_relaxed) && owned && __sanitizer_get_ownership(owned))
+        heapnow.fetch_sub((int64_t)__sanitizer_get_allocated_size(owned));
+}
+
+// The thumbnail of the input at a side the first byte picks: within the time bound, and never
+// holding more heap at once than the export's work budget of the file.
+void checkthumbnail(Entry* entry, uint8_t choice) {
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(onallocate, onrelease);
+    const int32_t side = (choice & 16) ? defaultthumbnail : 7;
+    heapnow = 0;
+    heappeak = 0;
+    counting = hooked;
+    const std::clock_t start = std::clock();
+    FilePicture picture = {};
+    drawfilethumbnail(entry, side, &picture);
+    freefilepicture(&picture);
+    counting = false;
+    const double took = (double)(std::clock() - start) / CLOCKS_PER_SEC;
+    const int64_t allowed = startbudget(entry->size).left;
+    if (took > thumbnailbound || heappeak > allowed) {
+        fprintf(stderr,
+                "the thumbnail took %.1f s of processor time and %lld bytes (allowed %lld)\n", took,
+                (long long)heappeak.load(), (long long)allowed);
+        __builtin_trap();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const double took = (double)(std::clock() - start) / CLOCKS_PER_SEC;
     clearimage();
+    checkthumbnail(entry, data[0]);
     freelist(root);
     std::filesystem::remove_all(folder, error);
     if (took > timebound) {
