@@ -1,8 +1,6 @@
-// The modal "fatal error" message box. The active display back-end shows it (owned by its
-// window when one exists); with no back-end active nothing is shown.
+// The modal "fatal error" message box, for the fatal-error routines and the start-up. The
+// selected display back-end shows it (owned by its window when one exists); before a program
+// selects one nothing is shown. The window layer (platform/window.cpp) implements it.
 #pragma once
 
 void showerrorbox(const char* text);
-
-// A back-end installs its own box while it is active; null restores "show nothing".
-void seterrorbox(void (*show)(const char* text));

@@ -16,6 +16,8 @@ namespace {
 
 const PlatformBackend* backend = &headlessbackend;
 PlatformKind backendkind = platformheadless;
+// Set once the program has chosen a back-end; until then the error box shows nothing.
+bool backendselected = false;
 // The SDL back-end's operations once the window library has offered them; pixtool never links
 // that library, so nothing here may name them directly.
 const PlatformBackend* sdlops = nullptr;
@@ -45,10 +47,6 @@ Message queuepop() {
 
 bool forwindow(const Message& message, PlatformWindow* window) {
     return message.window == window || message.window == nullptr;
-}
-
-void showbox(const char* text) {
-    backend->messagebox(onlywindow, text);
 }
 
 Message& queuelast() {
@@ -135,11 +133,15 @@ void platformselect(PlatformKind kind) {
     queuecount = 0;
     placement = Placement{};
     presenterreset();
-    seterrorbox(showbox);
+    backendselected = true;
 }
 
 PlatformKind platformcurrent() {
     return backendkind;
+}
+
+void showerrorbox(const char* text) {
+    if (backendselected) backend->messagebox(onlywindow, text);
 }
 
 namespace {
