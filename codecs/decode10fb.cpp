@@ -1,9 +1,9 @@
 // Decoder of the 10 FB compressed stream: literal runs and back-references into the output.
 //
 // Two paths share the command fields. The fast path runs while the input has room for the
-// largest command and the block has room for a chunk past the command's end: it copies in
-// whole 16-byte chunks, letting the last chunk of a copy run past the command's end, and sets
-// the chunk past the cursor back to zero when it ends. Its commands follow one another through
+// largest command and the block has room for two chunks past the command's end: it copies in
+// whole 16-byte chunks, letting the last chunks of a copy run past the command's end, and sets
+// the two chunks past the cursor back to zero when it ends. Its commands follow one another through
 // a table of steps (command bytes plus literals) worked out for every input position of a
 // stretch in one pass, so that finding the next command costs one load. On processors with a
 // byte shuffle it copies every back-reference's first chunk the same way, short distances
@@ -159,7 +159,8 @@ inline void matchexact(uint8_t* dst, size_t distance, size_t length) {
             dst[i] = src[i];
 }
 
-// ---- Wide copies: whole pieces, up to chunk - 1 bytes past the end.
+// ---- Wide copies: whole pieces, past the end by up to chunk - 1 bytes (the shuffle copies:
+// 2 * chunk - 1).
 
 inline void copychunk(uint8_t* dst, const uint8_t* src) {
     memcpy(dst, src, chunk);
@@ -200,6 +201,10 @@ inline void matchwide(uint8_t* dst, size_t distance, size_t length) {
 // picture noise (about one command in forty), and their copies from the bytes just written
 // would wait on those stores; this loads the chunk once and writes it once.
 
+// The smallest multiple of each distance below 16 that is at least 16.
+constexpr uint8_t periodchunk[16] = {0,  16, 16, 18, 16, 20, 18, 21,
+                                     16, 18, 20, 22, 24, 26, 28, 30};
+
 // Masks by distance: entry d (1 to 15) holds i mod d, entry 0 (any distance of 16 or more)
 // holds i.
 struct PeriodMasks {
@@ -227,15 +232,16 @@ __attribute__((target("ssse3"))) inline void matchshuffle(uint8_t* dst, size_t d
     asm("" : "+r"(entry), "+r"(distance));
     const __m128i mask = _mm_load_si128((const __m128i*)periodmasks.mask[entry]);
     _mm_storeu_si128((__m128i*)dst, _mm_shuffle_epi8(x, mask));
-    if (length <= chunk) return;
-    if (distance >= chunk) {
-        for (size_t k = chunk; k < length; k += chunk)
-            copychunk(dst + k, dst + k - distance);
-    } else {
-        const size_t step = periodstep[distance];
-        for (size_t k = chunk; k < length; k += 8)
-            memcpy(dst + k, dst + k - step, 8);
-    }
+    // The rest chunk by chunk from `far` back: the distance itself, or for a short period the
+    // smallest multiple of it that reaches back a whole chunk, so that each chunk reads only
+    // bytes already written. The second chunk goes out whatever the length (the wide path's
+    // margin has room for it): real text mixes lengths up to 16 and above evenly, a branch on
+    // them missed so often that it decodes in 0.72 of the time without it. Where lengths keep
+    // to one side the extra chunk costs a little (made-up pictures 0.91 of the speed).
+    const size_t far = distance < chunk ? periodchunk[distance] : distance;
+    copychunk(dst + chunk, dst + chunk - far);
+    for (size_t k = 2 * chunk; k < length; k += chunk)
+        copychunk(dst + k, dst + k - far);
 }
 
 // ---- Exact path.
@@ -291,14 +297,14 @@ void exactloop(Cursors c) {
 
 // ---- Fast path.
 
-// The wide copies write up to chunk - 1 bytes past a command's end, and a command writes over
-// all of its predecessor's overrun, so at any moment only the chunk bytes past the cursor can
-// differ from what the block held. The block comes zero-filled, so when the fast path ends it
+// The wide copies write up to 2 * chunk - 1 bytes past a command's end, and a command writes
+// over all of its predecessor's overrun, so at any moment only the 2 * chunk bytes past the
+// cursor can differ from what the block held. The block comes zero-filled, so when the fast path ends it
 // sets those bytes to zero again. (Keeping a copy of the block's bytes ahead of the cursor, so
 // that any contents could be put back, cost about a tenth of the decoding time.)
 //
 // Block bytes the fast path needs past a command's end: its overrun.
-constexpr size_t fastoutputmargin = chunk;
+constexpr size_t fastoutputmargin = 2 * chunk;
 
 // Input positions whose steps are worked out in one pass: 512 keeps the table and the input it
 // covers well inside the first-level cache (2048 measured slower), and a stretch lasts for
@@ -450,7 +456,7 @@ __attribute__((always_inline)) inline Cursors fastloop(Cursors c, bool& stop) {
         // Not even one command done: it would end past the output limit.
         if (f.stop || f.in == from) break;
     }
-    memset(f.out, 0, chunk);
+    memset(f.out, 0, fastoutputmargin);
     stop = f.stop;
     c.in = f.in;
     c.out = f.out;

@@ -16,9 +16,9 @@ namespace fixture {
 
 // Block bytes a decoder has no reason to write: anything else there is a stray write.
 constexpr uint8_t untouched = 0xA5;
-// Past its output a decoder may set this many bytes to zero, where its wide copies ran on:
-// the data source's block is zero-filled, so there they stay as they were.
-constexpr size_t clearedpast = 16;
+// Past its output a decoder may set this many bytes to zero, where its wide copies ran on: all
+// of the data source's 32 spare bytes, which it fills with zeros, so they stay as they were.
+constexpr size_t clearedpast = 32;
 
 // A byte past the output that only an overrun cleared back to zero may hold: `untouched`, or
 // zero within `clearedpast` bytes of the output's end.
