@@ -161,8 +161,9 @@ void storeexpansions(Grammar& g, uint64_t storelimit) {
             first = g.store[p.offset];
             second = g.store[p.offset + 1];
         }
-        g.widelength[v] =
-            g.role[v] != escape && p.length - 1 < widest ? (uint8_t)p.length : widelong;
+        g.widelength[v] = g.role[v] == escape   ? 0
+                          : p.length - 1 < widest ? (uint8_t)p.length
+                                                  : widelong;
         memcpy(&g.wideexpansion[v], g.store + p.offset, sizeof g.wideexpansion[v]);
         g.blocklength[v] = length;
         g.blockfirst[v] = first;
@@ -308,16 +309,19 @@ BLOCKTARGET inline __m512i lookup(const Table& t, __m512i v, __mmask64 top) {
 }
 
 // The wide step: where a block has more than one longer code, the next 64 coded bytes are
-// taken as codes of at most 8 bytes each, 8 codes at a time: their expansions' first 8 bytes
-// are gathered into one vector and packed to their lengths. It stops before the first code
-// that writes more (or is the escape), and leaves the bytes to the block when that comes
-// within the first 8 codes, where a wide step would do too little. On separately packed
-// noise-like picture data (pairs of two to eight bytes, a few of them in each block) taking it
-// from two longer codes on decoded 1.8 times as fast as from three, and text-like data, with
-// longer codes nearly everywhere, about 1.1 times as fast as the general path.
+// taken as codes of at most 8 bytes each and escapes with their literals, 8 codes at a time:
+// their expansions' first 8 bytes are gathered into one vector and packed to their lengths.
+// It stops before the first code that writes more, before an end mark and before an escape in
+// the last byte; that code goes by itself (see `stagecode`), or, when the step took nothing,
+// to the block. On separately packed noise-like picture data (pairs of two to eight bytes, a
+// few of them in each block) taking it from two longer codes on decoded 1.8 times as fast as
+// from three, and text-like data, with longer codes nearly everywhere, about 1.1 times as fast
+// as the general path. Taking the escapes too (real pictures: one code in 15, real text one in
+// 80), where it stopped before them and left the bytes to the block or to the general path,
+// decoded real sprites 1.44 and real text 1.23 times as fast; steps without an escape skip the
+// literals' work, which otherwise cost made-up text a tenth.
 constexpr size_t widecodes = 64;
 constexpr size_t widefrom = 1;
-constexpr size_t wideminimum = 8;
 
 struct WideStep {
     Table lengths;
@@ -353,13 +357,24 @@ BLOCKTARGET inline WideStep startwide(const Grammar& g) {
             _mm512_load_si512(wideplaceof.at), _mm512_set1_epi8((char)widest)};
 }
 
-// The wide step over the 64 coded bytes of v: the number of codes taken, 0 for none.
+// The wide step over the 64 coded bytes of v, whose true escapes are `escapes`: the number of
+// codes taken, 0 for none. An escape writes nothing and its literal itself; the step stops
+// before an end mark and before an escape in the last byte, whose literal lies beyond.
+template <bool withescapes>
 BLOCKTARGET inline size_t widestep(const Grammar& g, const WideStep& w, const uint8_t* in,
-                                   __m512i v, __mmask64 top, uint8_t* stage, size_t& used) {
+                                   __m512i v, __mmask64 top, uint64_t escapes, uint8_t* stage,
+                                   size_t& used) {
+    const uint64_t literal = escapes << 1;
     __m512i wide = lookup(w.lengths, v, top);
-    uint64_t longer = _mm512_cmpgt_epu8_mask(wide, w.widestlength);
-    size_t n = longer ? (size_t)__builtin_ctzll(longer) : widecodes;
-    if (n < wideminimum) return 0;
+    uint64_t stops;
+    if constexpr (withescapes) {
+        wide = _mm512_mask_mov_epi8(wide, literal, _mm512_set1_epi8(1));
+        const uint64_t ends = (literal & _mm512_testn_epi8_mask(v, v)) >> 1;
+        stops = _mm512_cmpgt_epu8_mask(wide, w.widestlength) | ends | (escapes & 1ull << 63);
+    } else {
+        stops = _mm512_cmpgt_epu8_mask(wide, w.widestlength);
+    }
+    const size_t n = stops ? (size_t)__builtin_ctzll(stops) : widecodes;
     if (n < widecodes) wide = _mm512_maskz_mov_epi8((1ull << n) - 1, wide);
     for (size_t k = 0; k < n; k += widest) {
         // The masked forms, all lanes on: the plain ones start from an undefined vector,
@@ -367,6 +382,8 @@ BLOCKTARGET inline size_t widestep(const Grammar& g, const WideStep& w, const ui
         __m512i codes = _mm512_maskz_cvtepu8_epi64(0xFF, _mm_loadl_epi64((const __m128i*)(in + k)));
         __m512i bytes =
             _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), 0xFF, codes, g.wideexpansion, 8);
+        // A literal writes its own value, whatever the value's role.
+        if (withescapes) bytes = _mm512_mask_mov_epi64(bytes, (__mmask8)(literal >> k), codes);
         __m512i lengthof = _mm512_maskz_permutexvar_epi8(
             ~0ull, _mm512_add_epi8(w.codeof, _mm512_set1_epi8((char)k)), wide);
         __mmask64 kept = _mm512_cmplt_epu8_mask(w.placeof, lengthof);
@@ -383,6 +400,23 @@ BLOCKTARGET inline bool stagepiece(Piece p, const uint8_t* store, uint8_t* stage
     for (size_t at = 0; at < p.length; at += widestmove)
         memcpy(stage + used + at, store + p.offset + at, widestmove);
     used += p.length;
+    return true;
+}
+
+// The code at `in` where the wide step stopped: a longer code's stored expansion, or an escape
+// in the step's last byte with its literal. Past the code on success; false for what the
+// general path must take (an expansion not stored, the end mark, input that ends).
+BLOCKTARGET inline bool stagecode(const Piece* coded, int escapevalue, const uint8_t*& in,
+                                  const uint8_t* inend, const uint8_t* store, uint8_t* stage,
+                                  size_t& used) {
+    if (*in == escapevalue) {
+        if (inend - in < 2 || in[1] == 0) return false;
+        stage[used++] = in[1];
+        in += 2;
+        return true;
+    }
+    if (!stagepiece(coded[*in], store, stage, used)) return false;
+    ++in;
     return true;
 }
 
@@ -403,13 +437,16 @@ BLOCKTARGET BlockEnd decodeblocks(const Grammar& g, const uint8_t* in, const uin
     const __m512i other = _mm512_set1_epi8((char)otherlength);
     const uint64_t blockmask = (1ull << blockcodes) - 1;
     const bool hasescape = g.escapevalue >= 0;
+    const int escapevalue8 = g.escapevalue;
     const Piece* coded = g.coded;
     const uint8_t* store = g.store;
     while ((size_t)(inend - in) >= blockreach && used < stagesize) {
         __m512i v = _mm512_loadu_si512(in);
         __mmask64 top = _mm512_movepi8_mask(v);
-        uint64_t equal = hasescape ? _mm512_cmpeq_epi8_mask(v, escapevalue) & blockmask : 0;
-        uint64_t escapes = trueescapes(equal);
+        // The true escapes of all 64 bytes for the wide step; the block takes the first 32.
+        uint64_t allescapes =
+            hasescape ? trueescapes(_mm512_cmpeq_epi8_mask(v, escapevalue)) : 0;
+        uint64_t escapes = allescapes & blockmask;
         uint64_t literal = escapes << 1; // bit 32 when the last byte is an escape
         __m512i length = _mm512_mask_mov_epi8(lookup(lengths, v, top), literal, one);
         __m512i first = _mm512_mask_mov_epi8(lookup(firsts, v, top), literal, v);
@@ -417,15 +454,15 @@ BLOCKTARGET BlockEnd decodeblocks(const Grammar& g, const uint8_t* in, const uin
         uint64_t others = _mm512_cmpeq_epi8_mask(length, other) & blockmask;
         size_t othercount = (size_t)__builtin_popcountll(others);
         if (othercount > widefrom) {
-            size_t n = widestep(g, wide, in, v, top, stage, used);
+            size_t n = allescapes ? widestep<true>(g, wide, in, v, top, allescapes, stage, used)
+                                  : widestep<false>(g, wide, in, v, top, 0, stage, used);
             if (n == widecodes) {
                 in += widecodes;
                 continue;
             }
             if (n != 0) {
                 in += n;
-                if (!stagepiece(coded[*in], store, stage, used)) break;
-                ++in;
+                if (!stagecode(coded, escapevalue8, in, inend, store, stage, used)) break;
                 continue;
             }
         }

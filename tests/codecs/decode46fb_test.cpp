@@ -276,8 +276,9 @@ TEST(Decode46fb, MatchesRecursiveModel) {
 
 // The decoder's vector path takes 32 coded bytes at a time, reads 64 bytes from where it
 // starts, and stops before codes longer than two bytes, before the end mark and before an
-// escape in the 32nd byte; among codes of three to eight bytes it takes 64 at a time and stops
-// before longer ones and escapes. Each edge below is put at every position around the first
+// escape in the 32nd byte; among codes of three to eight bytes it takes 64 at a time, escapes
+// and their literals included, and stops before longer ones, the end mark and an escape in the
+// 64th byte, which it takes by itself. Each edge below is put at every position around the first
 // blocks, between plain bytes and pairs of two and between codes of up to eight bytes, and the
 // stream is decoded with and without the vector path into a block of its size, into blocks
 // cut short, and with the input cut short.
