@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
     }
     closefile();
     if (set.size() < datasets::streamsize) {
-        fprintf(stderr, "makerealsprites: the pictures give only %zu bytes, not %zu\n",
-                set.size(), datasets::streamsize);
+        fprintf(stderr, "makerealsprites: the pictures give only %zu bytes, not %zu\n", set.size(),
+                datasets::streamsize);
         return 1;
     }
     set.resize(datasets::streamsize);

@@ -168,8 +168,11 @@ struct Pair {
     const char* own;
     const char* peer;
 };
-const Pair pairs[] = {{"10fb", "lz4"},          {"46fb", "lz4"},     {"46fb", "lz4-9"},
-                      {"30fb", "libdeflate-6"}, {"30fb", "zstd-3"}};
+const Pair pairs[] = {{"10fb", "lz4"},
+                      {"46fb", "lz4"},
+                      {"46fb", "lz4-9"},
+                      {"30fb", "libdeflate-6"},
+                      {"30fb", "zstd-3"}};
 
 const Codec* codecnamed(const char* name) {
     for (const Codec& c : codecs)

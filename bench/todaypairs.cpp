@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
                 status = 1;
                 continue;
             }
-            printf("%-11s %s  %.2f x the earlier speed (quartiles %.2f-%.2f, %d pairs)\n",
-                   set.name, c.name, q[1], q[0], q[2], pairs);
+            printf("%-11s %s  %.2f x the earlier speed (quartiles %.2f-%.2f, %d pairs)\n", set.name,
+                   c.name, q[1], q[0], q[2], pairs);
         }
     }
     return status;

@@ -202,8 +202,7 @@ inline void matchwide(uint8_t* dst, size_t distance, size_t length) {
 // would wait on those stores; this loads the chunk once and writes it once.
 
 // The smallest multiple of each distance below 16 that is at least 16.
-constexpr uint8_t periodchunk[16] = {0,  16, 16, 18, 16, 20, 18, 21,
-                                     16, 18, 20, 22, 24, 26, 28, 30};
+constexpr uint8_t periodchunk[16] = {0, 16, 16, 18, 16, 20, 18, 21, 16, 18, 20, 22, 24, 26, 28, 30};
 
 // Masks by distance: entry d (1 to 15) holds i mod d, entry 0 (any distance of 16 or more)
 // holds i.
@@ -299,9 +298,9 @@ void exactloop(Cursors c) {
 
 // The wide copies write up to 2 * chunk - 1 bytes past a command's end, and a command writes
 // over all of its predecessor's overrun, so at any moment only the 2 * chunk bytes past the
-// cursor can differ from what the block held. The block comes zero-filled, so when the fast path ends it
-// sets those bytes to zero again. (Keeping a copy of the block's bytes ahead of the cursor, so
-// that any contents could be put back, cost about a tenth of the decoding time.)
+// cursor can differ from what the block held. The block comes zero-filled, so when the fast path
+// ends it sets those bytes to zero again. (Keeping a copy of the block's bytes ahead of the cursor,
+// so that any contents could be put back, cost about a tenth of the decoding time.)
 //
 // Block bytes the fast path needs past a command's end: its overrun.
 constexpr size_t fastoutputmargin = 2 * chunk;

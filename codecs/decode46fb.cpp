@@ -161,7 +161,7 @@ void storeexpansions(Grammar& g, uint64_t storelimit) {
             first = g.store[p.offset];
             second = g.store[p.offset + 1];
         }
-        g.widelength[v] = g.role[v] == escape   ? 0
+        g.widelength[v] = g.role[v] == escape     ? 0
                           : p.length - 1 < widest ? (uint8_t)p.length
                                                   : widelong;
         memcpy(&g.wideexpansion[v], g.store + p.offset, sizeof g.wideexpansion[v]);
@@ -444,8 +444,7 @@ BLOCKTARGET BlockEnd decodeblocks(const Grammar& g, const uint8_t* in, const uin
         __m512i v = _mm512_loadu_si512(in);
         __mmask64 top = _mm512_movepi8_mask(v);
         // The true escapes of all 64 bytes for the wide step; the block takes the first 32.
-        uint64_t allescapes =
-            hasescape ? trueescapes(_mm512_cmpeq_epi8_mask(v, escapevalue)) : 0;
+        uint64_t allescapes = hasescape ? trueescapes(_mm512_cmpeq_epi8_mask(v, escapevalue)) : 0;
         uint64_t escapes = allescapes & blockmask;
         uint64_t literal = escapes << 1; // bit 32 when the last byte is an escape
         __m512i length = _mm512_mask_mov_epi8(lookup(lengths, v, top), literal, one);
