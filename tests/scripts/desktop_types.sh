@@ -33,6 +33,9 @@ while read -r file type; do
     [ -f "$work/samples/$file" ] || fail "the sample tree has no $file"
     got=$(typewith "$work/samples/$file")
     [ "$got" = "$type" ] || fail "$file: '$got', not $type"
+    icon=$(XDG_DATA_HOME=$work/home XDG_DATA_DIRS=$prefix/share:/usr/share \
+        gio info -a standard::icon "$work/samples/$file" | sed -n 's/^ *standard::icon: //p')
+    [ "${icon%%,*}" = pixscope ] || fail "$file: a file manager shows the icons $icon"
 done <<'EOF'
 archive.big application/x-pixscope-bigf
 checker.shp application/x-pixscope-shp
@@ -80,8 +83,8 @@ python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], "w").writestr("a.t
     "$work/plain/notes.zip"
 cp "$work/plain/notes.zip" "$work/plain/zipped"
 : >"$work/plain/empty"
-cp "$build/pixscope.png" "$work/plain/icon.png"
-cp "$build/pixscope.png" "$work/plain/icon"
+cp "$prefix/share/icons/hicolor/64x64/apps/pixscope.png" "$work/plain/icon.png"
+cp "$prefix/share/icons/hicolor/64x64/apps/pixscope.png" "$work/plain/icon"
 for file in bigg.big shq.shp orix kind20 swapped sprites.qpp sprites preamble notes.txt notes \
     streamlike.txt program notes.gz packed notes.zip zipped empty icon.png icon; do
     want=$(typewithout "$work/plain/$file")
