@@ -8,6 +8,7 @@
 #include "screen/font.h"
 #include "screen/framebuffer.h"
 #include "screen/present.h"
+#include "screen/uicolours.h"
 #include "support/console.h"
 #include "support/memory.h"
 #include "support/version.h"
@@ -16,10 +17,14 @@ namespace {
 
 constexpr int16_t compactwidth = 640;
 constexpr int16_t compactheight = 480;
+// The UI is laid out for this many text cells; full screen centres them.
+constexpr int16_t layoutcells = 100;
 // A desktop too small for any sensible layout still gets a screen the list can lay out on.
 constexpr int32_t minimumheight = 120;
 
-// The full-screen pointer, top row first; 0 is transparent, 1 to 3 are UI colours.
+// The full-screen pointer, top row first; 0 is transparent, 1 to 3 are the UI colours named
+// below.
+static_assert(uiwhite == 1 && uigrey == 2 && uidarkgrey == 3);
 constexpr uint8_t pointersprite[16][16] = {
     {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {1, 2, 2, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -78,7 +83,7 @@ int16_t opendisplay(int16_t create, int16_t flags) {
     if (!framebuffer.fullscreen && usable < compactheight)
         framebuffer.screenheight = (int16_t)(usable < minimumheight ? minimumheight : usable);
     setfontmetrics();
-    if (framebuffer.fullscreen) framebuffer.xorigin = (compactwidth - charwidth * 100) / 2;
+    if (framebuffer.fullscreen) framebuffer.xorigin = (compactwidth - charwidth * layoutcells) / 2;
     framebuffer.pitch = (int16_t)((framebuffer.screenwidth + 3) & ~3);
     framebuffer.backpixels = (uint8_t*)getmem((int32_t)bufferbytes());
     setuipalette();
