@@ -7,8 +7,8 @@
 
 namespace {
 
-// A manifest nests six levels at most; the bound on values keeps a lying one cheap.
-constexpr JsonLimits manifestjson = {6, 4 * 1024 * 1024};
+// A manifest nests six levels at most.
+constexpr int manifestdepth = 6;
 
 // ---- Writing ----
 
@@ -133,10 +133,6 @@ bool readitem(const JsonValue& v, size_t index, ManifestItem* item, std::string*
     std::vector<uint8_t> name;
     int64_t offset = 0, kind = 0, code = -1;
     if (!gethex(f, "name", &name, true)) return false;
-    if (name.size() > manifestlongestname)
-        return *error = where + "a name of " + std::to_string(name.size()) + " bytes (at most " +
-                        std::to_string(manifestlongestname) + ")",
-               false;
     item->name.assign(name.begin(), name.end());
     if (!getnumber(f, "offset", 0, INT32_MAX, &offset, false)) return false;
     item->offset = offset;
@@ -226,11 +222,12 @@ std::string writemanifest(const Manifest& m) {
 }
 
 int16_t readmanifest(const std::string& text, Manifest* out, std::string* error) {
-    if (text.size() > manifestlargest) return *error = "the manifest is too large", 0;
+    // Every value takes at least one byte of the text.
+    const JsonLimits limits = {manifestdepth, text.size() + 1};
     JsonValue root;
     size_t end = 0;
     std::string why;
-    if (!readjson(text, manifestjson, &root, &end, &why))
+    if (!readjson(text, limits, &root, &end, &why))
         return *error = "not valid JSON (" + why + ")", 0;
     if (end != text.size()) return *error = "text after the manifest", 0;
     *out = Manifest{};

@@ -10,16 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "formats/entry.h"
+
 constexpr const char* manifestname = "pixscope-manifest.json";
 constexpr const char* storedfolder = ".stored";
 // The layout of an unpacked ORIP file, whose folder holds its one whole-file entry.
 constexpr const char* oriplayoutname = "orip";
 
-// A manifest holds at most this many items, names of at most this many bytes, and is at most
-// this large: a lying manifest is refused before it costs anything.
-constexpr size_t manifestmostitems = 65536;
-constexpr size_t manifestlongestname = 255;
-constexpr size_t manifestlargest = (size_t)1 << 28;
+// A manifest takes whatever unpack writes: as many items as a level lists (mostentries) and
+// names as long as the readers take them, which only the data bounds. Its own bounds follow its
+// size: the reader holds no more values than the text has bytes, so a lying manifest costs no
+// more than an honest one of its size.
+constexpr size_t manifestmostitems = mostentries;
 
 struct ManifestItem {
     std::string name;            // the exact stored name

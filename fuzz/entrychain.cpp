@@ -10,14 +10,10 @@
 
 #include "formats/source.h"
 #include "formats/tags.h"
+#include "fuzz/memoryfile.h"
 #include "support/memory.h"
 
 namespace {
-
-std::string inputpath() {
-    static std::string path = "/tmp/pixscope-fuzz-chain-" + std::to_string(getpid());
-    return path;
-}
 
 // Items a single input may open: a list can hold 2998 items that each claim 16 MB unpacked,
 // which would measure the machine, not the code.
@@ -45,15 +41,14 @@ void walk(Entry* container, int depth, int& budget) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* f = fopen(inputpath().c_str(), "wb");
-    if (!f) return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
+    // The input lives in memory, so nothing is left behind in any folder.
+    const std::string& path = fuzzfile::setmemoryfile(data, size);
+    if (path.empty()) return 0;
     // Names decide the .qpp/.ppv list, so the first byte picks one of them.
     static const char* names[] = {"input.big", "input.qpp", "input.ppv", "input.shp"};
     EntryList* root = newlist();
     Entry* entry = listentry(root, 1);
-    SETTEXT(entry->path, inputpath().c_str());
+    SETTEXT(entry->path, path.c_str());
     SETTEXT(entry->name, names[size ? data[0] % 4 : 0]);
     entry->size = (int32_t)size;
     uint8_t first[8] = {0};

@@ -22,6 +22,7 @@
 #include "app/scan.h"
 #include "formats/image.h"
 #include "formats/tags.h"
+#include "fuzz/memoryfile.h"
 
 namespace {
 
@@ -30,15 +31,27 @@ namespace {
 // the fault it is; processor time, so that a busy machine does not count.
 constexpr double timebound = 6.0;
 
-std::string scratch(const char* what) {
-    return "/tmp/pixscope-fuzz-export-" + std::to_string(getpid()) + what;
+// The folder the export writes into: one per process, emptied after every input and removed
+// when the process ends. Its name is kept in a plain array, which the end of the process
+// leaves in place for the removal.
+char outputname[4096];
+
+void removeoutput() {
+    std::error_code error;
+    std::filesystem::remove_all(outputname, error);
 }
 
-bool writeinput(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = fwrite(data, 1, size, f) == size;
-    return fclose(f) == 0 && ok;
+const std::string& outputfolder() {
+    static const std::string folder = [] {
+        const std::string pattern =
+            (std::filesystem::temp_directory_path() / "pixscope-fuzz-XXXXXX").string();
+        if (pattern.size() >= sizeof outputname) return std::string();
+        memcpy(outputname, pattern.c_str(), pattern.size() + 1);
+        if (!mkdtemp(outputname)) return std::string();
+        atexit(removeoutput);
+        return std::string(outputname) + "/";
+    }();
+    return folder;
 }
 
 // The export names every file on standard output and every failure on standard error; neither
@@ -112,10 +125,10 @@ void checkthumbnail(Entry* entry, uint8_t choice) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const std::string input = scratch(".big"), folder = scratch("-out/");
-    if (!writeinput(input, data + 1, size - 1)) return 0;
-    std::error_code error;
-    std::filesystem::create_directory(folder, error);
+    // The input lives in memory; only the export's own files touch a folder.
+    const std::string& input = fuzzfile::setmemoryfile(data + 1, size - 1);
+    const std::string& folder = outputfolder();
+    if (input.empty() || folder.empty()) return 0;
     EntryList* root = newlist();
     Entry* entry = listentry(root, 1);
     SETTEXT(entry->path, input.c_str());
@@ -141,7 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clearimage();
     checkthumbnail(entry, data[0]);
     freelist(root);
-    std::filesystem::remove_all(folder, error);
+    // The folder stays for the next input; what the export wrote goes.
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(folder, error))
+        std::filesystem::remove_all(e.path(), error);
     if (took > timebound) {
         fprintf(stderr, "the export took %.1f s of processor time\n", took);
         __builtin_trap();

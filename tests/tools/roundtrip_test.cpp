@@ -616,21 +616,20 @@ TEST(Pack, ManifestsThatAreMissingCutOrLyingAreRefused) {
          [](const std::string& m, const std::string&) {
              return replaced(m, "\"file\":\"readme\"", "\"file\":\"gone\"");
          }},
-        {"a name of 300 bytes",
+        {"a name that is not hex",
          [](const std::string& m, const std::string& name) {
-             return replaced(m, "\"name\":\"" + name + "\"",
-                             "\"name\":\"" + std::string(600, 'a') + "\"");
+             return replaced(m, "\"name\":\"" + name + "\"", "\"name\":\"" + name + "z\"");
          }},
         {"a stream kind of 99",
          [](const std::string& m, const std::string&) {
              return replaced(m, "\"stream\":16", "\"stream\":99");
          }},
-        {"100,000 items",
+        {"more items than a level lists",
          [](const std::string& m, const std::string&) {
              const size_t start = m.find("\"items\":[") + 9;
-             std::string items;
-             for (int i = 0; i < 100000; ++i)
-                 items += std::string(i ? "," : "") + "{\"name\":\"61\",\"file\":\"readme\"}";
+             std::string items = "{}";
+             for (int i = 0; i < (1 << 20); ++i)
+                 items += ",{}";
              return m.substr(0, start) + items + "]}";
          }},
         {"a hash that is not hex",
@@ -754,6 +753,32 @@ TEST(Unpack, AFailedUnpackLeavesTheFolderAsItFoundIt) {
     const auto r = pixtool("unpack -d " + dir.path + "/missing " + file);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readfile(dir.path + "/missing/large"), Bytes(9000, 'l'));
+}
+
+// What unpack writes, pack takes back: an item name longer than a file name may be (256
+// bytes), and a level of more items than 65,536.
+TEST(Pack, LongNamesAndLargeLevelsThatUnpackWritesPackBack) {
+    struct Case {
+        const char* what;
+        std::vector<fixture::Item> items;
+    };
+    std::vector<fixture::Item> many;
+    for (int i = 0; i < 65537; ++i)
+        many.push_back({std::to_string(i), {}});
+    const Case cases[] = {
+        {"a name of 256 bytes", {{std::string(256, 'n'), {'x'}}, {"b", {'y'}}}},
+        {"65,537 items", many},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const Bytes file = fixture::bigf(c.items);
+        const std::string path = dir.file("a.big", file);
+        auto r = pixtool("unpack -d " + dir.path + "/a " + path);
+        ASSERT_EQ(r.status, 0) << c.what << r.err;
+        r = pixtool("pack " + dir.path + "/a " + dir.path + "/b.big");
+        EXPECT_EQ(r.status, 0) << c.what << r.err;
+        EXPECT_EQ(readfile(dir.path + "/b.big"), file) << c.what;
+    }
 }
 
 } // namespace
