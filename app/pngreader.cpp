@@ -146,11 +146,20 @@ bool guardedread(png_structp png, png_infop info, PngImage* out, std::vector<png
 int16_t readpngfile(const char* path, PngImage* out, std::string* error) {
     std::vector<uint8_t> bytes;
     if (!readfilebytes(path, bytes, error)) return 0;
-    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+    return readpngbytes(bytes.data(), bytes.size(), path, out, error);
+}
+
+int16_t readpngbytes(const uint8_t* bytes, size_t size, const char* path, PngImage* out,
+                     std::string* error) {
+    if (size > largestpngfile) {
+        *error = std::string(path) + ": too large for a picture";
+        return 0;
+    }
+    if (size < 8 || png_sig_cmp(bytes, 0, 8) != 0) {
         *error = std::string(path) + ": not a PNG file";
         return 0;
     }
-    Reader reader = {bytes.data(), bytes.size(), 0, "", path, &out->warnings};
+    Reader reader = {bytes, size, 0, "", path, &out->warnings};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onerror, onwarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {

@@ -1,6 +1,7 @@
 // Reading a PNG file into memory, for putting changed pictures back into their records.
-// Public names: PngImage, largestpngside, largestpngpixels, readpngfile.
+// Public names: PngImage, largestpngside, largestpngpixels, readpngfile, readpngbytes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,3 +27,6 @@ struct PngImage {
 // that describe colour (gAMA, sRGB, cHRM, iCCP) change nothing, and a damaged ancillary chunk
 // is left out with a warning.
 int16_t readpngfile(const char* path, PngImage* out, std::string* error);
+// The same for a PNG file's bytes held in memory; name stands for the file in messages.
+int16_t readpngbytes(const uint8_t* bytes, size_t size, const char* name, PngImage* out,
+                     std::string* error);

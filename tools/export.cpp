@@ -23,6 +23,7 @@ struct ExportOptions {
     bool tree = false;
     bool followlinks = false;
     const char* jobs = nullptr;
+    const char* name = nullptr; // the name standard input (PATH -) is given
 };
 
 // 1: go on; 0: return *status.
@@ -34,7 +35,8 @@ int16_t parsewords(int argc, char** argv, ExportOptions* o, int* status) {
                          {0, "raw", nullptr, &o->raw},
                          {0, "tree", nullptr, &o->tree},
                          {'j', "jobs", &o->jobs, nullptr},
-                         {'L', nullptr, nullptr, &o->followlinks}},
+                         {'L', nullptr, nullptr, &o->followlinks},
+                         {0, "name", &o->name, nullptr}},
                         args, status))
         return 0;
     o->words = args.operands;
@@ -46,8 +48,8 @@ int16_t parsewords(int argc, char** argv, ExportOptions* o, int* status) {
         *status = usageerror(argv[0], "missing -d DIR");
         return 0;
     }
-    if (o->tree && (o->words.size() != 1 || strcmp(o->words[0], "-") == 0)) {
-        *status = usageerror(argv[0], "--tree takes one PATH, a folder or a file");
+    if (o->tree && o->words.size() != 1) {
+        *status = usageerror(argv[0], "--tree takes one PATH, a folder, a file or -");
         return 0;
     }
     if ((o->jobs || o->followlinks) && !o->tree) {
@@ -73,8 +75,9 @@ int treecommand(const char* command, const ExportOptions& o) {
     long threads = usablecores();
     if (o.jobs && !parsecount(o.jobs, 1, LONG_MAX, &threads))
         return usageerror(command, "-j takes a whole number of threads from 1, not '%s'", o.jobs);
-    const TreeOptions tree = {o.words[0], o.directory, o.pcx, o.raw,
-                              (int32_t)std::min<long>(threads, INT32_MAX), o.followlinks};
+    const TreeOptions tree = {
+        o.words[0],    o.directory, o.pcx, o.raw, (int32_t)std::min<long>(threads, INT32_MAX),
+        o.followlinks, o.name};
     return exporttree(tree);
 }
 
@@ -89,6 +92,7 @@ int exportcommand(int argc, char** argv) {
     if (!prefixof(o.directory, prefix))
         return toolerror("the directory name is longer than %d characters", exportdirsize - 2);
     Walk walk;
+    walk.stdinname = o.name;
     if (!walkto(walk, o.words[0], (int)o.words.size() - 1, o.words.data() + 1, true)) {
         toolerror("%s", walk.error.c_str());
         endwalk(walk);

@@ -66,7 +66,8 @@ const Command commands[] = {
      "  --raw           write every item's unpacked bytes instead (with --tree: every item\n"
      "                  that is no container; containers become folders only)\n"
      "  --tree          export the whole tree below PATH\n"
-     "  -j, --jobs N    with --tree: threads (default: every core); the same result for any N\n"},
+     "  -j, --jobs N    with --tree: threads (default: every core); the same result for any N\n"
+     "  --name NAME     the name standard input (PATH -) is known by\n"},
     {"sheet", sheetcommand, "sheet -o OUT.png [OPTION ...] PATH [ITEM ...]",
      "Write the contact sheet of the last level named as one PNG: a cell per entry, in list\n"
      "order, each with the entry's picture sampled to fit (every k-th pixel, as the viewer's\n"

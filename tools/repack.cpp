@@ -166,8 +166,10 @@ bool recodeimages(Packer& p, const std::string& dir, const Manifest& m, Containe
             ok = fail(&p.error, png + ": its item is no longer an image the viewer lists");
             break;
         }
-        Bytes record;
-        ok = recordfrompng(entry, states[i].data, png, p.options, &record, &changes, &p.error);
+        Bytes record, picture;
+        ok = readfilebytes(png, &picture, &p.error) &&
+             recordfrompng(entry, states[i].data, picture, png, p.options, &record, &changes,
+                           &p.error);
         states[i].data = record;
         states[i].changed = true;
         closeentry(entry);
@@ -315,7 +317,7 @@ bool replacedbytes(const Replacement& r, const char* with, const Bytes& file,
     PaletteChanges changes;
     changes.recoded.push_back(entry);
     if (entry && entry->kind)
-        ok = recordfrompng(entry, r.item->data, with, options, out, &changes, error);
+        ok = recordfrompng(entry, r.item->data, file, with, options, out, &changes, error);
     // A palette item of the container given new colours by --palette is replaced too.
     for (size_t c = 0; ok && c < changes.items.size(); ++c) {
         const PaletteChange& change = changes.items[c];
@@ -378,8 +380,7 @@ int replacecommand(int argc, char** argv) {
     if (!with) return usageerror(argv[0], "missing --with FILE");
     if (!out) return usageerror(argv[0], "missing -o OUT");
     const char* path = args.operands[0];
-    if (!isstdstream(out) && samefile(path, out))
-        return toolerror("%s: OUT must not be PATH", out);
+    if (!isstdstream(out) && samefile(path, out)) return toolerror("%s: OUT must not be PATH", out);
     std::string error;
     TreeItem root;
     root.name = strrchr(path, '/') ? strrchr(path, '/') + 1 : path;

@@ -155,8 +155,8 @@ void takekeptindices(Entry* entry, const PaletteChanges& changes, PaletteChange*
     startpalettes(&batch, first);
     DecodedImage* image = new DecodedImage{};
     for (Entry* e = first; e->name[0]; ++e) {
-        if (!e->kind || std::find(changes.recoded.begin(), changes.recoded.end(), e) !=
-                            changes.recoded.end())
+        if (!e->kind ||
+            std::find(changes.recoded.begin(), changes.recoded.end(), e) != changes.recoded.end())
             continue;
         if (sharespalette(e, change->item) && decodeimageinto(e, image) && image->depth == 1)
             for (int64_t i = 0; i < (int64_t)image->imgwidth * image->imgheight; ++i)
@@ -170,8 +170,8 @@ void takekeptindices(Entry* entry, const PaletteChanges& changes, PaletteChange*
 
 // The palette item the viewer found for the image, read for its first re-encoding: the bytes
 // before its record, the record's header and colours, and the indices kept images use.
-bool startchange(Entry* entry, Entry* item, const PaletteChanges& changes,
-                 const std::string& path, PaletteChange* change, std::string* error) {
+bool startchange(Entry* entry, Entry* item, const PaletteChanges& changes, const std::string& path,
+                 PaletteChange* change, std::string* error) {
     int32_t size = 0;
     uint8_t* bytes = readwhole(item, &size);
     const int32_t start = bytes ? palettestart(bytes, size) : 0;
@@ -241,8 +241,7 @@ bool mapintopalette(const PngImage& png, const DecodedImage& old, const std::str
                 snprintf(message, sizeof message,
                          ": pixel (%zu, %zu) has the colour #%06x, and no index of the palette "
                          "'%s' is left for it",
-                         i % (size_t)png.width, i / (size_t)png.width, colours[i],
-                         c->item->name);
+                         i % (size_t)png.width, i / (size_t)png.width, colours[i], c->item->name);
                 return fail(error, path + message);
             }
             // The index's old colour was nobody's; a later lookup must not find it there.
@@ -266,9 +265,8 @@ PaletteChange* changefor(PaletteChanges* changes, const Entry* item) {
 // record coded anew in its own code. An item that is an image record carrying the palette as
 // its attachment keeps the image as it is: only the attached record, which runs to the item's
 // end, is replaced.
-bool recodeitem(const PngImage& png, Entry* entry, const DecodedImage& old,
-                const std::string& path, bool lossy, PaletteChanges* changes, Bytes* indices,
-                std::string* error) {
+bool recodeitem(const PngImage& png, Entry* entry, const DecodedImage& old, const std::string& path,
+                bool lossy, PaletteChanges* changes, Bytes* indices, std::string* error) {
     Entry* item = findpaletteitem(entry);
     if (!item) return fail(error, path + ": the image has no palette for --palette to change");
     PaletteChange* change = changefor(changes, item);
@@ -291,8 +289,8 @@ bool recodeitem(const PngImage& png, Entry* entry, const DecodedImage& old,
 // The picture's pixels as indices of the image's palette. With --palette an attached palette
 // is the picture's own and a palette item takes the picture's new colours.
 bool recodepixels(const PngImage& png, Entry* entry, const DecodedImage& old, ImageRecord* r,
-                  const std::string& path, const RecodeOptions& options,
-                  PaletteChanges* changes, std::string* error) {
+                  const std::string& path, const RecodeOptions& options, PaletteChanges* changes,
+                  std::string* error) {
     if (!options.palette) return indicesof(png, old, path, false, &r->pixels, error);
     if (!usesattached(*r))
         return recodeitem(png, entry, old, path, options.lossy, changes, &r->pixels, error);
@@ -358,11 +356,12 @@ Entry* listedentry(EntryList* list, const ContainerLayout& layout, size_t index)
     return entry->name[0] ? entry : nullptr;
 }
 
-int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record, const std::string& pngpath,
+int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record,
+                      const std::vector<uint8_t>& pngfile, const std::string& pngpath,
                       const RecodeOptions& options, std::vector<uint8_t>* out,
                       PaletteChanges* changes, std::string* error) {
     PngImage png;
-    const bool read = readpngfile(pngpath.c_str(), &png, error);
+    const bool read = readpngbytes(pngfile.data(), pngfile.size(), pngpath.c_str(), &png, error);
     for (const std::string& warning : png.warnings)
         fprintf(stderr, "pixtool: %s\n", warning.c_str());
     if (!read) return 0;

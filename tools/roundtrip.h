@@ -31,9 +31,9 @@ struct PaletteChange {
     Entry* item = nullptr;
     std::vector<uint8_t> record; // the item's new bytes
     std::vector<PaletteEntry> colours;
-    int32_t count = 0;        // entries the record holds
-    std::vector<bool> taken;  // used by a kept image, or given to a picture's colour
-    bool transparency = false; // 0 and 255 may be a transparent index: never a new colour
+    int32_t count = 0;                 // entries the record holds
+    std::vector<bool> taken;           // used by a kept image, or given to a picture's colour
+    bool transparency = false;         // 0 and 255 may be a transparent index: never a new colour
     std::vector<uint8_t> kept, header; // the item's bytes before its record; the record's header
 };
 // The palette items of one level given anew, and the level's entries whose records this run
@@ -48,10 +48,11 @@ struct RecodeOptions {
     bool lossy = false;   // round colours the palette coding cannot hold
 };
 // The record of the listed image entry (whose unpacked bytes are record) re-encoded from the
-// PNG at pngpath in the record's own code. 0 with error set when the picture does not fit.
-// With options.palette, an attached palette is re-encoded in the record; a palette item of the
-// container is re-encoded into changes, which the caller puts in place.
-int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record, const std::string& pngpath,
+// PNG file's bytes (pngpath names it in messages) in the record's own code. 0 with error set when
+// the picture does not fit. With options.palette, an attached palette is re-encoded in the record;
+// a palette item of the container is re-encoded into changes, which the caller puts in place.
+int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record,
+                      const std::vector<uint8_t>& pngfile, const std::string& pngpath,
                       const RecodeOptions& options, std::vector<uint8_t>* out,
                       PaletteChanges* changes, std::string* error);
 // The index in the level's items of the item an ITEM word names, as every command reads ITEMs

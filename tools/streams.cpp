@@ -1,5 +1,6 @@
 #include "tools/streams.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,11 @@ namespace {
 bool fail(std::string* error, const std::string& message) {
     *error = message;
     return false;
+}
+
+int16_t failed(std::string* error, const std::string& message) {
+    *error = message;
+    return 0;
 }
 
 std::string sizetext(size_t n) {
@@ -59,7 +65,8 @@ bool readfile(const char* path, size_t limit, std::vector<uint8_t>* out, std::st
     errno = 0;
     FileHandle* file = fileopen(path, 0);
     if (!file)
-        return fail(error, std::string(path) + ": " + (errno ? strerror(errno) : "not a regular file"));
+        return fail(error,
+                    std::string(path) + ": " + (errno ? strerror(errno) : "not a regular file"));
     const uint32_t size = filesize(file);
     if (size > limit) {
         fileclose(file);
@@ -87,8 +94,9 @@ std::string streamname(const char* operand, bool output) {
 
 int16_t readinput(const char* operand, size_t limit, std::vector<uint8_t>* out,
                   std::string* error) {
-    if (isstdstream(operand)) return readstdin(limit, out, error) ? 1 : 0;
-    return readfile(operand, limit, out, error) ? 1 : 0;
+    const bool read =
+        isstdstream(operand) ? readstdin(limit, out, error) : readfile(operand, limit, out, error);
+    return read ? 1 : 0;
 }
 
 FileHandle* openoutput(const char* operand, std::string* error) {
@@ -118,9 +126,29 @@ int16_t writeoutput(const char* operand, std::span<const std::span<const uint8_t
             }
             const int why = errno;
             filediscard(file);
-            return fail(error, name + ": " + strerror(why ? why : EIO)) ? 1 : 0;
+            return failed(error, name + ": " + strerror(why ? why : EIO));
         }
     }
-    if (!fileclose(file)) return fail(error, name + ": " + strerror(errno ? errno : EIO)) ? 1 : 0;
+    if (!fileclose(file)) return failed(error, name + ": " + strerror(errno ? errno : EIO));
+    return 1;
+}
+
+HeldInput::~HeldInput() {
+    if (fd >= 0) close(fd);
+}
+
+int16_t holdstdin(size_t limit, HeldInput* held, std::string* error) {
+    std::vector<uint8_t> bytes;
+    if (!readstdin(limit, &bytes, error)) return 0;
+    if (bytes.empty()) return failed(error, "-: nothing on standard input");
+    held->fd = memfd_create("standard input", MFD_CLOEXEC);
+    if (held->fd < 0) return failed(error, std::string("-: ") + strerror(errno));
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(held->fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return failed(error, std::string("-: ") + strerror(errno ? errno : EIO));
+        done += (size_t)n;
+    }
+    held->path = "/proc/self/fd/" + std::to_string(held->fd);
     return 1;
 }

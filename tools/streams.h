@@ -2,7 +2,7 @@
 // one; never a file of that name ("./-" names one). Every command takes its stream operands
 // through these, so that "-" means the same everywhere.
 // Public names: largeststdin, largeststream, isstdstream, streamname, readinput, openoutput,
-// writeoutput.
+// HeldInput, holdstdin, writeoutput.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,13 +25,25 @@ std::string streamname(const char* operand, bool output);
 // The whole of an input operand, a file or standard input (refused when it is a terminal),
 // into out. More than limit bytes is refused with a message naming the limit. 0 with *error
 // set (naming the operand and the reason) on failure.
-int16_t readinput(const char* operand, size_t limit, std::vector<uint8_t>* out,
-                  std::string* error);
+int16_t readinput(const char* operand, size_t limit, std::vector<uint8_t>* out, std::string* error);
 
 // A write handle for an output operand: the safe-write path for a file, standard output for
 // "-" (refused when it is a terminal, as binary data is never written to one). Null with
 // *error set on failure.
 FileHandle* openoutput(const char* operand, std::string* error);
+
+// Standard input read whole (as readinput does) into an anonymous memory file, for commands
+// that open their input again and again by name, as the tree export's threads do: path names
+// it while the holder lives. Nothing is written to any disk.
+struct HeldInput {
+    int fd = -1;
+    std::string path;
+    HeldInput() = default;
+    HeldInput(const HeldInput&) = delete;
+    HeldInput& operator=(const HeldInput&) = delete;
+    ~HeldInput();
+};
+int16_t holdstdin(size_t limit, HeldInput* held, std::string* error);
 
 // Writes the pieces one after another to an output operand and commits them. 0 with *error
 // set on failure, when a file operand is left as it was.

@@ -27,6 +27,7 @@
 #include "support/dirs.h"
 #include "support/files.h"
 #include "tools/commands.h"
+#include "tools/streams.h"
 #include "tools/walk.h"
 
 namespace {
@@ -379,8 +380,14 @@ int exporttree(const TreeOptions& options) {
         fprintf(stderr, "pixtool: %s: %s\n", options.directory, strerror(errno ? errno : EIO));
         return 1;
     }
+    // Standard input is held as a file in memory, from which every worker opens its own chain.
+    HeldInput held;
+    std::string error;
+    const bool piped = isstdstream(options.path);
+    if (piped && !holdstdin(largeststdin, &held, &error)) return toolerror("%s", error.c_str());
+    const char* path = piped ? held.path.c_str() : options.path;
     struct stat info;
-    if (stat(options.path, &info) != 0) {
+    if (stat(path, &info) != 0) {
         fprintf(stderr, "pixtool: %s: %s\n", options.path, strerror(errno));
         return 1;
     }
@@ -392,7 +399,8 @@ int exporttree(const TreeOptions& options) {
         planfolder(plan, options.path, prefix);
     } else {
         Walk walk;
-        if (walkto(walk, options.path, 0, nullptr, false))
+        if (piped) walk.rootname = options.name && options.name[0] ? options.name : "-";
+        if (walkto(walk, path, 0, nullptr, false))
             planroot(plan.batch, walk.entry, prefix);
         else
             plannotice(plan.batch, walk.error);

@@ -7,12 +7,13 @@
 #include <cstdint>
 
 struct TreeOptions {
-    const char* path;      // the folder or file to export
+    const char* path;      // the folder or file to export; "-" for standard input
     const char* directory; // DIR, made when missing
     bool pcx;
     bool raw;
     int32_t threads;  // 1 or more
     bool followlinks; // -L: links to folders met while walking PATH are walked too
+    const char* name; // the name standard input (PATH -) is given, or null
 };
 
 // The export's exit status: 0, or 1 when anything failed.

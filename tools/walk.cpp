@@ -17,8 +17,9 @@
 
 namespace {
 
-// The path's own file as a one-entry list, filled as the directory scan fills a slot.
-EntryList* fileroot(const char* path, std::string* error) {
+// The path's own file as a one-entry list, filled as the directory scan fills a slot,
+// named (and tagged by name) as name says when given.
+EntryList* fileroot(const char* path, const char* name, std::string* error) {
     FileHandle* file = fileopen(path, 0);
     if (!file) {
         *error = std::string(path) + ": " + (errno ? strerror(errno) : "not a regular file");
@@ -30,11 +31,12 @@ EntryList* fileroot(const char* path, std::string* error) {
     const char* slash = strrchr(path, '/');
     SETTEXT(entry->name, slash ? slash + 1 : path);
     if (!entry->name[0]) SETTEXT(entry->name, path);
+    if (name) SETTEXT(entry->name, name);
     uint8_t first[8] = {0};
     fileread(file, first, 4);
     entry->size = (int32_t)filesize(file);
     fileclose(file);
-    tagentry(entry, first, entry->path);
+    tagentry(entry, first, name ? entry->name : entry->path);
     return list;
 }
 
@@ -106,7 +108,7 @@ int16_t startat(Walk& walk, const char* path) {
             }
             return 0;
         }
-        top = fileroot(path, &walk.error);
+        top = fileroot(path, walk.rootname, &walk.error);
     }
     if (!top) return 0;
     walk.lists.push_back(top);

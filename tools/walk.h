@@ -12,6 +12,7 @@ struct Walk {
     Entry* entry = nullptr;          // the last entry named (the path's own file entry at first)
     std::string error;               // why the walk stopped, when it did
     const char* stdinname = nullptr; // the name a PATH of "-" is given (type detection uses it)
+    const char* rootname = nullptr;  // when set, the name the path's own file is listed under
 };
 
 // Starts at path and follows items. A directory path starts at its scanned list; a file path

@@ -152,6 +152,8 @@ TEST(PixtoolStreams, DashIsStandardInputOrOutputForEveryStreamOperand) {
     const std::string in = dir.file("in.txt", text);
     const std::string big = dir.file("mod.big", fixture::moddedtree());
     const std::string with = dir.file("with.txt", {'x', 'y'});
+    const std::string picture = dir.file(
+        "new.png", fixture::pngfile(4, 2, 3, {3, 3, 2, 2, 1, 1, 0, 0}, fixture::moddedpalette()));
     ASSERT_EQ(pixtool("unpack -d " + dir.path + "/mod " + big).status, 0);
     // Each stream form against the same command with files; the bytes must agree.
     struct Case {
@@ -163,6 +165,8 @@ TEST(PixtoolStreams, DashIsStandardInputOrOutputForEveryStreamOperand) {
         {"pack mod -", "/dev/null", "pack mod f.out", "f.out"},
         {"replace mod.big readme --with - -o -", with,
          "replace mod.big readme --with with.txt -o f.out", "f.out"},
+        {"replace mod.big car.shp img1 --with - -o -", picture,
+         "replace mod.big car.shp img1 --with new.png -o f.out", "f.out"},
         {"replace - readme --with with.txt -o -", big,
          "replace mod.big readme --with with.txt -o f.out", "f.out"},
     };
@@ -209,9 +213,9 @@ TEST(PixtoolStreams, StandardInputPastAStreamsLimitAndTerminalsAreRefused) {
     EXPECT_EQ(most.status, 0) << most.err;
     const std::string in = dir.file("in.txt", {'a'});
     const std::string folder = dir.path + "/mod";
-    ASSERT_EQ(pixtool("unpack -d " + folder + " " + dir.file("mod.big", fixture::moddedtree()))
-                  .status,
-              0);
+    ASSERT_EQ(
+        pixtool("unpack -d " + folder + " " + dir.file("mod.big", fixture::moddedtree())).status,
+        0);
     for (const std::string& words : {"pack10fb " + in + " -", "pack " + folder + " -"}) {
         auto r = onterminal(words);
         EXPECT_EQ(r.status, 1) << words;

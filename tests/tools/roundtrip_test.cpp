@@ -311,12 +311,14 @@ TEST(Pack, PaletteKeepsEveryIndexAKeptImageUsesAndGivesNewColoursTheLowestFreeOn
         auto r = u.pack("--palette");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(shownrgb(u.out(), {"car.shp", "img4"}), img4);
-        EXPECT_EQ(shownrgb(u.out(), {"car.shp", "img1"}), Bytes(sixteen.begin(), sixteen.begin() + 24));
+        EXPECT_EQ(shownrgb(u.out(), {"car.shp", "img1"}),
+                  Bytes(sixteen.begin(), sixteen.begin() + 24));
         // 0 is kept back, 1 to 4 are img4's: the new colours take 5 to 12 in pixel order.
         EXPECT_EQ(pixelsof(u.out(), {"car.shp", "img1"}), Bytes({5, 6, 7, 8, 9, 10, 11, 12}));
         const Bytes before = palettecolours(fixture::moddedtree(), {"car.shp", "!pal"}, 256);
         const Bytes after = palettecolours(u.out(), {"car.shp", "!pal"}, 256);
-        EXPECT_EQ(Bytes(after.begin() + 13 * 3, after.end()), Bytes(before.begin() + 13 * 3, before.end()));
+        EXPECT_EQ(Bytes(after.begin() + 13 * 3, after.end()),
+                  Bytes(before.begin() + 13 * 3, before.end()));
     }
     {
         SCOPED_TRACE("img1 and img4 edited: free indices in list order");
@@ -365,7 +367,8 @@ TEST(Pack, PaletteRefusesMoreNewColoursThanFreeIndicesAndWritesNothing) {
     const std::string folder = dir.path + "/u";
     ASSERT_EQ(pixtool("unpack -d " + folder + " " + file).status, 0);
     const Bytes eight = newcolours(8);
-    const std::string png = dir.file("b.png", fixture::pngfile(4, 2, 3, {0, 1, 2, 3, 4, 5, 6, 7}, eight));
+    const std::string png =
+        dir.file("b.png", fixture::pngfile(4, 2, 3, {0, 1, 2, 3, 4, 5, 6, 7}, eight));
     fs::copy_file(png, folder + "/b.png", fs::copy_options::overwrite_existing);
     for (const std::string& command :
          {"pack --palette " + folder + " " + dir.path + "/out.shp",

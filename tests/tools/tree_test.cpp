@@ -88,6 +88,34 @@ TEST(PixtoolTree, RawWritesEveryItemThatIsNoContainerAsItsBytes) {
     EXPECT_EQ(written.at("title.shp/logo"), image8(4));
 }
 
+// A container piped in is exported as the file is, on one thread or several: the same lines
+// (the folder named by --name), the same files with the same bytes.
+TEST(PixtoolTree, AContainerOnStandardInputIsExportedAsTheFileIs) {
+    TempDir dir;
+    buildgame(dir);
+    const std::string file = dir.path + "/game/cars/car1.big";
+    auto ondisk = pixtool("export --tree -d " + dir.path + "/disk " + file);
+    ASSERT_EQ(ondisk.status, 0) << ondisk.err;
+    for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(threads);
+        const std::string out = dir.path + "/piped" + threads;
+        auto r =
+            fixture::runcommand("{ " + std::string(PIXTOOL_PATH) + " export --tree -j " + threads +
+                                " --name car1.big -d " + out + " - <" + file + "; }");
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string lines = r.out;
+        for (size_t at; (at = lines.find(out)) != std::string::npos;)
+            lines.replace(at, out.size(), dir.path + "/disk");
+        EXPECT_EQ(lines, ondisk.out);
+        EXPECT_EQ(files(out), files(dir.path + "/disk"));
+    }
+    EXPECT_FALSE(fs::exists(dir.path + "/-"));
+    auto empty = fixture::runcommand("{ " + std::string(PIXTOOL_PATH) + " export --tree -d " +
+                                     dir.path + "/none - </dev/null; }");
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, "pixtool: -: nothing on standard input\n");
+}
+
 // Many containers of many images, some failing, on 1, 3 and 8 threads: the same lines, the
 // same failures in the same order, the same files with the same bytes.
 TEST(PixtoolTree, AnyNumberOfThreadsGivesTheSameResult) {
@@ -242,8 +270,7 @@ TEST(PixtoolTree, BadArgumentsAreUsageErrors) {
     } cases[] = {
         {"export --tree -j 0" + out + game, "-j takes a whole number of threads from 1, not '0'"},
         {"export --tree -j x" + out + game, "-j takes a whole number of threads from 1, not 'x'"},
-        {"export --tree" + out + "-", "--tree takes one PATH, a folder or a file"},
-        {"export --tree" + out + game + " more", "--tree takes one PATH, a folder or a file"},
+        {"export --tree" + out + game + " more", "--tree takes one PATH, a folder, a file or -"},
         {"export -j 2" + out + game, "-j goes with --tree"},
         {"export --tree -d " + game + "/. " + game,
          "-d DIR is PATH itself; the export needs a folder of its own"},
