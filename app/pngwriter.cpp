@@ -177,12 +177,17 @@ struct PngBlocks {
 // larger; level 2 was 2 % smaller than level 1 and a smaller hash (memory level 4 to 6)
 // slightly larger, neither measurably faster. Colour pictures keep libpng's default: level 1
 // made a smooth 4096 x 4096 picture four times larger.
-constexpr int indexedzliblevel = 1;
+// The contact sheet's rows (cells of such pictures over a flat background, in RGB) take the
+// same: a sheet of 100 cells was written in about a fifth of the time of the default.
+constexpr int fastzliblevel = 1;
+
+void setfastcompression(png_structp png) {
+    png_set_compression_level(png, fastzliblevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+}
 
 void setcompression(png_structp png, int16_t depth) {
-    if (depth != 1) return;
-    png_set_compression_level(png, indexedzliblevel);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    if (depth == 1) setfastcompression(png);
 }
 
 void writeimage(png_structp png, png_infop info, const PngImage& image, PngBlocks* blocks) {
@@ -273,6 +278,7 @@ namespace {
 bool beginrows(PngRowWriter* w) {
     if (setjmp(png_jmpbuf(w->png))) return false;
     png_set_write_fn(w->png, w->sink, writetofile, flushnothing);
+    setfastcompression(w->png);
     setcolourheader(w->png, w->info, (int16_t)w->width, (int16_t)w->height, false);
     png_write_info(w->png, w->info);
     return true;
