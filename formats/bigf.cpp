@@ -1,15 +1,15 @@
 // The BIGF archive: a 16-byte header with the item count, then a directory of offsets, sizes
-// and zero-terminated names (big-endian numbers). Public name: readbigf (formats/containers.h).
-#include "formats/byteorder.h"
+// and zero-terminated names (big-endian numbers). Its items are tagged by their first bytes.
+// Public names: readbigf, listbigf (formats/containers.h).
 #include "formats/containers.h"
-#include "formats/dirreader.h"
+#include "formats/listing.h"
+
+EntryList* listbigf(Entry* archive, std::vector<int32_t>* slots) {
+    static const ItemStyle style = {ItemPath::container, ItemTag::storedbytes, nullptr, 0};
+    const Directory dir = readentrydirectory(archive, LayoutKind::bigf);
+    return listdirectory(newlist(), 0, archive, dir, style, slots);
+}
 
 EntryList* readbigf(Entry* archive) {
-    DirReader reader;
-    startreader(&reader, archive, 4);
-    // Bytes 4-7 and 12-15 are not interpreted; the count is at 8.
-    uint8_t header[12];
-    if (!readfield(&reader, header, sizeof header)) return newlist();
-    int32_t count = (int32_t)getbe32(header + 4);
-    return readnamedlist(&reader, count, 4);
+    return listbigf(archive, nullptr);
 }

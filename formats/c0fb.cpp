@@ -1,13 +1,15 @@
 // The C0 FB list: a small archive whose directory gives 24-bit offsets and sizes and
-// zero-terminated names (big-endian numbers). Public name: readc0fb (formats/containers.h).
-#include "formats/byteorder.h"
+// zero-terminated names (big-endian numbers). Its items are tagged by their first bytes.
+// Public names: readc0fb, listc0fb (formats/containers.h).
 #include "formats/containers.h"
-#include "formats/dirreader.h"
+#include "formats/listing.h"
+
+EntryList* listc0fb(Entry* container, std::vector<int32_t>* slots) {
+    static const ItemStyle style = {ItemPath::container, ItemTag::storedbytes, nullptr, 0};
+    const Directory dir = readentrydirectory(container, LayoutKind::c0fb);
+    return listdirectory(newlist(), 0, container, dir, style, slots);
+}
 
 EntryList* readc0fb(Entry* container) {
-    DirReader reader;
-    startreader(&reader, container, 4);
-    uint8_t count[2];
-    if (!readfield(&reader, count, sizeof count)) return newlist();
-    return readnamedlist(&reader, getbe16(count), 3);
+    return listc0fb(container, nullptr);
 }

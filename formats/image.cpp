@@ -146,8 +146,8 @@ void decodepairs(const PixelSource& src, uint8_t* out, int64_t count) {
 
 // Red, green and blue of each whole pixel to out, its fourth byte to alpha.
 [[gnu::always_inline]] inline void splitpixels(const uint8_t* __restrict in,
-                                               uint8_t* __restrict out,
-                                               uint8_t* __restrict alpha, size_t count) {
+                                               uint8_t* __restrict out, uint8_t* __restrict alpha,
+                                               size_t count) {
     for (size_t i = 0; i < count; ++i) {
         out[3 * i] = in[4 * i];
         out[3 * i + 1] = in[4 * i + 1];
@@ -162,8 +162,8 @@ void decodepairs(const PixelSource& src, uint8_t* out, int64_t count) {
 // plain x86-64, and the processor's widest is taken.
 void splitcolouron(ShufflePath path, const uint8_t* in, uint8_t* out, uint8_t* alpha,
                    size_t count) {
-    runonpath(path,
-              [=]() __attribute__((always_inline)) { splitpixels(in, out, alpha, count); });
+    runonpath(
+        path, [=]() __attribute__((always_inline)) { splitpixels(in, out, alpha, count); });
 }
 
 namespace {

@@ -65,5 +65,4 @@ bool searchesforpalette(uint8_t attachedcode);
 // Red, green and blue of each of count 4-byte pixels to out, the fourth byte to alpha, as the
 // decoder splits a 32-bit record, by the loop of one shuffle path, which must be at most
 // widestshuffle(): the tests compare every path with the plain one.
-void splitcolouron(ShufflePath path, const uint8_t* in, uint8_t* out, uint8_t* alpha,
-                   size_t count);
+void splitcolouron(ShufflePath path, const uint8_t* in, uint8_t* out, uint8_t* alpha, size_t count);

@@ -5,33 +5,13 @@
 #include <numeric>
 
 #include "formats/byteorder.h"
-#include "formats/entry.h"
-#include "formats/tags.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr size_t bigfheadersize = 16, shpheadersize = 16, c0fbheadersize = 6, qppheadersize = 6;
-constexpr size_t shpplacesize = 8;
-// The SHP parser takes a distance of this much or more to the next item for a broken offset.
-constexpr int64_t shplargestgap = 40000000;
-// The parsers keep names of at most this many characters.
-constexpr size_t shownnamesize = 63;
 // Offsets and sizes are read back as signed 32-bit numbers.
 constexpr uint64_t largestoffset = 0x7FFFFFFF;
-
-// One directory entry as the parsers see it: where its bytes lie and how many they take.
-struct Place {
-    std::string name;
-    int64_t offset;
-    int64_t size;
-};
-
-struct ReadDirectory {
-    std::vector<Place> places;
-    int64_t end; // where the directory ends
-};
 
 void putle(Bytes& out, uint64_t value, int width) {
     for (int i = 0; i < width; ++i)
@@ -46,10 +26,6 @@ void setle(Bytes& out, size_t at, uint64_t value) {
     for (int i = 0; i < 4; ++i)
         out[at + (size_t)i] = (uint8_t)(value >> (8 * i));
 }
-uint32_t getbe(const uint8_t* p, int width) {
-    return width == 3 ? getbe24(p) : getbe32(p);
-}
-
 // The fixed header of size bytes, zero where the data is shorter.
 Bytes headerof(const uint8_t* data, size_t size, size_t headersize) {
     Bytes header(headersize, 0);
@@ -57,89 +33,8 @@ Bytes headerof(const uint8_t* data, size_t size, size_t headersize) {
     return header;
 }
 
-// The BIGF and C0 FB directory: offset, size, zero-terminated name. It ends at the count, at
-// the end of the data or after a name that the data cuts.
-ReadDirectory readnamed(const uint8_t* data, size_t size, size_t at, int64_t count, int width) {
-    ReadDirectory dir{{}, (int64_t)at};
-    for (int64_t i = 0; i < count; ++i) {
-        if (at + 2 * (size_t)width > size) break;
-        const int64_t offset = (int32_t)getbe(data + at, width);
-        const int64_t itemsize = (int32_t)getbe(data + at + width, width);
-        at += 2 * (size_t)width;
-        const uint8_t* zero = (const uint8_t*)memchr(data + at, 0, size - at);
-        const size_t length = zero ? (size_t)(zero - (data + at)) : size - at;
-        dir.places.push_back({std::string((const char*)data + at, length), offset, itemsize});
-        at += length + (zero ? 1 : 0);
-        dir.end = (int64_t)at;
-        if (!zero) break;
-    }
-    return dir;
-}
-
-ReadDirectory readbigfdirectory(const uint8_t* data, size_t size) {
-    if (size < bigfheadersize) return {{}, (int64_t)size};
-    return readnamed(data, size, bigfheadersize, (int32_t)getbe32(data + 8), 4);
-}
-
-ReadDirectory readc0fbdirectory(const uint8_t* data, size_t size) {
-    if (size < c0fbheadersize) return {{}, (int64_t)size};
-    return readnamed(data, size, c0fbheadersize, getbe16(data + 4), 3);
-}
-
-// SHP sizes: the distance to the nearest larger offset, else to the total size.
-ReadDirectory readshpdirectory(const uint8_t* data, size_t size) {
-    if (size < shpheadersize) return {{}, (int64_t)size};
-    const int64_t total = getle32(data + 4);
-    const int64_t room = (int64_t)(size - shpheadersize) / (int64_t)shpplacesize;
-    const int64_t count = std::clamp<int64_t>((int32_t)getle32(data + 8), 0, room);
-    ReadDirectory dir{{}, (int64_t)(shpheadersize + shpplacesize * (size_t)count)};
-    std::vector<int64_t> sorted, listed;
-    for (int64_t i = 0; i < count; ++i) {
-        const uint8_t* field = data + shpheadersize + shpplacesize * (size_t)i;
-        const int64_t offset = (int32_t)getle32(field + 4);
-        dir.places.push_back({std::string((const char*)field, 4), offset, 0});
-        sorted.push_back(offset);
-    }
-    // The parser sizes the items it lists from their offsets alone; the items past its list
-    // are sized from all of them.
-    listed.assign(sorted.begin(), sorted.begin() + std::min<int64_t>(count, mostentries));
-    std::sort(sorted.begin(), sorted.end());
-    std::sort(listed.begin(), listed.end());
-    for (size_t i = 0; i < dir.places.size(); ++i) {
-        Place& place = dir.places[i];
-        const std::vector<int64_t>& offsets = (int64_t)i < mostentries ? listed : sorted;
-        auto next = std::upper_bound(offsets.begin(), offsets.end(), place.offset);
-        int64_t itemsize = total - place.offset;
-        if (next != offsets.end() && *next - place.offset < shplargestgap)
-            itemsize = *next - place.offset;
-        place.size = std::clamp<int64_t>(itemsize, 0, INT32_MAX);
-    }
-    return dir;
-}
-
-// .qpp/.ppv sizes follow the table order; the last item runs to the end of the data.
-ReadDirectory readqppdirectory(const uint8_t* data, size_t size) {
-    if (size < qppheadersize) return {{}, (int64_t)size};
-    const int64_t count = (int16_t)getle16(data + 4);
-    if (count <= 0) return {{}, (int64_t)qppheadersize};
-    const int64_t offsetsat = (int64_t)qppheadersize + 4 * count, base = offsetsat + 4 * count;
-    const int64_t known = std::min(count, std::max<int64_t>((int64_t)size - offsetsat, 0) / 4);
-    ReadDirectory dir{{}, std::min<int64_t>(base, (int64_t)size)};
-    for (int64_t i = 0; i < known; ++i) {
-        const int64_t offset =
-            std::min<int64_t>(base + getle32(data + offsetsat + 4 * i), INT32_MAX);
-        dir.places.push_back(
-            {std::string((const char*)data + qppheadersize + 4 * i, 4), offset, 0});
-    }
-    for (size_t i = 0; i < dir.places.size(); ++i) {
-        const int64_t next = i + 1 < dir.places.size() ? dir.places[i + 1].offset : (int64_t)size;
-        dir.places[i].size = std::clamp<int64_t>(next - dir.places[i].offset, 0, INT32_MAX);
-    }
-    return dir;
-}
-
 // The bytes the data source hands over for an item: what of it lies inside the container.
-std::span<const uint8_t> itembytes(const uint8_t* data, size_t size, const Place& place) {
+std::span<const uint8_t> itembytes(const uint8_t* data, size_t size, const DirectoryItem& place) {
     const int64_t offset = (int32_t)place.offset;
     if (offset < 0 || place.size <= 0 || offset >= (int64_t)size) return {};
     const int64_t count = std::min<int64_t>(place.size, (int64_t)size - offset);
@@ -147,7 +42,7 @@ std::span<const uint8_t> itembytes(const uint8_t* data, size_t size, const Place
 }
 
 // Keeps where the items lie, when each one starts at or after the end of the one before.
-bool placeexactly(ContainerLayout& layout, const std::vector<Place>& places, int64_t dirend,
+bool placeexactly(ContainerLayout& layout, const std::vector<DirectoryItem>& places, int64_t dirend,
                   const uint8_t* data, size_t size) {
     std::vector<uint32_t> order(places.size());
     std::iota(order.begin(), order.end(), 0u);
@@ -282,24 +177,11 @@ Bytes writeqpp(const ContainerLayout& layout, const ItemBytes& bytes, std::strin
     return out;
 }
 
-ReadDirectory readdirectory(LayoutKind kind, const uint8_t* data, size_t size) {
-    switch (kind) {
-    case LayoutKind::bigf:
-        return readbigfdirectory(data, size);
-    case LayoutKind::shp:
-        return readshpdirectory(data, size);
-    case LayoutKind::c0fb:
-        return readc0fbdirectory(data, size);
-    case LayoutKind::qpp:
-        return readqppdirectory(data, size);
-    case LayoutKind::none:
-        break;
-    }
-    return {{}, 0};
-}
-
 size_t headersizeof(LayoutKind kind) {
-    return kind == LayoutKind::bigf || kind == LayoutKind::shp ? 16 : 6;
+    return kind == LayoutKind::bigf   ? bigfheadersize
+           : kind == LayoutKind::shp  ? shpheadersize
+           : kind == LayoutKind::c0fb ? c0fbheadersize
+                                      : qppheadersize;
 }
 
 // The container's header and directory, which its items' bytes follow.
@@ -330,25 +212,14 @@ ItemBytes ownbytes(const ContainerLayout& layout) {
 
 } // namespace
 
-LayoutKind detectlayout(const uint8_t* data, size_t size, const char* name) {
-    uint8_t head[4] = {0};
-    std::copy_n(data, std::min<size_t>(size, 4), head);
-    if (memcmp(head, "BIGF", 4) == 0) return LayoutKind::bigf;
-    if (memcmp(head, "SHP", 3) == 0) return LayoutKind::shp;
-    if (memcmp(head, "ORIP", 4) == 0) return LayoutKind::none;
-    if (head[0] == 0xC0 && head[1] == 0xFB) return LayoutKind::c0fb;
-    if (name && (endswithname(name, ".qpp") || endswithname(name, ".ppv"))) return LayoutKind::qpp;
-    return LayoutKind::none;
-}
-
 ContainerLayout readlayout(LayoutKind kind, const uint8_t* data, size_t size, bool copydata) {
     ContainerLayout layout;
     layout.kind = kind;
     if (kind == LayoutKind::none) return layout;
     layout.header = headerof(data, size, headersizeof(kind));
-    ReadDirectory dir = readdirectory(kind, data, size);
+    const Directory dir = readdirectory(kind, data, size, size);
     ItemBytes bytes;
-    for (const Place& place : dir.places) {
+    for (const DirectoryItem& place : dir.items) {
         const std::span<const uint8_t> item = itembytes(data, size, place);
         const uint64_t from = item.empty() ? 0 : (uint64_t)(item.data() - data);
         LayoutItem read{place.name, {}, {}, from, item.size()};
@@ -358,7 +229,7 @@ ContainerLayout readlayout(LayoutKind kind, const uint8_t* data, size_t size, bo
     }
     // Placed exactly, the items and the bytes around them are the data from the directory's
     // end on, so the layout writes back unchanged when its header and directory do.
-    if (placeexactly(layout, dir.places, dir.end, data, size)) {
+    if (placeexactly(layout, dir.items, dir.end, data, size)) {
         const Bytes directory = writedirectory(layout, bytes, nullptr);
         if (directory.size() == (size_t)dir.end &&
             std::equal(directory.begin(), directory.end(), data))
@@ -437,38 +308,15 @@ LayoutKind layoutbyname(const std::string& name) {
     return LayoutKind::none;
 }
 
-std::string shownname(const std::string& name) {
-    return name.substr(0, std::min(strnlen(name.c_str(), name.size()), shownnamesize));
-}
-
-namespace {
-
-constexpr size_t oripheadersize = 56, oriprecordsize = 24;
-constexpr size_t oripnameat = 12, oripcountat = 48, oripfirstat = 52;
-
-uint32_t fieldat(const uint8_t* data, size_t size, size_t at) {
-    return at + 4 <= size ? getle32(data + at) : 0;
-}
-
-std::string textat(const uint8_t* data, size_t size, uint64_t at, size_t longest) {
-    if (at >= size) return {};
-    return std::string((const char*)data + at,
-                       strnlen((const char*)data + at, std::min<size_t>(size - at, longest)));
-}
-
-} // namespace
-
 OripLayout readoriplayout(const uint8_t* data, size_t size) {
+    OripDirectory read = readoripdirectory(data, size);
     OripLayout orip;
     orip.header = headerof(data, size, oripheadersize);
-    orip.filename = textat(data, size, fieldat(data, size, oripnameat), size);
-    const int64_t count = (int32_t)fieldat(data, size, oripcountat);
-    const uint64_t first = fieldat(data, size, oripfirstat);
-    for (int64_t i = 0; i < count; ++i) {
-        const uint64_t at = first + (uint64_t)i * oriprecordsize;
-        if (at >= size) break;
-        orip.names.push_back(textat(data, size, at, oriprecordsize - 1));
-    }
+    orip.filename = std::move(read.filename);
+    // A record holds at most 23 bytes of its name: the rest of the text the viewer lists runs
+    // on into the next record.
+    for (const std::string& name : read.names)
+        orip.names.push_back(name.substr(0, oriprecordsize - 1));
     return orip;
 }
 

@@ -1,7 +1,8 @@
-// Container layouts as records in memory: every container kind the readers list (BIGF, SHP,
+// Container layouts as records in memory: every container kind the viewer lists (BIGF, SHP,
 // C0 FB, .qpp/.ppv) read into its header fields, its directory in order and its items' stored
-// bytes, and written back from such a record. Reading takes the same item list as the parsers
-// do, without the cap of an EntryList; writing is a pure function with no file access.
+// bytes, and written back from such a record. Reading takes the directory that the viewer's
+// lists are made from (formats/directory.h), without the cap of an EntryList; writing is a
+// pure function with no file access.
 //
 // A layout read from a container whose items lie inside it without overlapping is "exact": it
 // keeps where every item lies and the bytes between and after the items, so writing it back
@@ -9,9 +10,10 @@
 // (items one after the other in directory order), which lists the same items with the same
 // bytes.
 //
-// Public names: LayoutKind, LayoutItem, ItemBytes, ContainerLayout, detectlayout, readlayout,
-// writelayout, writelayoutfrom, LayoutPieces, layoutpieces,
-// layoutoffsets, layoutname, layoutbyname, shownname, OripLayout, readoriplayout, writeoriplayout.
+// Public names: LayoutItem, ItemBytes, ContainerLayout, readlayout, writelayout,
+// writelayoutfrom, LayoutPieces, layoutpieces, layoutoffsets, layoutname, layoutbyname,
+// OripLayout, readoriplayout, writeoriplayout (LayoutKind, detectlayout and shownname are in
+// formats/directory.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +21,7 @@
 #include <string>
 #include <vector>
 
-enum class LayoutKind : uint8_t { none, bigf, shp, c0fb, qpp };
+#include "formats/directory.h"
 
 struct LayoutItem {
     std::string name;            // the directory's bytes: four for SHP and .qpp/.ppv, unterminated
@@ -55,15 +57,12 @@ struct OripLayout {
     std::vector<std::string> names; // each at most 23 bytes, the rest of its record zeros
     std::string filename;
 };
-// The names the ORIP parser lists (empty names included) and the file's own name.
+// The names of the ORIP name table (empty names included, each cut to its record) and the
+// file's own name.
 OripLayout readoriplayout(const uint8_t* data, size_t size);
 std::vector<uint8_t> writeoriplayout(const OripLayout& orip, std::string* error);
 
-// The container kind the data source would enter, from the unpacked bytes and the entry's
-// name (.qpp/.ppv lists have no signature). An ORIP file is not listed here: it holds no items
-// of its own (see formats/orip.h for its writer).
-LayoutKind detectlayout(const uint8_t* data, size_t size, const char* name);
-// Reads the layout of kind from data. Always succeeds: what the parsers would not list is not
+// Reads the layout of kind from data. Always succeeds: what the viewer would not list is not
 // read either. The result is exact when writing it back gives data unchanged.
 // Without copydata the items' data stay empty: from and length say where they lie.
 ContainerLayout readlayout(LayoutKind kind, const uint8_t* data, size_t size, bool copydata = true);
@@ -92,5 +91,3 @@ std::vector<uint64_t> layoutoffsets(const ContainerLayout& layout);
 // "bigf", "shp", "c0fb", "qpp"; and back (none for an unknown name).
 const char* layoutname(LayoutKind kind);
 LayoutKind layoutbyname(const std::string& name);
-// The item's name as the parsers list it: up to its first zero byte, at most 63 characters.
-std::string shownname(const std::string& name);

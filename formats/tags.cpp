@@ -8,15 +8,6 @@
 #include "formats/containers.h"
 #include "formats/source.h"
 
-bool endswithname(const char* text, const char* suffix) {
-    size_t n = strlen(text);
-    if (n <= 4) return false;
-    for (size_t i = 0; i < 4; ++i)
-        if (tolower((unsigned char)text[n - 4 + i]) != tolower((unsigned char)suffix[i]))
-            return false;
-    return true;
-}
-
 static void settag(uint8_t* bytes, const char* text) {
     memcpy(bytes, text, strlen(text) + 1);
 }
@@ -69,6 +60,14 @@ void tagitem(Entry* container, Entry* item) {
     tagentry(item, bytes, nullptr);
 }
 
+// The list's items are the entry's: their parent links name it.
+static EntryList* adopt(EntryList* list, Entry* entry) {
+    if (!list) return nullptr;
+    for (int32_t i = 1; i < list->capacity && list->slots[i].name[0]; ++i)
+        list->slots[i].parent = entry;
+    return list;
+}
+
 EntryList* opencontainer(Entry* entry) {
     if (!openlist(entry)) return nullptr;
     uint8_t head[4] = {0};
@@ -84,8 +83,14 @@ EntryList* opencontainer(Entry* entry) {
         list = readc0fb(entry);
     else if (endswithname(entry->name, ".qpp") || endswithname(entry->name, ".ppv"))
         list = readqpp(entry);
-    if (!list) return nullptr;
-    for (int32_t i = 1; i < list->capacity && list->slots[i].name[0]; ++i)
-        list->slots[i].parent = entry;
-    return list;
+    return adopt(list, entry);
+}
+
+EntryList* listcontainer(Entry* entry, LayoutKind kind, std::vector<int32_t>* slots) {
+    if (kind == LayoutKind::none || !openlist(entry)) return nullptr;
+    EntryList* list = kind == LayoutKind::bigf   ? listbigf(entry, slots)
+                      : kind == LayoutKind::shp  ? listshp(entry, slots)
+                      : kind == LayoutKind::c0fb ? listc0fb(entry, slots)
+                                                 : listqpp(entry, slots);
+    return adopt(list, entry);
 }

@@ -8,13 +8,13 @@
 #include <map>
 #include <utility>
 
+#include "formats/manifest.h"
 #include "formats/source.h"
 #include "formats/tags.h"
 #include "formats/tree.h"
 #include "support/dirs.h"
 #include "support/files.h"
 #include "tools/commands.h"
-#include "formats/manifest.h"
 #include "tools/roundtrip.h"
 #include "tools/streams.h"
 
@@ -32,8 +32,8 @@ bool fail(std::string* error, const std::string& message) {
 
 struct Packer {
     RecodeOptions options;
-    const char* root = nullptr; // DIR as given
-    bool followlinks = false;   // -L: files linked from outside DIR are read too
+    const char* root = nullptr;                // DIR as given
+    bool followlinks = false;                  // -L: files linked from outside DIR are read too
     std::vector<std::pair<dev_t, ino_t>> open; // the folders being packed, outermost first
     std::string error;
 };
@@ -127,11 +127,10 @@ bool packfileitem(Packer& p, const std::string& dir, const ManifestItem& item, I
 
 // Puts the palette items that the pictures gave new colours in place; a palette item whose
 // own file changed too is an error.
-bool placepalettes(Packer& p, const std::string& dir, EntryList* list,
-                   const ContainerLayout& layout, const PaletteChanges& changes,
-                   std::vector<ItemState>& states) {
+bool placepalettes(Packer& p, const std::string& dir, const LevelList& listed,
+                   const PaletteChanges& changes, std::vector<ItemState>& states) {
     for (const PaletteChange& change : changes.items) {
-        const size_t index = layoutindexof(list, layout, change.item);
+        const size_t index = levelindex(listed, change.item);
         if (index >= states.size())
             return fail(&p.error, dir + ": the palette '" + change.item->name + "' is not listed");
         if (states[index].changed || states[index].recode)
@@ -150,17 +149,16 @@ bool recodeimages(Packer& p, const std::string& dir, const Manifest& m, Containe
     std::string why;
     const Bytes level = writelayout(layout, &why);
     if (level.empty()) return fail(&p.error, dir + ": " + why);
-    MemoryFile* file = new MemoryFile;
-    openmemoryfile(file, level.data(), level.size(), shownname(m.container).c_str());
-    EntryList* list = opencontainer(&file->top);
+    LevelList listed;
+    openwrittenlist(&listed, level, shownname(m.container));
     // Palette items given new colours by --palette, over the pictures in list order.
     PaletteChanges changes;
     for (size_t i = 0; i < states.size(); ++i)
-        if (states[i].recode) changes.recoded.push_back(listedentry(list, layout, i));
+        if (states[i].recode) changes.recoded.push_back(levelentry(listed, i));
     bool ok = true;
     for (size_t i = 0; ok && i < states.size(); ++i) {
         if (!states[i].recode) continue;
-        Entry* entry = listedentry(list, layout, i);
+        Entry* entry = levelentry(listed, i);
         const std::string png = dir + "/" + m.items[i].png;
         if (!entry || !entry->kind) {
             ok = fail(&p.error, png + ": its item is no longer an image the viewer lists");
@@ -174,10 +172,8 @@ bool recodeimages(Packer& p, const std::string& dir, const Manifest& m, Containe
         states[i].changed = true;
         closeentry(entry);
     }
-    ok = ok && placepalettes(p, dir, list, layout, changes, states);
-    freelist(list);
-    closememoryfile(file);
-    delete file;
+    ok = ok && placepalettes(p, dir, listed, changes, states);
+    closelevellist(&listed);
     return ok;
 }
 
@@ -309,10 +305,9 @@ bool replacedbytes(const Replacement& r, const char* with, const Bytes& file,
     *out = file;
     if (!ispngfile(file)) return true;
     TreeItem& level = *r.parent;
-    MemoryFile* memory = new MemoryFile;
-    openlevelfile(memory, level);
-    EntryList* list = opencontainer(&memory->top);
-    Entry* entry = listedentry(list, level.inner->layout, r.index);
+    LevelList listed;
+    openlevellist(&listed, level);
+    Entry* entry = levelentry(listed, r.index);
     bool ok = true;
     PaletteChanges changes;
     changes.recoded.push_back(entry);
@@ -321,7 +316,7 @@ bool replacedbytes(const Replacement& r, const char* with, const Bytes& file,
     // A palette item of the container given new colours by --palette is replaced too.
     for (size_t c = 0; ok && c < changes.items.size(); ++c) {
         const PaletteChange& change = changes.items[c];
-        const size_t index = layoutindexof(list, level.inner->layout, change.item);
+        const size_t index = levelindex(listed, change.item);
         ok = index < level.inner->items.size() || fail(error, "its palette item is not listed");
         TreeItem* palette = ok ? &level.inner->items[index] : nullptr;
         ok = ok && expanditem(*palette, false, budget, error);
@@ -330,9 +325,7 @@ bool replacedbytes(const Replacement& r, const char* with, const Bytes& file,
             palette->changed = true;
         }
     }
-    freelist(list);
-    closememoryfile(memory);
-    delete memory;
+    closelevellist(&listed);
     return ok;
 }
 
@@ -342,12 +335,11 @@ int packcommand(int argc, char** argv) {
     Packer p;
     Arguments args;
     int status = 0;
-    if (!commandoptions(
-            argc, argv,
-            {{0, "palette", nullptr, &p.options.palette},
-             {0, "lossy", nullptr, &p.options.lossy},
-             {'L', nullptr, nullptr, &p.followlinks}},
-            args, &status))
+    if (!commandoptions(argc, argv,
+                        {{0, "palette", nullptr, &p.options.palette},
+                         {0, "lossy", nullptr, &p.options.lossy},
+                         {'L', nullptr, nullptr, &p.followlinks}},
+                        args, &status))
         return status;
     if (args.operands.size() != 2)
         return usageerror(argv[0], args.operands.size() < 2 ? "missing DIR or OUT"

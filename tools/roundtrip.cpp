@@ -311,49 +311,57 @@ bool ispngfile(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= 8 && memcmp(bytes.data(), signature, 8) == 0;
 }
 
-size_t layoutindexof(EntryList* list, const ContainerLayout& layout, const Entry* entry) {
-    const int64_t slot = entry - listentry(list, 0);
-    int64_t listed = 0;
-    for (size_t i = 0; i < layout.items.size(); ++i)
-        if (!layout.items[i].name.empty() && layout.items[i].name[0] != 0 && ++listed == slot)
-            return i;
-    return layout.items.size();
+void openlevellist(LevelList* out, const TreeItem& level) {
+    out->file = new MemoryFile;
+    openlevelfile(out->file, level);
+    out->list = listcontainer(&out->file->top, level.inner->layout.kind, &out->slots);
+}
+
+void openwrittenlist(LevelList* out, const std::vector<uint8_t>& bytes, const std::string& name) {
+    out->file = new MemoryFile;
+    openmemoryfile(out->file, bytes.data(), bytes.size(), name.c_str());
+    const LayoutKind kind = detectlayout(bytes.data(), bytes.size(), out->file->top.name);
+    out->list = listcontainer(&out->file->top, kind, &out->slots);
+}
+
+void closelevellist(LevelList* level) {
+    freelist(level->list);
+    if (level->file) closememoryfile(level->file);
+    delete level->file;
+    *level = LevelList{};
+}
+
+Entry* levelentry(const LevelList& level, size_t index) {
+    if (!level.list || index >= level.slots.size() || !level.slots[index]) return nullptr;
+    return listentry(level.list, level.slots[index]);
+}
+
+size_t levelindex(const LevelList& level, const Entry* entry) {
+    const int64_t slot = level.list ? entry - listentry(level.list, 0) : 0;
+    auto at = slot > 0 ? std::find(level.slots.begin(), level.slots.end(), (int32_t)slot)
+                       : level.slots.end();
+    return (size_t)(at - level.slots.begin());
 }
 
 size_t finditemindex(const TreeItem& level, const char* word) {
-    const ContainerLayout& layout = level.inner->layout;
-    size_t index = layout.items.size();
-    MemoryFile* file = new MemoryFile;
-    openlevelfile(file, level);
+    size_t index = level.inner->layout.items.size();
+    LevelList plain;
+    openlevellist(&plain, level);
     // The word is read against the sorted listing; the same entry is then found in the
-    // parsers' own order, which follows the layout.
-    EntryList* sorted = makelist("", &file->top);
+    // viewer's own order, which follows the layout.
+    EntryList* sorted = makelist("", &plain.file->top);
     const Entry* named = sorted ? finditem(sorted, word) : nullptr;
-    EntryList* plain = named ? opencontainer(&file->top) : nullptr;
-    for (int32_t i = 1; plain && listentry(plain, i)->name[0]; ++i) {
-        const Entry* e = listentry(plain, i);
+    for (int32_t i = 1; named && plain.list && listentry(plain.list, i)->name[0]; ++i) {
+        const Entry* e = listentry(plain.list, i);
         if (strcmp(e->name, named->name) == 0 && e->offset == named->offset &&
             e->size == named->size) {
-            index = layoutindexof(plain, layout, e);
+            index = levelindex(plain, e);
             break;
         }
     }
-    freelist(plain);
     freelist(sorted);
-    closememoryfile(file);
-    delete file;
+    closelevellist(&plain);
     return index;
-}
-
-Entry* listedentry(EntryList* list, const ContainerLayout& layout, size_t index) {
-    if (!list || index >= layout.items.size() || layout.items[index].name.empty() ||
-        layout.items[index].name[0] == 0)
-        return nullptr;
-    int32_t slot = 1;
-    for (size_t i = 0; i < index; ++i)
-        if (!layout.items[i].name.empty() && layout.items[i].name[0] != 0) ++slot;
-    Entry* entry = listentry(list, slot);
-    return entry->name[0] ? entry : nullptr;
 }
 
 int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record,

@@ -2,8 +2,8 @@
 // tree item, and records re-encoded from PNG. (An unpacked folder's file names follow the batch
 // rules of app/batchrules.h.)
 //
-// Public names: readfilebytes, listedentry, layoutindexof, finditemindex, PaletteChange,
-// RecodeOptions, recordfrompng, ispngfile.
+// Public names: readfilebytes, LevelList, openlevellist, openwrittenlist, closelevellist,
+// levelentry, levelindex, finditemindex, PaletteChange, RecodeOptions, recordfrompng, ispngfile.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,10 +18,22 @@
 int16_t readfilebytes(const std::string& path, std::vector<uint8_t>* out, std::string* error);
 bool ispngfile(const std::vector<uint8_t>& bytes);
 
-// The viewer's entry for item index of layout in list (the parsers' list of the same level):
-// the parsers leave out items with empty names and list every other one (pixtool's lists are not
-// cut to the viewer's shown part). Null when not listed.
-Entry* listedentry(EntryList* list, const ContainerLayout& layout, size_t index);
+// The viewer's list of a level held in memory (pixtool's lists are not cut to the viewer's
+// shown part), with the list slot of every item of the level's layout.
+struct LevelList {
+    MemoryFile* file = nullptr;
+    EntryList* list = nullptr;
+    std::vector<int32_t> slots; // per layout item: its slot in list; 0 when it is not listed
+};
+// The list of an expanded level (level.inner set).
+void openlevellist(LevelList* out, const TreeItem& level);
+// The list of a level written anew as bytes, named name: of the layout its bytes and name give.
+void openwrittenlist(LevelList* out, const std::vector<uint8_t>& bytes, const std::string& name);
+void closelevellist(LevelList* level);
+// The viewer's entry for the layout's item index; null when it is not listed.
+Entry* levelentry(const LevelList& level, size_t index);
+// The layout index of an entry of the list; the number of layout items when it is none.
+size_t levelindex(const LevelList& level, const Entry* entry);
 
 // A palette item of the image's container that --palette gives new colours (for images
 // without an attached palette), built up over the pictures that share it, in list order.
@@ -59,6 +71,3 @@ int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record,
 // (tools/walk.h finditem: raw name, escaped name, #N of the sorted listing); the number of
 // items when it names none.
 size_t finditemindex(const TreeItem& level, const char* word);
-
-// The index in layout of an entry of list (the parsers' list of the same level).
-size_t layoutindexof(EntryList* list, const ContainerLayout& layout, const Entry* entry);

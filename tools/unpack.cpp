@@ -262,9 +262,8 @@ bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
     }
     if (!level.inner) return writeorip(u, dir, level, m);
     // The viewer's own list of the level, for the images and their palettes.
-    MemoryFile* file = new MemoryFile;
-    openlevelfile(file, level);
-    EntryList* list = opencontainer(&file->top);
+    LevelList listed;
+    openlevellist(&listed, level);
     NameClaims names = foldernames();
     const ContainerLayout& layout = level.inner->layout;
     const std::vector<uint64_t> offsets = layoutoffsets(layout);
@@ -274,14 +273,12 @@ bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
         item.name = level.inner->items[i].name;
         item.before = layout.items[i].before;
         item.offset = (int64_t)offsets[i];
-        Entry* entry = listedentry(list, layout, i);
+        Entry* entry = levelentry(listed, i);
         ok = writeitem(u, dir, layout.kind, level.inner->items[i], entry, names, &item);
         if (entry) closeentry(entry);
         m.items.push_back(std::move(item));
     }
-    freelist(list);
-    closememoryfile(file);
-    delete file;
+    closelevellist(&listed);
     if (!ok) return false;
     const std::string text = writemanifest(m);
     return savefile(u.made, dir + "/" + manifestname, Bytes(text.begin(), text.end()), &u.error);
