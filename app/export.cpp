@@ -32,12 +32,12 @@ bool report(const char* message) {
     return messagebox(message, okbutton) == messageboxesc;
 }
 
-bool reportresult(const ItemResult& result) {
-    if (result.failure == ItemFailure::none) {
+bool reportresult(const WriteResult& result) {
+    if (result.failure == WriteFailure::none) {
         ++exportreport.written;
         return false;
     }
-    return report(itemfailure(result.failure));
+    return report(failuremessage(result.failure));
 }
 
 // Appends text when all of it fits, terminator included; 0 (and out unchanged) otherwise.
@@ -125,7 +125,7 @@ void runsteps(const ExportPlan& plan, char* prefix, bool rootheld) {
 // failure is one message rather than one per item.
 bool makeexportfolder(const char* folder) {
     if (makedirectories(folder)) return true;
-    report(itemfailure(ItemFailure::writeerror));
+    report(failuremessage(WriteFailure::writeerror));
     return false;
 }
 

@@ -19,8 +19,8 @@ void runstep(const ExportPlan& plan, const ExportStep& step, bool rootheld, Expo
     }
     Entry* entry = stepentry(plan, step);
     if (step.work == StepWork::image) decodeimage(entry);
-    const ItemResult result = writestep(step, entry, &decoded, true, plan.rules.png, rootheld);
-    if (result.failure == ItemFailure::none) {
+    const WriteResult result = writestep(step, entry, &decoded, true, plan.rules.png, rootheld);
+    if (result.failure == WriteFailure::none) {
         ++tally.written;
         printf("%s\n", step.path.c_str());
     } else {

@@ -1,6 +1,7 @@
 #include "app/pcxwriter.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "support/files.h"
 #include "support/memory.h"
@@ -61,7 +62,15 @@ int32_t encoderow(const uint8_t* row, int32_t width, uint8_t* out) {
     return n;
 }
 
-bool writepalette(FileHandle* file, const PaletteEntry* palette) {
+// Writes the bytes; false (with the system's reason in *error) when the write failed.
+bool put(FileHandle* file, const void* bytes, uint32_t count, int* error) {
+    errno = 0;
+    if (filewrite(file, bytes, count) == count) return true;
+    *error = errno;
+    return false;
+}
+
+bool writepalette(FileHandle* file, const PaletteEntry* palette, int* error) {
     uint8_t block[palettebytes];
     block[0] = palettemarker;
     for (int32_t i = 0; i < 256; ++i) {
@@ -69,36 +78,37 @@ bool writepalette(FileHandle* file, const PaletteEntry* palette) {
         block[2 + 3 * i] = palette[i].green;
         block[3 + 3 * i] = palette[i].blue;
     }
-    return filewrite(file, block, palettebytes) == palettebytes;
+    return put(file, block, palettebytes, error);
 }
 
 bool writebody(FileHandle* file, const uint8_t* pixels, int16_t width, int16_t height,
-               const PaletteEntry* palette) {
+               const PaletteEntry* palette, int* error) {
     uint8_t header[headersize] = {0};
     fillheader(header, width, height);
-    bool ok = filewrite(file, header, headersize) == headersize;
+    bool ok = put(file, header, headersize, error);
     uint8_t* buffer = (uint8_t*)getmem(std::max(workingbuffer, 2 * (int32_t)width));
     for (int32_t y = 0; ok && y < height; ++y) {
         const int32_t n = encoderow(pixels + (size_t)y * (size_t)width, width, buffer);
-        ok = filewrite(file, buffer, (uint32_t)n) == (uint32_t)n;
+        ok = put(file, buffer, (uint32_t)n, error);
     }
     freemem(buffer);
-    return ok && writepalette(file, palette);
+    return ok && writepalette(file, palette, error);
 }
 
 } // namespace
 
-int16_t writepcxto(FileHandle* file, const uint8_t* pixels, int16_t width, int16_t height,
-                   const PaletteEntry* palette) {
-    if (!pixels || !palette || width <= 0 || height <= 0) return 0;
-    return writebody(file, pixels, width, height, palette) ? 1 : 0;
+WriteResult writepcxto(FileHandle* file, const uint8_t* pixels, int16_t width, int16_t height,
+                       const PaletteEntry* palette) {
+    if (!pixels || !palette || width <= 0 || height <= 0) return writefailed(0);
+    int error = 0;
+    return writebody(file, pixels, width, height, palette, &error) ? writedone : writefailed(error);
 }
 
 int16_t writepcx(const char* filename, const uint8_t* pixels, int16_t width, int16_t height,
                  const PaletteEntry* palette) {
     FileHandle* file = fileopen(filename, 1);
     if (!file) return 0;
-    if (!writepcxto(file, pixels, width, height, palette)) {
+    if (writepcxto(file, pixels, width, height, palette).failure != WriteFailure::none) {
         filediscard(file);
         return 0;
     }

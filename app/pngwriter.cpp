@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 
@@ -109,6 +110,7 @@ struct PngSink {
     FileHandle* file;
     size_t used;
     bool failed;
+    int error; // the system's reason for the failed write, caught when it failed
     uint8_t bytes[sinksize];
 };
 
@@ -118,12 +120,25 @@ PngSink* startsink(FileHandle* file) {
     return sink;
 }
 
+// Writes bytes to the file; false (with the reason kept) when the write failed.
+bool sinkwrite(PngSink* sink, const void* bytes, size_t length) {
+    errno = 0;
+    sink->failed = filewrite(sink->file, bytes, (uint32_t)length) != length;
+    if (sink->failed) sink->error = errno;
+    return !sink->failed;
+}
+
 // Writes out what is gathered; false when a write failed, now or before.
 bool flushsink(PngSink* sink) {
-    if (sink->used > 0 && !sink->failed)
-        sink->failed = filewrite(sink->file, sink->bytes, (uint32_t)sink->used) != sink->used;
+    if (sink->used > 0 && !sink->failed) sinkwrite(sink, sink->bytes, sink->used);
     sink->used = 0;
     return !sink->failed;
+}
+
+// What a write through the sink came to.
+WriteResult sinkresult(const PngSink* sink, bool complete) {
+    if (complete) return writedone;
+    return writefailed(sink->failed ? sink->error : 0);
 }
 
 // A failed write ends the encoding by libpng's error jump.
@@ -131,8 +146,7 @@ void writetofile(png_structp png, png_bytep data, png_size_t length) {
     PngSink* sink = (PngSink*)png_get_io_ptr(png);
     if (sink->used + length > sinksize && !flushsink(sink)) png_error(png, "write failed");
     if (length >= sinksize) {
-        sink->failed = filewrite(sink->file, data, (uint32_t)length) != length;
-        if (sink->failed) png_error(png, "write failed");
+        if (!sinkwrite(sink, data, length)) png_error(png, "write failed");
         return;
     }
     memcpy(sink->bytes + sink->used, data, length);
@@ -234,28 +248,32 @@ bool encodepng(void* output, png_rw_ptr write, const uint8_t* pixels, int16_t wi
 
 } // namespace
 
-int16_t writepngto(FileHandle* file, const uint8_t* pixels, int16_t width, int16_t height,
-                   int16_t depth, const PaletteEntry* palette, const uint8_t* alpha) {
+WriteResult writepngto(FileHandle* file, const uint8_t* pixels, int16_t width, int16_t height,
+                       int16_t depth, const PaletteEntry* palette, const uint8_t* alpha) {
     PngSink* sink = startsink(file);
     const bool encoded =
         encodepng(sink, writetofile, pixels, width, height, depth, palette, alpha) &&
         flushsink(sink);
+    const WriteResult result = sinkresult(sink, encoded);
     freemem(sink);
-    return encoded ? 1 : 0;
+    return result;
 }
 
-int16_t writepngbytes(std::vector<uint8_t>* out, const uint8_t* pixels, int16_t width,
-                      int16_t height, int16_t depth, const PaletteEntry* palette,
-                      const uint8_t* alpha) {
+WriteResult writepngbytes(std::vector<uint8_t>* out, const uint8_t* pixels, int16_t width,
+                          int16_t height, int16_t depth, const PaletteEntry* palette,
+                          const uint8_t* alpha) {
     out->clear();
-    return encodepng(out, writetomemory, pixels, width, height, depth, palette, alpha) ? 1 : 0;
+    const bool encoded =
+        encodepng(out, writetomemory, pixels, width, height, depth, palette, alpha);
+    return encoded ? writedone : writefailed(0);
 }
 
 int16_t writepng(const char* filename, const uint8_t* pixels, int16_t width, int16_t height,
                  int16_t depth, const PaletteEntry* palette, const uint8_t* alpha) {
     FileHandle* file = fileopen(filename, 1);
     if (!file) return 0;
-    if (!writepngto(file, pixels, width, height, depth, palette, alpha)) {
+    if (writepngto(file, pixels, width, height, depth, palette, alpha).failure !=
+        WriteFailure::none) {
         filediscard(file);
         return 0;
     }
@@ -315,25 +333,23 @@ PngRowWriter* startpngrows(FileHandle* file, int16_t width, int16_t height) {
     return w;
 }
 
-int16_t writepngrows(PngRowWriter* w, const uint8_t* rows, int32_t count) {
-    if (!w || w->failed || count < 0 || count > w->height - w->written) {
-        if (w) w->failed = true;
-        return 0;
-    }
-    if (!putrows(w, rows, count)) {
+WriteResult writepngrows(PngRowWriter* w, const uint8_t* rows, int32_t count) {
+    if (!w) return writefailed(0);
+    if (w->failed || count < 0 || count > w->height - w->written || !putrows(w, rows, count)) {
         w->failed = true;
-        return 0;
+        return sinkresult(w->sink, false);
     }
     w->written += count;
-    return 1;
+    return writedone;
 }
 
-int16_t endpngrows(PngRowWriter* w) {
-    if (!w) return 0;
+WriteResult endpngrows(PngRowWriter* w) {
+    if (!w) return writefailed(0);
     const bool complete =
         !w->failed && w->written == w->height && finishrows(w) && flushsink(w->sink);
+    const WriteResult result = sinkresult(w->sink, complete);
     png_destroy_write_struct(&w->png, &w->info);
     freemem(w->sink);
     freemem(w);
-    return complete ? 1 : 0;
+    return result;
 }

@@ -50,7 +50,7 @@ bool tostandardoutput(const PngOptions& o) {
 }
 
 // Writes the decoded image to the file, or to standard output for "-".
-int16_t writeto(const PngOptions& o, FileHandle* file) {
+WriteResult writeto(const PngOptions& o, FileHandle* file) {
     return o.pcx ? writepcxto(file, decoded.pixels, decoded.imgwidth, decoded.imgheight,
                               decoded.palette)
                  : writepngto(file, decoded.pixels, decoded.imgwidth, decoded.imgheight,
@@ -63,10 +63,10 @@ int writeimage(const PngOptions& o) {
     if (o.pcx && decoded.depth != 1) return toolerror("%s: Only PNG supports 24 bit images", shown);
     FileHandle* file = out ? filestandardoutput() : fileopen(o.output, 1);
     if (!file) return toolerror("%s: %s", shown, strerror(errno));
-    if (!writeto(o, file)) {
-        const int error = errno;
+    const WriteResult result = writeto(o, file);
+    if (result.failure != WriteFailure::none) {
         filediscard(file);
-        return toolerror("%s: %s", shown, strerror(error ? error : EIO));
+        return toolerror("%s: %s", shown, strerror(result.error ? result.error : EIO));
     }
     if (!fileclose(file)) return toolerror("%s: %s", shown, strerror(errno));
     return 0;

@@ -147,13 +147,15 @@ void drawband(Sheet& s, int32_t r) {
 }
 
 // Writes the rows of cells from first, at most rowsperpage of them, as one PNG.
-int16_t writepage(Sheet& s, FileHandle* file, int32_t first) {
+WriteResult writepage(Sheet& s, FileHandle* file, int32_t first) {
     const int32_t rows = std::min(s.rowsperpage, s.rows - first);
+    errno = 0;
     PngRowWriter* png =
         startpngrows(file, (int16_t)sheetwidth(s), (int16_t)(rows * s.o->cell.height));
-    for (int32_t r = first; png && r < first + rows; ++r) {
+    if (!png) return writefailed(errno);
+    for (int32_t r = first; r < first + rows; ++r) {
         drawband(s, r);
-        if (!writepngrows(png, s.band, s.o->cell.height)) break;
+        if (writepngrows(png, s.band, s.o->cell.height).failure != WriteFailure::none) break;
     }
     return endpngrows(png);
 }
@@ -162,11 +164,10 @@ int16_t writepage(Sheet& s, FileHandle* file, int32_t first) {
 int writeonepage(Sheet& s, int32_t p, const std::string& name, bool out, int16_t how) {
     FileHandle* file = out ? filestandardoutput() : fileopen(name.c_str(), how);
     if (!file) return toolerror("%s: %s", name.c_str(), strerror(errno));
-    errno = 0;
-    if (!writepage(s, file, (p - 1) * s.rowsperpage)) {
-        const int error = errno;
+    const WriteResult result = writepage(s, file, (p - 1) * s.rowsperpage);
+    if (result.failure != WriteFailure::none) {
         filediscard(file);
-        return toolerror("%s: %s", name.c_str(), strerror(error ? error : EIO));
+        return toolerror("%s: %s", name.c_str(), strerror(result.error ? result.error : EIO));
     }
     if (!fileclose(file)) return toolerror("%s: %s", name.c_str(), strerror(errno));
     if (!out) printf("%s\n", name.c_str());

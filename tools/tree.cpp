@@ -177,10 +177,10 @@ void runjob(Worker& w, const Plan& plan, size_t index, JobOutcome* out) {
         out->failure = why;
         return;
     }
-    const ItemResult r =
+    const WriteResult r =
         writestep(job, entry, &w.image, false, plan.options->pcx ? 0 : 1, w.root != nullptr);
     freeimage(&w.image);
-    if (r.failure == ItemFailure::none)
+    if (r.failure == WriteFailure::none)
         out->written = true;
     else
         out->failure = failureline(job.path.c_str(), r);

@@ -109,7 +109,8 @@ bool startfolder(const std::string& path, std::string* building, std::string* er
 bool finishfolder(const std::string& path, const std::string& building, std::string* error) {
     if (building == path) return true;
     chmod(building.c_str(), 0777 & ~currentumask());
-    if (rename(building.c_str(), path.c_str()) != 0) return fail(error, path + ": " + strerror(errno));
+    if (rename(building.c_str(), path.c_str()) != 0)
+        return fail(error, path + ": " + strerror(errno));
     return true;
 }
 
@@ -120,8 +121,9 @@ bool writepicture(Made& made, const std::string& path, Bytes* png, std::string* 
     memcpy(palette, decoded.palette, sizeof palette);
     const int32_t transparent = decoded.depth == 1 ? transparentindex(decoded) : -1;
     if (transparent >= 0) palette[transparent].alpha = 0;
-    if (!writepngbytes(png, decoded.pixels, decoded.imgwidth, decoded.imgheight, decoded.depth,
-                       palette, decoded.alpha))
+    if (writepngbytes(png, decoded.pixels, decoded.imgwidth, decoded.imgheight, decoded.depth,
+                      palette, decoded.alpha)
+            .failure != WriteFailure::none)
         return fail(error, path + ": the picture could not be encoded");
     return savefile(made, path, *png, error);
 }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "tests/support/builders.h"
 
 namespace {
@@ -163,6 +165,38 @@ TEST(WritePcx, FailuresAreReported) {
     EXPECT_EQ(writepcx(path.c_str(), pixels.data(), 0, 4, palette.data()), 0);
     EXPECT_EQ(writepcx(path.c_str(), nullptr, 4, 4, palette.data()), 0);
     EXPECT_EQ(writepcx(path.c_str(), pixels.data(), 4, 4, nullptr), 0);
+}
+
+// writepcxto says what failed: a full disk with its reason, arguments that are no image without
+// one.
+TEST(WritePcx, ResultsSayWhatFailed) {
+    TempDir dir;
+    const Bytes pixels(64 * 64, 1);
+    const std::vector<PaletteEntry> palette = testpalette();
+    struct Case {
+        const char* what;
+        int64_t allowedbytes; // -1: no failure
+        const uint8_t* pixels;
+        WriteFailure failure;
+        int error;
+    };
+    const Case cases[] = {
+        {"written", -1, pixels.data(), WriteFailure::none, 0},
+        {"full disk in the header", 0, pixels.data(), WriteFailure::writeerror, ENOSPC},
+        {"full disk in the rows", 128 + 100, pixels.data(), WriteFailure::writeerror, ENOSPC},
+        {"no pixels", -1, nullptr, WriteFailure::writeerror, 0},
+    };
+    const std::string path = dir.path + "/x.pcx";
+    for (const Case& c : cases) {
+        FileHandle* file = fileopen(path.c_str(), 1);
+        ASSERT_NE(file, nullptr);
+        setwritefailure(c.allowedbytes);
+        const WriteResult r = writepcxto(file, c.pixels, 64, 64, palette.data());
+        setwritefailure(-1);
+        filediscard(file);
+        EXPECT_EQ(r.failure, c.failure) << c.what;
+        EXPECT_EQ(r.error, c.error) << c.what;
+    }
 }
 
 } // namespace

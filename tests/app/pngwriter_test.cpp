@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "tests/support/builders_images.h"
 
 namespace {
@@ -127,7 +129,7 @@ TEST(WritePng, ChunksAndPixelsForEachKindOfImage) {
 struct ReaderCase {
     const char* name;
     int16_t depth;
-    int alpha;       // -1: no alpha buffer (or an opaque palette); else alpha varies per pixel
+    int alpha;        // -1: no alpha buffer (or an opaque palette); else alpha varies per pixel
     bool palettetrns; // palette entries with alpha 0 and in between
 };
 constexpr int16_t readerside = 16;
@@ -169,8 +171,8 @@ TEST(WritePng, ColourManagedReadersShowTheStoredColours) {
         const fixture::PngFile png = fixture::readpng(path);
         ASSERT_TRUE(png.ok);
         expected.push_back(fixture::pngrgba(png));
-        html += "<img src='" + std::string(c.name) + ".png' style='position:absolute;left:" +
-                std::to_string(k * 32) + "px;top:0'>";
+        html += "<img src='" + std::string(c.name) +
+                ".png' style='position:absolute;left:" + std::to_string(k * 32) + "px;top:0'>";
 
         // ImageMagick's conversion to plain samples gives the samples as stored.
         const fixture::CommandResult magick = fixture::runcommand("convert '" + path + "' rgb:-");
@@ -187,8 +189,8 @@ TEST(WritePng, ColourManagedReadersShowTheStoredColours) {
     const fixture::CommandResult chromium = fixture::runcommand(
         "timeout 120 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars "
         "--force-color-profile=srgb --force-device-scale-factor=1 --window-size=300,300 "
-        "--user-data-dir='" + dir.path + "/profile' --screenshot='" + shot + "' 'file://" +
-        page_path + "'");
+        "--user-data-dir='" +
+        dir.path + "/profile' --screenshot='" + shot + "' 'file://" + page_path + "'");
     ASSERT_EQ(chromium.status, 0) << chromium.err;
     const fixture::PngFile screen = fixture::readpng(shot);
     ASSERT_TRUE(screen.ok);
@@ -230,6 +232,63 @@ TEST(WritePng, FailuresAreReportedWithoutCrashing) {
     EXPECT_EQ(writepng(path.c_str(), pixels.data(), 4, 4, 2, palette.data(), nullptr), 0);
     EXPECT_EQ(writepng(path.c_str(), nullptr, 4, 4, 1, palette.data(), nullptr), 0);
     EXPECT_EQ(writepng(path.c_str(), pixels.data(), 4, 4, 1, nullptr, nullptr), 0);
+}
+
+// The writers that take an open file say what failed: a full disk with its reason, arguments
+// that are no image without one. Written means the whole file went out.
+TEST(WritePng, ResultsSayWhatFailed) {
+    TempDir dir;
+    const Bytes pixels(64 * 64 * 3, 1);
+    const std::vector<PaletteEntry> palette = opaquepalette();
+    struct Case {
+        const char* what;
+        int64_t allowedbytes; // -1: no failure
+        const uint8_t* pixels;
+        WriteFailure failure;
+        int error;
+    };
+    const Case cases[] = {
+        {"written", -1, pixels.data(), WriteFailure::none, 0},
+        {"full disk at once", 0, pixels.data(), WriteFailure::writeerror, ENOSPC},
+        {"full disk part way", 40, pixels.data(), WriteFailure::writeerror, ENOSPC},
+        {"no pixels", -1, nullptr, WriteFailure::writeerror, 0},
+    };
+    const std::string path = dir.path + "/x.png";
+    for (const Case& c : cases) {
+        FileHandle* file = fileopen(path.c_str(), 1);
+        ASSERT_NE(file, nullptr);
+        setwritefailure(c.allowedbytes);
+        const WriteResult whole = writepngto(file, c.pixels, 64, 64, 1, palette.data(), nullptr);
+        setwritefailure(-1);
+        filediscard(file);
+        EXPECT_EQ(whole.failure, c.failure) << c.what;
+        EXPECT_EQ(whole.error, c.error) << c.what;
+
+        // The same picture a band of rows at a time.
+        file = fileopen(path.c_str(), 1);
+        ASSERT_NE(file, nullptr);
+        setwritefailure(c.allowedbytes);
+        PngRowWriter* rows = startpngrows(file, 64, 64);
+        ASSERT_NE(rows, nullptr) << c.what;
+        WriteResult band = writedone;
+        for (int y = 0; y < 64 && band.failure == WriteFailure::none; y += 16)
+            band = writepngrows(rows, c.pixels ? c.pixels + (size_t)y * 64 * 3 : pixels.data(), 16);
+        const WriteResult end = endpngrows(rows);
+        setwritefailure(-1);
+        filediscard(file);
+        if (c.pixels) {
+            EXPECT_EQ(end.failure, c.failure) << c.what;
+            EXPECT_EQ(end.error, c.error) << c.what;
+        }
+    }
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(writepngbytes(&bytes, pixels.data(), 4, 4, 1, palette.data(), nullptr).failure,
+              WriteFailure::none);
+    EXPECT_FALSE(bytes.empty());
+    const WriteResult none = writepngbytes(&bytes, pixels.data(), 4, 4, 2, palette.data(), nullptr);
+    EXPECT_EQ(none.failure, WriteFailure::writeerror);
+    EXPECT_EQ(none.error, 0);
+    EXPECT_EQ(writepngrows(nullptr, pixels.data(), 1).failure, WriteFailure::writeerror);
 }
 
 } // namespace
