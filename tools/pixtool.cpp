@@ -98,8 +98,10 @@ const Command commands[] = {
      "OUT may be - for standard output (never a terminal).\n"
      "  --palette   also add the PNG's new colours to the image's palette (indices that\n"
      "              other images use keep their colours)\n"
-     "  --lossy     round colours the palette's coding cannot hold exactly\n"},
-    {"replace", replacecommand, "replace --with FILE -o OUT [--palette] [--lossy] PATH ITEM ...",
+     "  --lossy     round colours the palette's coding cannot hold exactly\n"
+     "Each item and palette written anew is one line on standard error.\n"},
+    {"replace", replacecommand,
+     "replace --with FILE -o OUT [OPTION ...] PATH ITEM ...",
      "Write a copy of PATH with the named item replaced by FILE: a PNG for an image item is\n"
      "re-encoded in the item's own code, any other file is stored as it is. Every level\n"
      "around the item is rebuilt and repacked in its own kind. OUT must not be PATH.\n"
@@ -107,7 +109,9 @@ const Command commands[] = {
      "  -o, --out OUT the file to write; - for standard output (never a terminal)\n"
      "  --palette     also add the PNG's new colours to the image's palette (indices that\n"
      "                other images use keep their colours)\n"
-     "  --lossy       round colours the palette's coding cannot hold exactly\n"},
+     "  --lossy       round colours the palette's coding cannot hold exactly\n"
+     "  --force       replace a container by a file that is no container of its layout\n"
+     "Each item and palette written anew is one line on standard error.\n"},
     {"play", playcommand, "play SCRIPT [VIEWER WORDS ...]",
      "Run the viewer on a headless display with input from SCRIPT, one event a line:\n"
      "key NAME [shift] [ctrl], char C, text STRING, move|click|down|up X Y, shot FILE.png,\n"

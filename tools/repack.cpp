@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -36,6 +37,7 @@ struct Packer {
     bool followlinks = false;                  // -L: files linked from outside DIR are read too
     std::vector<std::pair<dev_t, ino_t>> open; // the folders being packed, outermost first
     std::string error;
+    std::vector<std::string> changes; // one line per item or palette written anew
 };
 
 // A level as packed: its stored bytes, and whether anything in it changed. The outermost
@@ -103,8 +105,17 @@ bool packbytes(int32_t kind, const Bytes& data, const std::string& what, Bytes* 
 struct ItemState {
     Bytes data; // unpacked bytes
     bool changed = false;
-    bool recode = false; // its PNG changed: re-encode the record from it
+    bool recode = false;  // its PNG changed: re-encode the record from it
+    bool palette = false; // a palette item given new colours by --palette
 };
+
+// What the user is told of an item written anew, so that more change than meant shows at once.
+std::string changeline(const std::string& dir, const ManifestItem& item, const ItemState& s) {
+    const std::string path = dir + "/" + item.file;
+    if (s.palette) return path + ": palette re-encoded";
+    if (s.recode) return path + ": re-encoded from " + dir + "/" + item.png;
+    return path + ": stored anew";
+}
 
 bool packfolder(Packer& p, const std::string& dir, bool outermost, Packed* out);
 
@@ -138,6 +149,7 @@ bool placepalettes(Packer& p, const std::string& dir, const LevelList& listed,
                                       "' changed as a file too; change it or --palette it");
         states[index].data = change.record;
         states[index].changed = true;
+        states[index].palette = true;
     }
     return true;
 }
@@ -212,6 +224,7 @@ bool packitems(Packer& p, const std::string& dir, const Manifest& m, ContainerLa
         if (m.items[i].folder) continue;
         if (!storeitem(p, dir, m.items[i], states[i], &layout.items[i].data)) return false;
         *changed = *changed || states[i].changed;
+        if (states[i].changed) p.changes.push_back(changeline(dir, m.items[i], states[i]));
     }
     return true;
 }
@@ -270,12 +283,21 @@ int saveoutput(const char* out, std::span<const uint8_t> bytes) {
     return savepieces(out, pieces);
 }
 
+// The lines of what was written anew, once the output is in place; the status as it was.
+int reportchanges(int status, const std::vector<std::string>& lines) {
+    if (status == 0)
+        for (const std::string& line : lines)
+            fprintf(stderr, "pixtool: %s\n", line.c_str());
+    return status;
+}
+
 // ---- replace ----
 
 struct Replacement {
     TreeItem* parent = nullptr; // the level that holds the item
     size_t index = 0;
     TreeItem* item = nullptr;
+    std::string path; // the names from the file down to the item, as listed, joined by "/"
 };
 
 bool findreplaced(TreeItem& root, const std::vector<char*>& words, Replacement* r,
@@ -291,19 +313,40 @@ bool findreplaced(TreeItem& root, const std::vector<char*>& words, Replacement* 
         if (!next) return fail(error, std::string("no such item '") + words[w] + "'");
         if (!expanditem(*next, false, budget, error)) return false;
         r->parent = at;
+        r->path += (r->path.empty() ? "" : "/") + shownname(next->name);
         at = next;
     }
     r->item = at;
     return true;
 }
 
+// An item that can be entered (a container, or a stream of one) is replaced only by a
+// container of its own layout, unless force says otherwise. A stream given for a stream item
+// is taken unpacked, so that the item is packed again in its own kind, never packed twice.
+bool keepskind(const Replacement& r, const char* with, bool force, Bytes* file,
+               std::string* error) {
+    const TreeItem& item = *r.item;
+    if (item.streamkind && isstream(file->data(), file->size()))
+        *file = unpackstream(file->data(), file->size());
+    if (!item.inner || force) return true;
+    const LayoutKind was = item.inner->layout.kind;
+    if (detectlayout(file->data(), file->size(), item.name.c_str()) == was) return true;
+    return fail(error, std::string(with) + ": no " + layoutname(was) + " container, as '" +
+                           r.path + "' is; --force replaces it all the same");
+}
+
 // The replaced item's new unpacked bytes: the file as it is, or, for a PNG given for an image
 // item, its record re-encoded from the picture.
 bool replacedbytes(const Replacement& r, const char* with, const Bytes& file,
-                   const RecodeOptions& options, Bytes* out, std::string* error) {
+                   const RecodeOptions& options, Bytes* out, std::vector<std::string>* lines,
+                   std::string* error) {
     TreeBudget budget;
     *out = file;
-    if (!ispngfile(file)) return true;
+    const std::string parent = r.path.substr(0, r.path.rfind('/') + 1);
+    if (!ispngfile(file)) {
+        lines->push_back(r.path + ": stored anew");
+        return true;
+    }
     TreeItem& level = *r.parent;
     LevelList listed;
     openlevellist(&listed, level);
@@ -311,8 +354,12 @@ bool replacedbytes(const Replacement& r, const char* with, const Bytes& file,
     bool ok = true;
     PaletteChanges changes;
     changes.recoded.push_back(entry);
-    if (entry && entry->kind)
+    if (entry && entry->kind) {
         ok = recordfrompng(entry, r.item->data, file, with, options, out, &changes, error);
+        lines->push_back(r.path + ": re-encoded from " + with);
+    } else {
+        lines->push_back(r.path + ": stored anew");
+    }
     // A palette item of the container given new colours by --palette is replaced too.
     for (size_t c = 0; ok && c < changes.items.size(); ++c) {
         const PaletteChange& change = changes.items[c];
@@ -323,6 +370,7 @@ bool replacedbytes(const Replacement& r, const char* with, const Bytes& file,
         if (ok) {
             palette->data = change.record;
             palette->changed = true;
+            lines->push_back(parent + shownname(palette->name) + ": palette re-encoded");
         }
     }
     closelevellist(&listed);
@@ -348,16 +396,18 @@ int packcommand(int argc, char** argv) {
     Packed packed;
     p.root = args.operands[0];
     if (!packfolder(p, args.operands[0], true, &packed)) return toolerror("%s", p.error.c_str());
-    if (!packed.inlayout) return saveoutput(args.operands[1], packed.stored);
+    if (!packed.inlayout)
+        return reportchanges(saveoutput(args.operands[1], packed.stored), p.changes);
     ItemBytes bytes;
     for (const LayoutItem& item : packed.layout.items)
         bytes.push_back(item.data);
-    return savelayout(args.operands[1], packed.layout, bytes);
+    return reportchanges(savelayout(args.operands[1], packed.layout, bytes), p.changes);
 }
 
 int replacecommand(int argc, char** argv) {
     const char* with = nullptr;
     const char* out = nullptr;
+    bool force = false;
     RecodeOptions options;
     Arguments args;
     int status = 0;
@@ -365,7 +415,8 @@ int replacecommand(int argc, char** argv) {
                         {{0, "with", &with, nullptr},
                          {'o', "out", &out, nullptr},
                          {0, "palette", nullptr, &options.palette},
-                         {0, "lossy", nullptr, &options.lossy}},
+                         {0, "lossy", nullptr, &options.lossy},
+                         {0, "force", nullptr, &force}},
                         args, &status))
         return status;
     if (args.operands.size() < 2) return usageerror(argv[0], "missing PATH or ITEM");
@@ -387,8 +438,10 @@ int replacecommand(int argc, char** argv) {
     Replacement r;
     if (!findreplaced(root, args.operands, &r, &error))
         return toolerror("%s: %s", path, error.c_str());
+    if (!keepskind(r, with, force, &file, &error)) return toolerror("%s", error.c_str());
     Bytes data;
-    if (!replacedbytes(r, with, file, options, &data, &error))
+    std::vector<std::string> changes;
+    if (!replacedbytes(r, with, file, options, &data, &changes, &error))
         return toolerror("%s", error.c_str());
     r.item->data = std::move(data);
     r.item->inner.reset();
@@ -400,8 +453,8 @@ int replacecommand(int argc, char** argv) {
             if (!rebuilditem(item, false, &error)) return toolerror("%s: %s", path, error.c_str());
             bytes.push_back(item.stored.span());
         }
-        return savelayout(out, root.inner->layout, bytes);
+        return reportchanges(savelayout(out, root.inner->layout, bytes), changes);
     }
     if (!rebuilditem(root, false, &error)) return toolerror("%s: %s", path, error.c_str());
-    return saveoutput(out, root.stored.span());
+    return reportchanges(saveoutput(out, root.stored.span()), changes);
 }

@@ -495,6 +495,88 @@ TEST(Replace, OutMustNotBeThePathItReads) {
     EXPECT_EQ(readfile(file), fixture::moddedtree());
 }
 
+TEST(Replace, AContainerIsReplacedOnlyByAContainerOfItsLayout) {
+    TempDir dir;
+    const std::string file = dir.file("mod.big", fixture::moddedtree());
+    const std::string png =
+        dir.file("edit.png", fixture::pngfile(4, 2, 3, Bytes(8, 1), ownplte()));
+    const std::string out = dir.path + "/out.big";
+    // The image's name forgotten: the PNG would take the place of the packed SHP.
+    auto r = pixtool("replace --with " + png + " -o " + out + " " + file + " car.shp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pixtool: " + png +
+                         ": no shp container, as 'car.shp' is; --force replaces it all the "
+                         "same\n");
+    EXPECT_FALSE(fs::exists(out));
+    r = pixtool("replace --force --with " + png + " -o " + out + " " + file + " car.shp");
+    EXPECT_EQ(r.status, 0) << r.err;
+    TreeItem forced = readtree(readfile(out), "mod.big");
+    ASSERT_NE(child(&forced, "car.shp"), nullptr);
+    EXPECT_EQ(child(&forced, "car.shp")->data, readfile(png));
+    // A plain list for a BIGF's C0 FB list item is refused the same way.
+    const std::string text = dir.file("t.txt", {'x'});
+    fs::remove(out);
+    r = pixtool("replace --with " + text + " -o " + out + " " + file + " list.c0");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no c0fb container, as 'list.c0' is"), std::string::npos) << r.err;
+
+    // An SHP, given unpacked or packed, replaces the packed SHP and is packed in its kind.
+    const Bytes shp = fixture::shp("GIMX", {{"news", fixture::shprecord(0x7B, 1, 1, {5})}});
+    for (const Bytes& given : {shp, fixture::pack10fb(shp)}) {
+        SCOPED_TRACE(given.size());
+        const std::string with = dir.file("new.shp", given);
+        fs::remove(out);
+        r = pixtool("replace --with " + with + " -o " + out + " " + file + " car.shp");
+        ASSERT_EQ(r.status, 0) << r.err;
+        TreeItem after = readtree(readfile(out), "mod.big");
+        TreeItem* replaced = child(&after, "car.shp");
+        ASSERT_NE(replaced, nullptr);
+        EXPECT_EQ(replaced->streamkind, 0x10);
+        EXPECT_EQ(pixelsof(readfile(out), {"car.shp", "news"}), Bytes({5}));
+    }
+}
+
+TEST(Pack, PackAndReplaceSayWhatTheyWroteAnew) {
+    Unpacked u;
+    auto r = u.pack();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, ""); // an unchanged folder
+    const std::string shp = u.folder + "/car.shp";
+    writefile(shp + "/img1.png", fixture::pngfile(4, 2, 3, {7, 6, 5, 4, 3, 2, 1, 0}, ownplte()));
+    writefile(u.folder + "/readme", {'n', 'e', 'w'});
+    r = u.pack();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "pixtool: " + shp + "/img1: re-encoded from " + shp + "/img1.png\n" +
+                         "pixtool: " + u.folder + "/readme: stored anew\n");
+    writefile(shp + "/img1.png", fixture::pngfile(4, 2, 3, Bytes(8, 0), newcolours(1)));
+    writefile(u.folder + "/readme", {'h', 'e', 'l', 'l', 'o', ',', ' ', 'm', 'o', 'd', 'd', 'e',
+                                     'r', 's'});
+    r = u.pack("--palette");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "pixtool: " + shp + "/img1: re-encoded from " + shp + "/img1.png\n" +
+                         "pixtool: " + shp + "/!pal: palette re-encoded\n");
+
+    const std::string png =
+        u.dir.file("p.png", fixture::pngfile(4, 2, 3, Bytes(8, 0), newcolours(1)));
+    const std::string own = u.dir.file("own.png", fixture::pngfile(4, 2, 3, Bytes(8, 2), ownplte()));
+    const std::string text = u.dir.file("t.txt", {'x'});
+    const struct {
+        std::string words, lines;
+    } cases[] = {
+        {"car.shp img1 --with " + own, "pixtool: car.shp/img1: re-encoded from " + own + "\n"},
+        {"car.shp img1 --palette --with " + png,
+         "pixtool: car.shp/img1: re-encoded from " + png + "\npixtool: car.shp/!pal: palette "
+         "re-encoded\n"},
+        {"list.c0 t.txt --with " + text, "pixtool: list.c0/t.txt: stored anew\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(u.dir.path + "/r.big");
+        r = pixtool("replace " + u.file + " " + c.words + " -o " + u.dir.path + "/r.big");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.lines);
+    }
+}
+
 TEST(Replace, PicturesThatDoNotFitAreRefusedNamingTheFile) {
     TempDir dir;
     const std::string file = dir.file("mod.big", fixture::moddedtree());
@@ -569,7 +651,8 @@ TEST(Pack, ADamagedAncillaryChunkIsAWarningAndADamagedPictureIsRefused) {
     writefile(png, fixture::withchunk(good, "sRGB", {0, 0, 0}));
     auto r = u.pack();
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "pixtool: " + png + ": sRGB: invalid; the chunk is ignored\n");
+    EXPECT_EQ(r.err, "pixtool: " + png + ": sRGB: invalid; the chunk is ignored\n" +
+                         "pixtool: " + u.folder + "/car.shp/img1: re-encoded from " + png + "\n");
     EXPECT_EQ(pixelsof(u.out(), {"car.shp", "img1"}), indices);
 
     const Bytes packed = u.out();
