@@ -4,12 +4,15 @@
 // that is asked for more whenever the program waits on an empty queue; a message box is a
 // line on standard error. It runs the screen tests and scripted sessions.
 //
-// Public names: HeadlessSetup, HeadlessFeed, headlessreset,
-// headlessfail, headlesslockanswers, headlesscounts, headlesspost, headlessfeed,
-// headlessbusyfeed, headlessshown, headlesspixel, headlesswindowsize,
-// headlessmaxsize, headlesswindowtitle, headlesssystempointer, headlessresize,
-// headlessclient, headlessdrop, headlessbordered, headlesspicturepixel; the failures and counts
-// come from platform/simulation.h.
+// The conditions of the display it simulates (failing steps, lock answers, the full-screen
+// depths offered, their masks and padded rows) are a DisplaySimulation (platform/simulation.h)
+// that the common window layer applies; the back-end itself does only what a real one does.
+//
+// Public names: HeadlessSetup, HeadlessFeed, headlessreset, headlessfail, headlesslockanswers,
+// headlesscounts, headlesspost, headlessfeed, headlessbusyfeed, headlessshown, headlesspixel,
+// headlesswindowsize, headlessmaxsize, headlesswindowtitle, headlesssystempointer,
+// headlessresize, headlessclient, headlessdrop, headlessbordered, headlesspicturepixel; the
+// failures (HeadlessFailure) and counts (HeadlessCounts) are platform/simulation.h's.
 #pragma once
 #include <cstdint>
 
