@@ -3,7 +3,7 @@
 // file closed. The pixtool built next to this program is used; --today PATH runs the same
 // cases with another build's pixtool as well. With --write-tree DIR it writes
 // the tree data set of bench/treeexport.sh instead, with --write-container FILE the container,
-// with --write-many FILE the container of 10,000 small images.
+// with --write-many FILE [N] the container of 10,000 (or N) small images.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
         fixture::writefile(argv[2], containerset());
         return 0;
     }
-    if (argc == 3 && strcmp(argv[1], "--write-many") == 0) {
-        fixture::writefile(argv[2], manyimages(10000));
+    if ((argc == 3 || argc == 4) && strcmp(argv[1], "--write-many") == 0) {
+        fixture::writefile(argv[2], manyimages(argc == 4 ? atoi(argv[3]) : 10000));
         return 0;
     }
     if (argc >= 3 && strcmp(argv[1], "--today") == 0) {

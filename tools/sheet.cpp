@@ -11,6 +11,7 @@
 #include "app/thumbs.h"
 #include "app/view.h"
 #include "formats/image.h"
+#include "formats/palette.h"
 #include "screen/framebuffer.h"
 #include "support/files.h"
 #include "support/memory.h"
@@ -206,7 +207,11 @@ int drawsheet(const SheetOptions& o, EntryList* list) {
     setuipalette();
     s.colours = cellcolours(orderrgb);
     s.band = (uint8_t*)getmem(sheetwidth(s) * o.cell.height * 3);
+    // The cells' images find their palettes in one walk of the list, not one walk each.
+    ListPalettes palettes;
+    startpalettes(&palettes, listentry(list, 1));
     const int status = writepages(s);
+    endpalettes(&palettes);
     freemem(s.band);
     return status;
 }

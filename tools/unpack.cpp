@@ -15,6 +15,7 @@
 #include "app/pngwriter.h"
 #include "formats/image.h"
 #include "formats/manifest.h"
+#include "formats/palette.h"
 #include "formats/records.h"
 #include "formats/source.h"
 #include "formats/tags.h"
@@ -266,6 +267,9 @@ bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
     // The viewer's own list of the level, for the images and their palettes.
     LevelList listed;
     openlevellist(&listed, level);
+    // The level's images find their palettes in one walk of the list, not one walk each.
+    ListPalettes palettes;
+    if (listed.list) startpalettes(&palettes, listentry(listed.list, 1));
     NameClaims names = foldernames();
     const ContainerLayout& layout = level.inner->layout;
     const std::vector<uint64_t> offsets = layoutoffsets(layout);
@@ -280,6 +284,7 @@ bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
         if (entry) closeentry(entry);
         m.items.push_back(std::move(item));
     }
+    if (listed.list) endpalettes(&palettes);
     closelevellist(&listed);
     if (!ok) return false;
     const std::string text = writemanifest(m);
