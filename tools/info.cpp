@@ -24,9 +24,15 @@ struct Field {
     std::string words;
 };
 
-std::vector<Field> imagefields(const char* palettefile) {
+// Every item's report starts with its kind, the number list gives, and its type tag.
+std::vector<Field> itemfields(const Entry* entry) {
+    return {{"kind", Field::number, entry->kind, ""}, {"tag", Field::text, 0, entry->typetag}};
+}
+
+std::vector<Field> imagefields(const Entry* entry, const char* palettefile) {
     const bool ownpalette = decoded.depth == 1 && strcmp(decoded.palettelabel, "----") != 0;
-    std::vector<Field> fields = {
+    std::vector<Field> fields = itemfields(entry);
+    fields.insert(fields.end(), {
         {"width", Field::number, decoded.imgwidth, ""},
         {"height", Field::number, decoded.imgheight, ""},
         {"coding", Field::text, 0, decoded.palettelabel},
@@ -34,15 +40,17 @@ std::vector<Field> imagefields(const char* palettefile) {
         {"ownpalette", Field::truth, ownpalette, ""},
         {"palette", Field::text, 0, palettefile ? palettefile : "Internal"},
         {"alpha", Field::truth, decoded.alpha != nullptr, ""},
-    };
+    });
     return fields;
 }
 
-// A stream or container item: its tag and the size of its unpacked data.
+// A stream or container item: its kind, tag and the size of its unpacked data.
 std::vector<Field> streamfields(Entry* entry) {
     int32_t size = 0;
     freeblock(readwhole(entry, &size));
-    return {{"kind", Field::text, 0, entry->typetag}, {"size", Field::number, size, ""}};
+    std::vector<Field> fields = itemfields(entry);
+    fields.push_back({"size", Field::number, size, ""});
+    return fields;
 }
 
 void printfields(const std::vector<Field>& fields, bool json) {
@@ -80,7 +88,7 @@ int describe(Entry* entry, const char* palettefile, bool json) {
     }
     const std::string why = decodeitem(entry, palettefile);
     if (!why.empty()) return toolerror("%s", why.c_str());
-    printfields(imagefields(palettefile), json);
+    printfields(imagefields(entry, palettefile), json);
     return 0;
 }
 

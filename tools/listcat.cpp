@@ -35,6 +35,14 @@ std::string jsontext(const char* bytes) {
     return nametoutf8(bytes, strlen(bytes));
 }
 
+void numberornull(JsonWriter& w, const char* key, int64_t value, bool known) {
+    jsonkey(w, key);
+    if (known)
+        jsonnumber(w, value);
+    else
+        jsonnull(w);
+}
+
 void jsonentry(JsonWriter& w, const Entry& e, int32_t index) {
     jsonbeginobject(w);
     jsonfield(w, "index", index);
@@ -46,9 +54,11 @@ void jsonentry(JsonWriter& w, const Entry& e, int32_t index) {
     jsonflag(w, "wholefile", e.wholefile);
     jsonfield(w, "kind", (int64_t)e.kind);
     jsonfield(w, "offset", (int64_t)e.offset);
-    jsonfield(w, "size", (int64_t)e.size);
-    jsonfield(w, "width", (int64_t)e.width);
-    jsonfield(w, "height", (int64_t)e.height);
+    // A folder has no size and an entry that is no image no width or height: null, where the
+    // tab-separated list has -1 and 0.
+    numberornull(w, "size", e.size, e.size != -1);
+    numberornull(w, "width", e.width, e.kind != 0);
+    numberornull(w, "height", e.height, e.kind != 0);
     jsonendobject(w);
 }
 

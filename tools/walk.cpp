@@ -126,6 +126,11 @@ Entry* finditem(EntryList* list, const char* word) {
         const char* name = list->slots[i].name;
         if (escapename(name, strlen(name)) == word) return &list->slots[i];
     }
+    // The name as list --json prints it: UTF-8 of a name read as Latin-1.
+    for (int32_t i = 1; i <= count; ++i) {
+        const char* name = list->slots[i].name;
+        if (nametoutf8(name, strlen(name)) == word) return &list->slots[i];
+    }
     long n = 0;
     if (word[0] == '#' && parsecount(word + 1, 1, count, &n)) return &list->slots[n];
     return nullptr;

@@ -24,5 +24,6 @@ int16_t walkto(Walk& walk, const char* path, int count, char** items, bool enter
 void endwalk(Walk& walk);
 
 // The entry an ITEM word names in a list: the entry of that raw name, else of that escaped
-// name (as list prints it), else "#N", the N-th entry counting from 1. Null when none.
+// name (as list prints it), else of that JSON name (as list --json prints it), else "#N", the
+// N-th entry counting from 1. Null when none.
 Entry* finditem(EntryList* list, const char* word);

@@ -299,6 +299,56 @@ TEST(PixtoolJson, ListGivesEveryNameExactlyAndParsesForAnyBytes) {
     EXPECT_EQ(keys.out, "True\n") << keys.err;
 }
 
+TEST(PixtoolJson, InfoAndListShareOneSchemaAndNullMeansNone) {
+    TempDir dir;
+    dir.folder("game/sub");
+    dir.file("game/a.shp", shp("GIMX", {{"img", shprecord(0x7B, 3, 2, Bytes(6, 1))},
+                                        {"txt", {'h', 'i'}}}));
+    dir.file("game/p.10fb", fixture::pack10fb({'x', 'y', 'z'}));
+    const std::string game = dir.path + "/game";
+    auto folder = pixtool("list --json " + game);
+    ASSERT_EQ(folder.status, 0) << folder.err;
+    auto q = jsonquery(dir, folder.out,
+                       "'\\n'.join('%s %s %s %s' % (e['name'], e['size'], e['width'], "
+                       "e['height']) for e in d)");
+    EXPECT_EQ(q.out, "a.shp 56 None None\np.10fb 9 None None\nsub None None None\n") << q.err;
+    // The tab-separated list keeps -1 and 0.
+    auto lines = pixtool("list " + game);
+    EXPECT_NE(lines.out.find("sub\t\t-\t0\t0\t-1\t0\t0\n"), std::string::npos) << lines.out;
+
+    // info gives kind and tag under the names list --json uses, for every item.
+    const struct {
+        std::string level;
+        const char* item;
+    } cases[] = {{game + "/a.shp", "img"}, {game, "p.10fb"}, {game, "a.shp"}};
+    for (const auto& [level, item] : cases) {
+        SCOPED_TRACE(item);
+        auto items = pixtool("list --json " + level);
+        ASSERT_EQ(items.status, 0) << items.err;
+        auto info = pixtool("info --json " + level + " " + item);
+        ASSERT_EQ(info.status, 0) << info.err;
+        const std::string both = "[" + info.out + "," + items.out + "]";
+        auto same = jsonquery(dir, both,
+                              "[(e['kind'], e['tag']) for e in d[1] if e['name'] == '" +
+                                  std::string(item) + "'] == [(d[0]['kind'], d[0]['tag'])]");
+        EXPECT_EQ(same.out, "True\n") << both << same.err;
+    }
+}
+
+TEST(PixtoolItems, TheJsonNameOfAnItemNamesItBack) {
+    TempDir dir;
+    // "caf\xe9" is Latin-1 and shows as "café" in JSON; "caf\xc3\xa9" is that name in UTF-8
+    // and is matched raw first.
+    const std::string path =
+        dir.file("names.big", fixture::bigf({{"caf\xe9.txt", {'1'}}, {"other", {'2'}}}));
+    auto r = pixtool("cat " + path + " 'caf\xc3\xa9.txt'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1");
+    auto list = pixtool("list --json " + path);
+    auto q = jsonquery(dir, list.out, "d[0]['name']");
+    EXPECT_EQ(q.out, "caf\xc3\xa9.txt\n");
+}
+
 TEST(PixtoolJson, DamagedArchivesGiveValidJsonOrAClearError) {
     TempDir dir;
     Bytes whole = fixture::bigf(everybytenames());
@@ -332,17 +382,17 @@ TEST(PixtoolInfo, ImageItemsAsTheHeaderShowsThemAndStreamsByKindAndSize) {
         std::string out;
     } cases[] = {
         {"info " + path + " img",
-         "width\t3\nheight\t2\ncoding\tRGB6 22\ndepth\t8\nownpalette\tyes\npalette\tInternal\n"
-         "alpha\tno\n"},
+         "kind\t1\ntag\tGIMX\nwidth\t3\nheight\t2\ncoding\tRGB6 22\ndepth\t8\n"
+         "ownpalette\tyes\npalette\tInternal\nalpha\tno\n"},
         {"info --json " + path + " rgba",
-         R"({"width":1,"height":1,"coding":"32b RGBA","depth":24,"ownpalette":false,)"
-         R"("palette":"Internal","alpha":true})"
+         R"({"kind":1,"tag":"GIMX","width":1,"height":1,"coding":"32b RGBA","depth":24,)"
+         R"("ownpalette":false,"palette":"Internal","alpha":true})"
          "\n"},
         {"info " + path + " img --json --palette " + palfile,
-         R"({"width":3,"height":2,"coding":"RGB6 22","depth":8,"ownpalette":true,)"
-         R"("palette":")" +
+         R"({"kind":1,"tag":"GIMX","width":3,"height":2,"coding":"RGB6 22","depth":8,)"
+         R"("ownpalette":true,"palette":")" +
              palfile + R"(","alpha":false})" + "\n"},
-        {"info " + archive + " pack --json", R"({"kind":"10FB","size":4})"
+        {"info " + archive + " pack --json", R"({"kind":0,"tag":"10FB","size":4})"
                                              "\n"},
     };
     for (const Case& c : cases) {
