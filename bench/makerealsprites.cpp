@@ -58,14 +58,16 @@ Bytes recordof(PngImage& image, std::string* error) {
     record.height = image.height;
     if (image.indexed || indexcolours(&image)) {
         record.code = indexedcode;
-        record.attached = writepaletterecord(bgrapalettecode, image.palette.data(),
-                                             (int32_t)image.palette.size(), {}, false, error);
-        if (record.attached.empty()) return {};
+        if (!writepaletterecord(bgrapalettecode, image.palette.data(),
+                                (int32_t)image.palette.size(), {}, false, &record.attached, error))
+            return {};
     } else {
         record.code = truecolourcode;
     }
     record.pixels = std::move(image.pixels);
-    return writeimagerecord(record, error);
+    Bytes out;
+    if (!writeimagerecord(record, &out, error)) return {};
+    return out;
 }
 
 // Four characters of the running number: SHP items have four-character names.

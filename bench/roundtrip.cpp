@@ -76,7 +76,8 @@ void BM_WriteLayoutShp(benchmark::State& state) {
     const Bytes shp = shpcontainer(0);
     const ContainerLayout layout = readlayout(LayoutKind::shp, shp.data(), shp.size());
     for (auto _ : state) {
-        Bytes out = writelayout(layout, nullptr);
+        Bytes out;
+        writelayout(layout, &out, nullptr);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)shp.size());

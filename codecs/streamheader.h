@@ -1,11 +1,13 @@
 // The compressed-stream header shared by the stream kinds: two kind bytes (0x10, 0x30 or 0x46,
 // then 0xFB), then the unpacked size in 24 bits, big-endian. Every reader of the header goes
-// through these names. Public names: streamheadersize, isstream, unpackedsize.
+// through these names. Public names: streamheadersize, streamlargest, isstream, unpackedsize.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 constexpr size_t streamheadersize = 5;
+// The largest unpacked size the header's 24-bit field holds.
+constexpr size_t streamlargest = 0xFFFFFF;
 
 // True when the size bytes at stream start with the header of one of the three kinds.
 inline bool isstream(const uint8_t* stream, size_t size) {

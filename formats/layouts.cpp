@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "formats/byteorder.h"
+#include "support/failure.h"
 
 namespace {
 
@@ -80,11 +81,6 @@ struct Written {
     uint64_t end;                  // where the last placed item ends
 };
 
-bool fail(std::string* error, const std::string& message) {
-    if (error) *error = message;
-    return false;
-}
-
 // Where the items' bytes go after the directory, in placement order.
 Written placeitems(const ContainerLayout& layout, const ItemBytes& bytes, uint64_t dirend) {
     Written w{std::vector<uint64_t>(layout.items.size(), 0), layout.placement, dirend};
@@ -112,13 +108,14 @@ bool checknames(const ContainerLayout& layout, bool terminated, std::string* err
     return true;
 }
 
-Bytes writenamed(const ContainerLayout& layout, const ItemBytes& bytes, int width,
-                 std::string* error) {
+bool writenamed(const ContainerLayout& layout, const ItemBytes& bytes, int width, Bytes* directory,
+                std::string* error) {
     const bool bigf = layout.kind == LayoutKind::bigf;
-    Bytes out = headerof(layout.header.data(), layout.header.size(),
-                         bigf ? bigfheadersize : c0fbheadersize);
+    Bytes& out = *directory;
+    out = headerof(layout.header.data(), layout.header.size(),
+                   bigf ? bigfheadersize : c0fbheadersize);
     const uint64_t count = layout.items.size();
-    if (!bigf && count > 0xFFFF) return fail(error, "more than 65,535 items"), Bytes{};
+    if (!bigf && count > 0xFFFF) return fail(error, "more than 65,535 items");
     if (bigf) {
         out[0] = 'B', out[1] = 'I', out[2] = 'G', out[3] = 'F';
         for (int i = 0; i < 4; ++i)
@@ -126,55 +123,57 @@ Bytes writenamed(const ContainerLayout& layout, const ItemBytes& bytes, int widt
     } else {
         out[0] = 0xC0, out[1] = 0xFB, out[4] = (uint8_t)(count >> 8), out[5] = (uint8_t)count;
     }
-    if (!checknames(layout, true, error)) return {};
+    if (!checknames(layout, true, error)) return false;
     uint64_t dirend = out.size();
     for (const LayoutItem& item : layout.items)
         dirend += 2 * (uint64_t)width + item.name.size() + 1;
     Written w = placeitems(layout, bytes, dirend);
     const uint64_t limit = width == 3 ? 0xFFFFFF : largestoffset;
-    if (w.end > limit) return fail(error, "the items do not fit the offset fields"), Bytes{};
+    if (w.end > limit) return fail(error, "the items do not fit the offset fields");
     for (size_t i = 0; i < layout.items.size(); ++i) {
         putbe(out, w.offsets[i], width);
         putbe(out, bytes[i].size(), width);
         out.insert(out.end(), layout.items[i].name.begin(), layout.items[i].name.end());
         out.push_back(0);
     }
-    return out;
+    return true;
 }
 
-Bytes writeshp(const ContainerLayout& layout, const ItemBytes& bytes, std::string* error) {
-    if (!checknames(layout, false, error)) return {};
-    Bytes out = headerof(layout.header.data(), layout.header.size(), shpheadersize);
+bool writeshp(const ContainerLayout& layout, const ItemBytes& bytes, Bytes* directory,
+              std::string* error) {
+    if (!checknames(layout, false, error)) return false;
+    Bytes& out = *directory;
+    out = headerof(layout.header.data(), layout.header.size(), shpheadersize);
     out[0] = 'S', out[1] = 'H', out[2] = 'P';
     const uint64_t dirend = shpheadersize + shpplacesize * layout.items.size();
     Written w = placeitems(layout, bytes, dirend);
-    if (w.end > largestoffset)
-        return fail(error, "the items do not fit the offset fields"), Bytes{};
+    if (w.end > largestoffset) return fail(error, "the items do not fit the offset fields");
     setle(out, 4, w.end);
     setle(out, 8, layout.items.size());
     for (size_t i = 0; i < layout.items.size(); ++i) {
         out.insert(out.end(), layout.items[i].name.begin(), layout.items[i].name.end());
         putle(out, w.offsets[i], 4);
     }
-    return out;
+    return true;
 }
 
-Bytes writeqpp(const ContainerLayout& layout, const ItemBytes& bytes, std::string* error) {
-    if (!checknames(layout, false, error)) return {};
+bool writeqpp(const ContainerLayout& layout, const ItemBytes& bytes, Bytes* directory,
+              std::string* error) {
+    if (!checknames(layout, false, error)) return false;
     // The count is read back as a signed 16-bit number.
-    if (layout.items.size() > 0x7FFF) return fail(error, "more than 32,767 items"), Bytes{};
-    Bytes out = headerof(layout.header.data(), layout.header.size(), qppheadersize);
+    if (layout.items.size() > 0x7FFF) return fail(error, "more than 32,767 items");
+    Bytes& out = *directory;
+    out = headerof(layout.header.data(), layout.header.size(), qppheadersize);
     out.resize(4);
     putle(out, layout.items.size(), 2);
     const uint64_t base = qppheadersize + 8 * layout.items.size();
     Written w = placeitems(layout, bytes, base);
-    if (w.end > largestoffset)
-        return fail(error, "the items do not fit the offset fields"), Bytes{};
+    if (w.end > largestoffset) return fail(error, "the items do not fit the offset fields");
     for (const LayoutItem& item : layout.items)
         out.insert(out.end(), item.name.begin(), item.name.end());
     for (uint64_t offset : w.offsets)
         putle(out, offset - base, 4);
-    return out;
+    return true;
 }
 
 size_t headersizeof(LayoutKind kind) {
@@ -185,22 +184,22 @@ size_t headersizeof(LayoutKind kind) {
 }
 
 // The container's header and directory, which its items' bytes follow.
-Bytes writedirectory(const ContainerLayout& layout, const ItemBytes& bytes, std::string* error) {
-    if (bytes.size() != layout.items.size()) return fail(error, "items without bytes"), Bytes{};
+bool writedirectory(const ContainerLayout& layout, const ItemBytes& bytes, Bytes* directory,
+                    std::string* error) {
+    if (bytes.size() != layout.items.size()) return fail(error, "items without bytes");
     switch (layout.kind) {
     case LayoutKind::bigf:
-        return writenamed(layout, bytes, 4, error);
+        return writenamed(layout, bytes, 4, directory, error);
     case LayoutKind::c0fb:
-        return writenamed(layout, bytes, 3, error);
+        return writenamed(layout, bytes, 3, directory, error);
     case LayoutKind::shp:
-        return writeshp(layout, bytes, error);
+        return writeshp(layout, bytes, directory, error);
     case LayoutKind::qpp:
-        return writeqpp(layout, bytes, error);
+        return writeqpp(layout, bytes, directory, error);
     case LayoutKind::none:
         break;
     }
-    fail(error, "no container layout");
-    return {};
+    return fail(error, "no container layout");
 }
 
 ItemBytes ownbytes(const ContainerLayout& layout) {
@@ -230,8 +229,9 @@ ContainerLayout readlayout(LayoutKind kind, const uint8_t* data, size_t size, bo
     // Placed exactly, the items and the bytes around them are the data from the directory's
     // end on, so the layout writes back unchanged when its header and directory do.
     if (placeexactly(layout, dir.items, dir.end, data, size)) {
-        const Bytes directory = writedirectory(layout, bytes, nullptr);
-        if (directory.size() == (size_t)dir.end &&
+        Bytes directory;
+        if (writedirectory(layout, bytes, &directory, nullptr) &&
+            directory.size() == (size_t)dir.end &&
             std::equal(directory.begin(), directory.end(), data))
             return layout;
     }
@@ -239,28 +239,27 @@ ContainerLayout readlayout(LayoutKind kind, const uint8_t* data, size_t size, bo
     return layout;
 }
 
-std::vector<uint8_t> writelayout(const ContainerLayout& layout, std::string* error) {
-    return writelayoutfrom(layout, ownbytes(layout), error);
+int16_t writelayout(const ContainerLayout& layout, std::vector<uint8_t>* out, std::string* error) {
+    return writelayoutfrom(layout, ownbytes(layout), out, error);
 }
 
-std::vector<uint8_t> writelayoutfrom(const ContainerLayout& layout, const ItemBytes& bytes,
-                                     std::string* error) {
+int16_t writelayoutfrom(const ContainerLayout& layout, const ItemBytes& bytes,
+                        std::vector<uint8_t>* out, std::string* error) {
     LayoutPieces pieces;
-    if (!layoutpieces(layout, bytes, &pieces, error)) return {};
+    if (!layoutpieces(layout, bytes, &pieces, error)) return 0;
     size_t total = 0;
     for (const auto& piece : pieces.pieces)
         total += piece.size();
-    Bytes out;
-    out.reserve(total);
+    out->clear();
+    out->reserve(total);
     for (const auto& piece : pieces.pieces)
-        out.insert(out.end(), piece.begin(), piece.end());
-    return out;
+        out->insert(out->end(), piece.begin(), piece.end());
+    return 1;
 }
 
 int16_t layoutpieces(const ContainerLayout& layout, const ItemBytes& bytes, LayoutPieces* out,
                      std::string* error) {
-    out->directory = writedirectory(layout, bytes, error);
-    if (out->directory.empty()) return 0;
+    if (!writedirectory(layout, bytes, &out->directory, error)) return 0;
     const Written w = placeitems(layout, bytes, out->directory.size());
     out->pieces = {out->directory};
     for (uint32_t i : w.order) {
@@ -320,17 +319,16 @@ OripLayout readoriplayout(const uint8_t* data, size_t size) {
     return orip;
 }
 
-std::vector<uint8_t> writeoriplayout(const OripLayout& orip, std::string* error) {
+int16_t writeoriplayout(const OripLayout& orip, std::vector<uint8_t>* file, std::string* error) {
     for (const std::string& name : orip.names)
         if (name.size() >= oriprecordsize || memchr(name.data(), 0, name.size()))
-            return fail(error, "the name '" + shownname(name) + "' does not fit an ORIP record"),
-                   Bytes{};
+            return fail(error, "the name '" + shownname(name) + "' does not fit an ORIP record");
     if (memchr(orip.filename.data(), 0, orip.filename.size()))
-        return fail(error, "the file name holds a zero byte"), Bytes{};
+        return fail(error, "the file name holds a zero byte");
     const uint64_t nameat = oripheadersize + oriprecordsize * orip.names.size();
-    if (nameat + orip.filename.size() > largestoffset)
-        return fail(error, "too many ORIP names"), Bytes{};
-    Bytes out = headerof(orip.header.data(), orip.header.size(), oripheadersize);
+    if (nameat + orip.filename.size() > largestoffset) return fail(error, "too many ORIP names");
+    Bytes& out = *file;
+    out = headerof(orip.header.data(), orip.header.size(), oripheadersize);
     out[0] = 'O', out[1] = 'R', out[2] = 'I', out[3] = 'P';
     setle(out, oripnameat, nameat);
     setle(out, oripcountat, orip.names.size());
@@ -342,5 +340,5 @@ std::vector<uint8_t> writeoriplayout(const OripLayout& orip, std::string* error)
     }
     out.insert(out.end(), orip.filename.begin(), orip.filename.end());
     out.push_back(0);
-    return out;
+    return 1;
 }

@@ -60,19 +60,21 @@ struct OripLayout {
 // The names of the ORIP name table (empty names included, each cut to its record) and the
 // file's own name.
 OripLayout readoriplayout(const uint8_t* data, size_t size);
-std::vector<uint8_t> writeoriplayout(const OripLayout& orip, std::string* error);
+// The file's bytes in out; 0 with error set when a name does not fit its record or the file
+// name holds a zero byte.
+int16_t writeoriplayout(const OripLayout& orip, std::vector<uint8_t>* out, std::string* error);
 
 // Reads the layout of kind from data. Always succeeds: what the viewer would not list is not
 // read either. The result is exact when writing it back gives data unchanged.
 // Without copydata the items' data stay empty: from and length say where they lie.
 ContainerLayout readlayout(LayoutKind kind, const uint8_t* data, size_t size, bool copydata = true);
-// The container's bytes. Empty with error set when a count, offset or size does not fit its
-// field, or a name does not fit the layout (a zero byte inside a BIGF or C0 FB name, or an
+// The container's bytes in out. 0 with error set when a count, offset or size does not fit
+// its field, or a name does not fit the layout (a zero byte inside a BIGF or C0 FB name, or an
 // SHP or .qpp/.ppv name that is not four bytes).
-std::vector<uint8_t> writelayout(const ContainerLayout& layout, std::string* error);
+int16_t writelayout(const ContainerLayout& layout, std::vector<uint8_t>* out, std::string* error);
 // The same with the items' stored bytes given apart from the layout (its items' data unused).
-std::vector<uint8_t> writelayoutfrom(const ContainerLayout& layout, const ItemBytes& bytes,
-                                     std::string* error);
+int16_t writelayoutfrom(const ContainerLayout& layout, const ItemBytes& bytes,
+                        std::vector<uint8_t>* out, std::string* error);
 // The same bytes as the pieces they are made of, in order, for writing them out without
 // putting them together first: the header and directory (held in directory), then the bytes
 // before each item and the item's, then the bytes after the items. The pieces point into

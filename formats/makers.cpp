@@ -50,7 +50,10 @@ Bytes writeitems(LayoutKind kind, Bytes header, const std::vector<NamedBytes>& i
     layout.header = std::move(header);
     for (const NamedBytes& item : items)
         layout.items.push_back({four ? fourchars(item.name) : item.name, item.data, {}});
-    return writelayout(layout, nullptr);
+    // The test builders make layouts that fit: a failure leaves the bytes empty.
+    Bytes out;
+    if (!writelayout(layout, &out, nullptr)) out.clear();
+    return out;
 }
 
 uint64_t directoryend(const std::vector<NamedBytes>& items, uint64_t headersize,

@@ -7,6 +7,7 @@
 #include "formats/byteorder.h"
 #include "formats/makers.h"
 #include "formats/tree.h"
+#include "support/failure.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ constexpr int64_t longestrun = 127, smallimagepixels = 256 * 256;
 bool isimagecode(uint8_t code) {
     return code == 0x7B || code == 0x41 || code == packedcode || code == pairscode ||
            code == colourcode;
-}
-
-bool fail(std::string* error, const std::string& message) {
-    if (error) *error = message;
-    return false;
 }
 
 bool iscolour(const ImageRecord& r) {
@@ -218,30 +214,32 @@ int16_t readimagerecord(const uint8_t* data, size_t size, uint8_t kind, ImageRec
     return 1;
 }
 
-std::vector<uint8_t> writeimagerecord(const ImageRecord& r, std::string* error) {
-    if (!checkrecord(r, error)) return {};
+int16_t writeimagerecord(const ImageRecord& r, std::vector<uint8_t>* record, std::string* error) {
+    if (!checkrecord(r, error)) return 0;
     Bytes data = pixeldata(r);
     if (r.code == packedcode && r.streamkind && !(r.kind & recordshortheader)) {
-        if (data.size() > 0xFFFFFF) return fail(error, "the pixels are too many to pack"), Bytes{};
-        data = packstream(r.streamkind, data);
+        if (data.size() > streamlargest) return fail(error, "the pixels are too many to pack");
+        if (!packstream(r.streamkind, data, &data, error)) return 0;
     }
     if (!r.attached.empty() && headersize + data.size() >= (1u << 23))
-        return fail(error, "the pixel data is too long for an attached record"), Bytes{};
-    Bytes out(headersize + data.size() + r.attached.size(), 0);
+        return fail(error, "the pixel data is too long for an attached record");
+    Bytes& out = *record;
+    out.assign(headersize + data.size() + r.attached.size(), 0);
     putheader(r, data.size(), out);
     std::copy(data.begin(), data.end(), out.begin() + headersize);
     std::copy(r.attached.begin(), r.attached.end(), out.begin() + (long)(headersize + data.size()));
-    return out;
+    return 1;
 }
 
-std::vector<uint8_t> writepaletterecord(uint8_t code, const PaletteEntry* colours, int32_t count,
-                                        const std::vector<uint8_t>& header, bool lossy,
-                                        std::string* error) {
+int16_t writepaletterecord(uint8_t code, const PaletteEntry* colours, int32_t count,
+                           const std::vector<uint8_t>& header, bool lossy,
+                           std::vector<uint8_t>* record, std::string* error) {
     const PaletteFormat* coding = findpaletteformat(code);
-    if (!coding) return fail(error, "no palette coding " + std::to_string(code)), Bytes{};
+    if (!coding) return fail(error, "no palette coding " + std::to_string(code));
     if (code == 0xFF) count = 256;
-    if (count < 0 || count > 0x7FFF) return fail(error, "too many palette entries"), Bytes{};
-    Bytes out(headersize + (size_t)count * (size_t)coding->entrysize, 0);
+    if (count < 0 || count > 0x7FFF) return fail(error, "too many palette entries");
+    Bytes& out = *record;
+    out.assign(headersize + (size_t)count * (size_t)coding->entrysize, 0);
     if (header.size() >= headersize) std::copy_n(header.begin(), headersize, out.begin());
     out[0] = code;
     out[4] = (uint8_t)count, out[5] = (uint8_t)(count >> 8);
@@ -254,11 +252,11 @@ std::vector<uint8_t> writepaletterecord(uint8_t code, const PaletteEntry* colour
                      "palette entry %d (%d, %d, %d) cannot be coded exactly as %s (--lossy "
                      "rounds it)",
                      i, c.red, c.green, c.blue, coding->name);
-            return fail(error, message), Bytes{};
+            return fail(error, message);
         }
         std::copy_n(b, coding->entrysize, out.begin() + (long)(headersize + i * coding->entrysize));
     }
-    return out;
+    return 1;
 }
 
 const char* palettecodingname(uint8_t code) {

@@ -34,16 +34,17 @@ struct ImageRecord {
 // data holds no image record of a known code, the size is not positive, or the header claims
 // more pixels than the data can back.
 int16_t readimagerecord(const uint8_t* data, size_t size, uint8_t kind, ImageRecord* out);
-// The record's bytes; empty with error set when the pixels do not match the size, the size
+// The record's bytes in out; 0 with error set when the pixels do not match the size, the size
 // does not fit the header, or the pixel data cannot be packed.
-std::vector<uint8_t> writeimagerecord(const ImageRecord& record, std::string* error);
+int16_t writeimagerecord(const ImageRecord& record, std::vector<uint8_t>* out, std::string* error);
 
 // A palette record of code holding count colours (code 0xFF always 256) in the code's entry
 // coding, with header bytes 1-3 and 6-15 taken from header when it holds 16 bytes. A colour
 // that the coding cannot hold exactly is an error naming the entry, unless lossy is set: it is
-// then rounded to the nearest colour the coding holds. Codings without alpha ignore it.
-std::vector<uint8_t> writepaletterecord(uint8_t code, const PaletteEntry* colours, int32_t count,
-                                        const std::vector<uint8_t>& header, bool lossy,
-                                        std::string* error);
+// then rounded to the nearest colour the coding holds. Codings without alpha ignore it. The
+// record goes to out; 0 with error set when it cannot be written.
+int16_t writepaletterecord(uint8_t code, const PaletteEntry* colours, int32_t count,
+                           const std::vector<uint8_t>& header, bool lossy,
+                           std::vector<uint8_t>* out, std::string* error);
 // "RGB6", "BGR15" and so on; null for a code that is no palette record.
 const char* palettecodingname(uint8_t code);

@@ -12,6 +12,7 @@
 #include "codecs/streamheader.h"
 #include "formats/source.h"
 #include "formats/tags.h"
+#include "support/failure.h"
 #include "support/memory.h"
 
 namespace {
@@ -20,11 +21,6 @@ using Bytes = std::vector<uint8_t>;
 
 // The decoders may write up to this many bytes past the unpacked size.
 constexpr size_t unpackslack = 32;
-
-bool fail(std::string* error, const std::string& message) {
-    if (error) *error = message;
-    return false;
-}
 
 // An archive or C0 FB item is entered when its first stored bytes tag it openable.
 bool taggedopenable(const Piece& stored) {
@@ -58,11 +54,19 @@ std::vector<uint8_t> unpackstream(const uint8_t* data, size_t size) {
     return out;
 }
 
-std::vector<uint8_t> packstream(uint8_t kind, const std::vector<uint8_t>& data) {
-    if (kind == 0x10) return encode10fb(data.data(), data.size());
-    if (kind == 0x30) return encode30fb(data.data(), data.size());
-    if (kind == 0x46) return encode46fb(data.data(), data.size());
-    return {};
+int16_t packstream(uint8_t kind, const std::vector<uint8_t>& data, std::vector<uint8_t>* out,
+                   std::string* error) {
+    if (data.size() > streamlargest)
+        return fail(error, "larger than a stream can hold (16,777,215 bytes)");
+    if (kind == 0x10)
+        *out = encode10fb(data.data(), data.size());
+    else if (kind == 0x30)
+        *out = encode30fb(data.data(), data.size());
+    else if (kind == 0x46)
+        *out = encode46fb(data.data(), data.size());
+    else
+        return fail(error, "no stream kind " + std::to_string(kind));
+    return 1;
 }
 
 // The file at the top is entered whatever it begins with; parent is LayoutKind::none for it.
@@ -139,8 +143,7 @@ int16_t rebuilditem(TreeItem& item, bool reencode, std::string* error) {
             for (const TreeItem& child : item.inner->items)
                 bytes.push_back(child.stored.span());
             std::string why;
-            item.data = writelayoutfrom(item.inner->layout, bytes, &why);
-            if (item.data.empty())
+            if (!writelayoutfrom(item.inner->layout, bytes, &item.data, &why))
                 return fail(error, "'" + shownname(item.name) + "' cannot be written: " + why);
         }
     }
@@ -151,10 +154,11 @@ int16_t rebuilditem(TreeItem& item, bool reencode, std::string* error) {
         if (item.inner) item.data.clear();
         return 1;
     }
-    if (item.data.size() > 0xFFFFFF)
+    Bytes packed;
+    if (!packstream(item.streamkind, item.data, &packed, nullptr))
         return fail(error, "'" + shownname(item.name) +
                                "' is larger than a stream can hold (16,777,215 bytes)");
-    item.stored = ownpiece(packstream(item.streamkind, item.data));
+    item.stored = ownpiece(std::move(packed));
     return 1;
 }
 

@@ -64,8 +64,10 @@ struct TreeBudget {
 // The stream unpacked as the data source unpacks it: the header's size, what the decoder did
 // not reach left zero.
 std::vector<uint8_t> unpackstream(const uint8_t* data, size_t size);
-// data as a stream of kind (0x10, 0x30, 0x46); empty when it cannot be packed.
-std::vector<uint8_t> packstream(uint8_t kind, const std::vector<uint8_t>& data);
+// data as a stream of kind (0x10, 0x30, 0x46) in out (which may be data itself); 0 with error
+// set when kind is no stream kind or data is larger than a stream holds.
+int16_t packstream(uint8_t kind, const std::vector<uint8_t>& data, std::vector<uint8_t>* out,
+                   std::string* error);
 
 // Unpacks the item and reads the container in it, when it is one the viewer enters: the file
 // at the top (isfile) whatever its first bytes, an archive or C0 FB item when its stored bytes

@@ -14,6 +14,7 @@
 #include "formats/tags.h"
 #include "formats/tree.h"
 #include "support/dirs.h"
+#include "support/failure.h"
 #include "support/files.h"
 #include "tools/commands.h"
 #include "tools/roundtrip.h"
@@ -25,11 +26,6 @@ using Bytes = std::vector<uint8_t>;
 
 // Folders nest no deeper than the data source opens levels.
 constexpr size_t deepestfolder = 31;
-
-bool fail(std::string* error, const std::string& message) {
-    *error = message;
-    return false;
-}
 
 struct Packer {
     RecodeOptions options;
@@ -96,9 +92,8 @@ bool keptstored(const std::string& dir, const std::string& stored, const std::st
 
 bool packbytes(int32_t kind, const Bytes& data, const std::string& what, Bytes* out,
                std::string* error) {
-    if (data.size() > 0xFFFFFF)
-        return fail(error, what + ": larger than a stream can hold (16,777,215 bytes)");
-    *out = packstream((uint8_t)kind, data);
+    std::string why;
+    if (!packstream((uint8_t)kind, data, out, &why)) return fail(error, what + ": " + why);
     return true;
 }
 
@@ -159,8 +154,8 @@ bool placepalettes(Packer& p, const std::string& dir, const LevelList& listed,
 bool recodeimages(Packer& p, const std::string& dir, const Manifest& m, ContainerLayout& layout,
                   std::vector<ItemState>& states) {
     std::string why;
-    const Bytes level = writelayout(layout, &why);
-    if (level.empty()) return fail(&p.error, dir + ": " + why);
+    Bytes level;
+    if (!writelayout(layout, &level, &why)) return fail(&p.error, dir + ": " + why);
     LevelList listed;
     openwrittenlist(&listed, level, shownname(m.container));
     // Palette items given new colours by --palette, over the pictures in list order.
@@ -250,8 +245,8 @@ bool packfolder(Packer& p, const std::string& dir, bool outermost, Packed* out) 
         return true;
     }
     std::string why;
-    const Bytes level = orip ? layout.items[0].data : writelayout(layout, &why);
-    if (!orip && level.empty()) return fail(&p.error, dir + ": " + why);
+    Bytes level = orip ? layout.items[0].data : Bytes{};
+    if (!orip && !writelayout(layout, &level, &why)) return fail(&p.error, dir + ": " + why);
     if (!m.stream) {
         out->stored = level;
         return true;

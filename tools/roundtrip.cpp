@@ -13,6 +13,7 @@
 #include "formats/records.h"
 #include "formats/source.h"
 #include "formats/tags.h"
+#include "support/failure.h"
 #include "support/files.h"
 #include "support/memory.h"
 #include "tools/streams.h"
@@ -21,11 +22,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-bool fail(std::string* error, const std::string& message) {
-    *error = message;
-    return false;
-}
 
 uint32_t rgbkey(uint8_t r, uint8_t g, uint8_t b) {
     return (uint32_t)r << 16 | (uint32_t)g << 8 | b;
@@ -122,9 +118,10 @@ bool indicesof(const PngImage& png, const DecodedImage& old, const std::string& 
 bool recodeattached(const PngImage& png, ImageRecord* r, const std::string& path, bool lossy,
                     std::string* error) {
     std::string why;
-    Bytes record = writepaletterecord(r->attached[0], png.palette.data(),
-                                      (int32_t)png.palette.size(), r->attached, lossy, &why);
-    if (record.empty()) return fail(error, path + ": " + why);
+    Bytes record;
+    if (!writepaletterecord(r->attached[0], png.palette.data(), (int32_t)png.palette.size(),
+                            r->attached, lossy, &record, &why))
+        return fail(error, path + ": " + why);
     r->attached = record;
     return true;
 }
@@ -278,9 +275,10 @@ bool recodeitem(const PngImage& png, Entry* entry, const DecodedImage& old, cons
     }
     if (!mapintopalette(png, old, path, change, indices, error)) return false;
     std::string why;
-    const Bytes recoded = writepaletterecord(change->header[0], change->colours.data(),
-                                             change->count, change->header, lossy, &why);
-    if (recoded.empty()) return fail(error, path + ": " + why);
+    Bytes recoded;
+    if (!writepaletterecord(change->header[0], change->colours.data(), change->count,
+                            change->header, lossy, &recoded, &why))
+        return fail(error, path + ": " + why);
     change->record = change->kept;
     change->record.insert(change->record.end(), recoded.begin(), recoded.end());
     return true;
@@ -392,7 +390,6 @@ int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record,
     r.height = png.height;
     if (r.unused.size() != r.pixels.size()) r.unused.clear();
     std::string why;
-    *out = writeimagerecord(r, &why);
-    if (out->empty()) return fail(error, pngpath + ": " + why), 0;
+    if (!writeimagerecord(r, out, &why)) return fail(error, pngpath + ": " + why);
     return 1;
 }

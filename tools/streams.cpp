@@ -7,14 +7,10 @@
 #include <cstring>
 #include <new>
 
+#include "support/failure.h"
 #include "support/files.h"
 
 namespace {
-
-bool fail(std::string* error, const std::string& message) {
-    *error = message;
-    return false;
-}
 
 int16_t failed(std::string* error, const std::string& message) {
     *error = message;

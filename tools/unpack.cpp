@@ -20,6 +20,7 @@
 #include "formats/source.h"
 #include "formats/tags.h"
 #include "formats/tree.h"
+#include "support/failure.h"
 #include "support/files.h"
 #include "support/nametext.h"
 #include "tools/commands.h"
@@ -31,11 +32,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr const char* storedlevel = ".stored/level";
-
-bool fail(std::string* error, const std::string& message) {
-    *error = message;
-    return false;
-}
 
 mode_t currentumask() {
     const mode_t mask = umask(0);
@@ -292,9 +288,10 @@ bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
 }
 
 // Follows the ITEMs from the file down to the container to unpack.
-TreeItem* findlevel(TreeItem& root, const std::vector<char*>& items, std::string* error) {
+bool findlevel(TreeItem& root, const std::vector<char*>& items, TreeItem** level,
+               std::string* error) {
     TreeBudget budget;
-    if (!expanditem(root, true, budget, error)) return nullptr;
+    if (!expanditem(root, true, budget, error)) return false;
     TreeItem* at = &root;
     for (size_t i = 1; i < items.size(); ++i) {
         TreeItem* next = nullptr;
@@ -302,13 +299,14 @@ TreeItem* findlevel(TreeItem& root, const std::vector<char*>& items, std::string
             const size_t index = finditemindex(*at, items[i]);
             if (index < at->inner->items.size()) next = &at->inner->items[index];
         }
-        if (!next) return fail(error, std::string("no such item '") + items[i] + "'"), nullptr;
-        if (!expanditem(*next, false, budget, error)) return nullptr;
+        if (!next) return fail(error, std::string("no such item '") + items[i] + "'");
+        if (!expanditem(*next, false, budget, error)) return false;
         at = next;
     }
     if (!at->inner && !isorip(*at))
-        return fail(error, std::string("'") + shownname(at->name) + "' is no container"), nullptr;
-    return at;
+        return fail(error, std::string("'") + shownname(at->name) + "' is no container");
+    *level = at;
+    return true;
 }
 
 std::string filenameof(const char* path) {
@@ -336,9 +334,10 @@ int unpackcommand(int argc, char** argv) {
     if (!readinput(args.operands[0], largeststdin, &file, &u.error))
         return toolerror("%s", u.error.c_str());
     root.stored = ownpiece(std::move(file));
-    TreeItem* level = findlevel(root, args.operands, &u.error);
+    TreeItem* level = nullptr;
     TreeBudget budget;
-    if (!level || !expandtree(*level, false, budget, &u.error))
+    if (!findlevel(root, args.operands, &level, &u.error) ||
+        !expandtree(*level, false, budget, &u.error))
         return toolerror("%s: %s", args.operands[0], u.error.c_str());
     std::string building;
     if (!startfolder(directory, &building, &u.error)) return toolerror("%s", u.error.c_str());

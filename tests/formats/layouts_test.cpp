@@ -75,7 +75,9 @@ TEST(Layouts, ExactContainersWriteBackByteForByte) {
         ASSERT_NE(kind, LayoutKind::none);
         const ContainerLayout layout = readlayout(kind, c.container.data(), c.container.size());
         std::string error;
-        EXPECT_EQ(writelayout(layout, &error), c.container) << error;
+        Bytes written;
+        ASSERT_EQ(writelayout(layout, &written, &error), 1) << error;
+        EXPECT_EQ(written, c.container);
     }
 }
 
@@ -109,8 +111,8 @@ TEST(Layouts, OtherContainersListTheSameItemsWithTheSameBytes) {
         const LayoutKind kind = detectlayout(c.container.data(), c.container.size(), c.name);
         const ContainerLayout layout = readlayout(kind, c.container.data(), c.container.size());
         std::string error;
-        const Bytes written = writelayout(layout, &error);
-        ASSERT_FALSE(written.empty()) << error;
+        Bytes written;
+        ASSERT_EQ(writelayout(layout, &written, &error), 1) << error;
         EXPECT_NE(written, c.container);
         std::string difference;
         EXPECT_TRUE(samelistings(c.container, written, c.name, &difference)) << difference;
@@ -126,8 +128,8 @@ TEST(Layouts, AChangedItemMovesTheOthersAndKeepsTheirBytes) {
         ContainerLayout changed = layout;
         changed.items[0].data = record(9, 100);
         std::string error;
-        const Bytes written = writelayout(changed, &error);
-        ASSERT_FALSE(written.empty()) << error;
+        Bytes written;
+        ASSERT_EQ(writelayout(changed, &written, &error), 1) << error;
         const ContainerLayout back = readlayout(kind, written.data(), written.size());
         ASSERT_EQ(back.items.size(), layout.items.size());
         for (size_t i = 0; i < layout.items.size(); ++i) {
@@ -145,7 +147,8 @@ TEST(Layouts, NamesAndOffsetsThatDoNotFitAreRefused) {
         LayoutKind::qpp, {}, std::vector<LayoutItem>(0x8000, {"aaaa", {}, {}}), {}, {}};
     for (const ContainerLayout* layout : {&bigf, &shp, &c0fb, &qpp}) {
         std::string error;
-        EXPECT_TRUE(writelayout(*layout, &error).empty()) << layoutname(layout->kind);
+        Bytes written;
+        EXPECT_EQ(writelayout(*layout, &written, &error), 0) << layoutname(layout->kind);
         EXPECT_FALSE(error.empty());
     }
 }
@@ -156,11 +159,13 @@ TEST(Layouts, OripNamesRoundTrip) {
     ASSERT_EQ(orip.names.size(), 3u);
     EXPECT_EQ(orip.filename, "self.orp");
     std::string error;
-    const Bytes written = writeoriplayout(orip, &error);
-    EXPECT_EQ(written, file) << error;
+    Bytes written;
+    ASSERT_EQ(writeoriplayout(orip, &written, &error), 1) << error;
+    EXPECT_EQ(written, file);
     OripLayout toolong = orip;
     toolong.names[0] = std::string(24, 'x');
-    EXPECT_TRUE(writeoriplayout(toolong, &error).empty());
+    EXPECT_EQ(writeoriplayout(toolong, &written, &error), 0);
+    EXPECT_NE(error.find("does not fit an ORIP record"), std::string::npos) << error;
 }
 
 } // namespace

@@ -65,8 +65,9 @@ TEST(ImageRecords, EveryCodeAndFormReadsBackAsWritten) {
     for (const RecordCase& c : recordcases()) {
         SCOPED_TRACE(c.what);
         std::string error;
-        const Bytes bytes = writeimagerecord(c.record, &error);
-        ASSERT_FALSE(bytes.empty()) << error;
+        Bytes bytes;
+        ASSERT_EQ(writeimagerecord(c.record, &bytes, &error), 1) << error;
+        ASSERT_FALSE(bytes.empty());
         ImageRecord back;
         ASSERT_TRUE(readimagerecord(bytes.data(), bytes.size(), c.record.kind, &back));
         EXPECT_EQ(back.code, c.record.code);
@@ -87,7 +88,8 @@ TEST(ImageRecords, EveryCodeAndFormReadsBackAsWritten) {
 TEST(ImageRecords, TheDecoderShowsWhatWasWritten) {
     for (const RecordCase& c : recordcases()) {
         SCOPED_TRACE(c.what);
-        const Bytes bytes = writeimagerecord(c.record, nullptr);
+        Bytes bytes;
+        ASSERT_EQ(writeimagerecord(c.record, &bytes, nullptr), 1);
         const uint8_t kind = (uint8_t)(1 | c.record.kind);
         fixture::MemoryList list({{"img", bytes, kind}});
         ASSERT_TRUE(decodeimage(list.item("img")));
@@ -118,7 +120,8 @@ TEST(ImageRecords, RecordsThatCannotBeWrittenAreRefused) {
     ImageRecord badcode = image(0x30, 0, 2, 2);
     for (const ImageRecord* r : {&wrongcount, &tooWide, &oddwidth, &badkind, &badcode}) {
         std::string error;
-        EXPECT_TRUE(writeimagerecord(*r, &error).empty());
+        Bytes bytes;
+        EXPECT_EQ(writeimagerecord(*r, &bytes, &error), 0);
         EXPECT_FALSE(error.empty());
     }
 }
@@ -138,8 +141,9 @@ TEST(PaletteRecords, EveryCodingReadsBackAsItsColours) {
     for (uint8_t code : codes) {
         SCOPED_TRACE(code);
         std::string error;
-        const Bytes record = writepaletterecord(code, colours.data(), 256, {}, false, &error);
-        ASSERT_FALSE(record.empty()) << error;
+        Bytes record;
+        ASSERT_EQ(writepaletterecord(code, colours.data(), 256, {}, false, &record, &error), 1)
+            << error;
         std::vector<PaletteEntry> back(paletteentries, PaletteEntry{1, 1, 1, 1});
         ASSERT_TRUE(convertpalette(back.data(), record.data(), (int32_t)record.size()));
         const bool hasalpha = code == 0x2E || code == 0x2A || code == 0x7C || code == 0xFF;
@@ -167,9 +171,10 @@ TEST(PaletteRecords, ColoursACodingCannotHoldAreAnErrorOrRoundedWithLossy) {
         SCOPED_TRACE(c.code);
         PaletteEntry colours[2] = {{8, 8, 8, 255}, c.colour};
         std::string error;
-        EXPECT_TRUE(writepaletterecord(c.code, colours, 2, {}, false, &error).empty());
+        Bytes exact, lossy;
+        EXPECT_EQ(writepaletterecord(c.code, colours, 2, {}, false, &exact, &error), 0);
         EXPECT_NE(error.find("palette entry 1 "), std::string::npos) << error;
-        const Bytes lossy = writepaletterecord(c.code, colours, 2, {}, true, &error);
+        ASSERT_EQ(writepaletterecord(c.code, colours, 2, {}, true, &lossy, &error), 1) << error;
         PaletteEntry back[paletteentries] = {};
         ASSERT_TRUE(convertpalette(back, lossy.data(), (int32_t)lossy.size()));
         EXPECT_EQ(back[1].red, c.rounded.red);
