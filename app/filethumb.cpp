@@ -5,6 +5,7 @@
 
 #include "app/batchrules.h"
 #include "app/compose.h"
+#include "app/exportplan.h"
 #include "app/scan.h"
 #include "formats/image.h"
 #include "formats/source.h"
@@ -100,7 +101,7 @@ void startgrid(Search& s) {
 // A decoded image of the file: the first is drawn alone (and into its cell, kept aside), and
 // from the second on each goes into its cell of the grid, the first with it.
 void takeimage(Search& s, Entry* item) {
-    charge(s, std::max<int64_t>(item->size, (int64_t)item->width * item->height));
+    charge(s, itemcost(item, false));
     if (s.stopped) return;
     DecodedImage record = {};
     if (!tryopenlist(item) || !decodeimageinto(item, &record) || !record.pixels) {
@@ -124,15 +125,20 @@ void takeimage(Search& s, Entry* item) {
 
 void searchlevel(Search& s, EntryList* list);
 
-// Enters a container item as the tree export does: never one that repeats a container around
-// it, and each list charged what opening it costs.
+// Enters a container item as the export's planner does: never one that repeats a container
+// around it, and each list charged what opening it costs. A stream that holds no container was
+// unpacked all the same, so its bytes are charged too: a file of many such streams cannot keep
+// a file manager's thumbnailer busy past the budget.
 void searchinner(Search& s, Entry* container) {
     if (repeatsenclosing(container)) return;
-    if (EntryList* inner = makelist("", container)) {
-        const int64_t size = container->source ? container->source->size : container->size;
+    EntryList* inner = makelist(container->path, container);
+    const int64_t size = container->source ? container->source->size : container->size;
+    if (inner) {
         charge(s, containercost(size, inner));
         if (!s.stopped) searchlevel(s, inner);
         freelist(inner);
+    } else if (container->source) {
+        charge(s, size);
     }
     closeentry(container);
 }

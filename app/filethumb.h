@@ -1,7 +1,7 @@
 // The thumbnail a file manager shows for a data file: its first image alone, fitted to the
 // picture, or its first four images in a 2 x 2 grid, in their own colours over transparency.
-// The images are found as the tree export finds them, to any depth, in list order, within the
-// export's work budget.
+// The images are found as the export's planner finds them, to any depth, in list order, within
+// the export's work budget, and the search ends at the fourth.
 //
 // Public names: FilePicture, smallestthumbnail, largestthumbnail, defaultthumbnail, fitzoom,
 // drawfilethumbnail, freefilepicture.

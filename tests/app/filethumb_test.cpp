@@ -176,6 +176,32 @@ TEST(FileThumbnail, FindsImagesInsideNestedContainersAndStreams) {
     freelist(folder);
 }
 
+// Streams that hold no container are unpacked to be looked into, and that work is charged: past
+// the budget (64 times the file plus 64 MB) the search ends before the image after them.
+TEST(FileThumbnail, UnpackingStreamsWithoutContainersSpendsTheBudget) {
+    const Bytes zeros = fixture::pack10fb(Bytes(4 << 20, 0));
+    const Bytes art = fixture::shp("GIMX", {paletteitem(), indexed("last", 8, 8)});
+    for (const int32_t streams : {4, 60}) {
+        SCOPED_TRACE(streams);
+        std::vector<Item> items;
+        for (int32_t i = 0; i < streams; ++i)
+            items.push_back({"s" + std::to_string(1000 + i) + ".10fb", zeros});
+        items.push_back({"z.shp", art});
+        TempDir dir;
+        const Bytes archive = fixture::bigf(items);
+        const int64_t budget = 64 * (int64_t)archive.size() + (64 << 20);
+        const bool within = (int64_t)streams * (4 << 20) < budget;
+        ASSERT_EQ(within, streams == 4) << "the case no longer tests what it says";
+        dir.file("many.big", archive);
+        EntryList* folder = makelist(dir.path.c_str(), nullptr);
+        ASSERT_NE(folder, nullptr);
+        FilePicture picture = {};
+        EXPECT_EQ(drawfilethumbnail(listentry(folder, 1), 32, &picture), within ? 1 : 0);
+        freefilepicture(&picture);
+        freelist(folder);
+    }
+}
+
 TEST(FileThumbnail, FilesWithoutImagesGiveNoPicture) {
     const std::vector<std::pair<const char*, Bytes>> files = {
         {"palette.shp", fixture::shp("GIMX", {paletteitem()})},
