@@ -220,6 +220,7 @@ constexpr PeriodMasks makeperiodmasks() {
 
 constexpr PeriodMasks periodmasks = makeperiodmasks();
 
+template <bool twochunks>
 __attribute__((target("ssse3"))) inline void matchshuffle(uint8_t* dst, size_t distance,
                                                           size_t length) {
     // Reads up to 15 bytes past dst when the distance is short, inside the wide path's margin;
@@ -231,16 +232,29 @@ __attribute__((target("ssse3"))) inline void matchshuffle(uint8_t* dst, size_t d
     asm("" : "+r"(entry), "+r"(distance));
     const __m128i mask = _mm_load_si128((const __m128i*)periodmasks.mask[entry]);
     _mm_storeu_si128((__m128i*)dst, _mm_shuffle_epi8(x, mask));
-    // The rest chunk by chunk from `far` back: the distance itself, or for a short period the
-    // smallest multiple of it that reaches back a whole chunk, so that each chunk reads only
-    // bytes already written. The second chunk goes out whatever the length (the wide path's
-    // margin has room for it): real text mixes lengths up to 16 and above evenly, a branch on
-    // them missed so often that it decodes in 0.72 of the time without it. Where lengths keep
-    // to one side the extra chunk costs a little (made-up pictures 0.91 of the speed).
-    const size_t far = distance < chunk ? periodchunk[distance] : distance;
-    copychunk(dst + chunk, dst + chunk - far);
-    for (size_t k = 2 * chunk; k < length; k += chunk)
-        copychunk(dst + k, dst + k - far);
+    // With `twochunks` the rest goes chunk by chunk from `far` back: the distance itself, or
+    // for a short period the smallest multiple of it that reaches back a whole chunk, so that
+    // each chunk reads only bytes already written; the second chunk goes out whatever the
+    // length (the wide path's margin has room for it). Real text mixes lengths up to 16 and
+    // above evenly, and the branch on them missed so often that it decodes in 0.72 of the
+    // time without it. Where lengths keep to one side the branch costs nothing and the extra
+    // chunk a tenth (see lengthsmix).
+    if constexpr (twochunks) {
+        const size_t far = distance < chunk ? periodchunk[distance] : distance;
+        copychunk(dst + chunk, dst + chunk - far);
+        for (size_t k = 2 * chunk; k < length; k += chunk)
+            copychunk(dst + k, dst + k - far);
+        return;
+    }
+    if (length <= chunk) return;
+    if (distance >= chunk) {
+        for (size_t k = chunk; k < length; k += chunk)
+            copychunk(dst + k, dst + k - distance);
+    } else {
+        const size_t step = periodstep[distance];
+        for (size_t k = chunk; k < length; k += 8)
+            memcpy(dst + k, dst + k - step, 8);
+    }
 }
 
 // ---- Exact path.
@@ -330,6 +344,8 @@ struct Fast {
     uint8_t* outstart;
     uint8_t* outlimit; // no command may end past this
     bool stop;         // a reference before the start of the output was met
+    bool twochunks;    // the back-references' copies (see lengthsmix)
+    uint32_t stretches; // planned so far
     alignas(16) uint8_t step[stepstretch];
 };
 
@@ -374,7 +390,7 @@ template <bool shuffle> __attribute__((always_inline)) inline void planstretch(F
 // checks each distance against the start of the output, and returns once the output is too
 // long for any distance to reach before it. The cursors live in locals so that the compiler
 // keeps them in registers: the output stores could otherwise alias them.
-template <bool nearstart, bool shuffle>
+template <bool nearstart, bool shuffle, bool twochunks>
 __attribute__((always_inline)) inline void backreferences(Fast& f) {
     const uint8_t* in = f.in;
     uint8_t* out = f.out;
@@ -405,7 +421,7 @@ __attribute__((always_inline)) inline void backreferences(Fast& f) {
         // it, or past the command's end.
         memcpy(out, in + size, 4);
         if constexpr (shuffle)
-            matchshuffle(out + literals, distance, length);
+            matchshuffle<twochunks>(out + literals, distance, length);
         else
             matchwide(out + literals, distance, length);
         out = end;
@@ -414,6 +430,31 @@ __attribute__((always_inline)) inline void backreferences(Fast& f) {
     }
     f.in = in;
     f.out = out;
+}
+
+// Whether the back-references of the stretch just planned mix lengths up to a chunk and above,
+// so that the copies should write two chunks each without a branch on the length: more than
+// one in 16 longer than a chunk (real text: about a third; pictures: made-up ones one in 25,
+// real ones one in 9, where the two ways cost alike). It walks the stretch's commands by their
+// steps, which costs about as much as decoding them, so one stretch in `samplestretches` is
+// walked and decides for those after it: the way was right for nearly all of them on the
+// benchmark sets, and the walks cost about 1 %.
+constexpr uint32_t samplestretches = 64;
+
+__attribute__((noinline)) bool lengthsmix(const Fast& f) {
+    uint32_t references = 0, longreferences = 0;
+    for (const uint8_t* p = f.in; p < f.stretchend;) {
+        const uint32_t b0 = p[0];
+        if (b0 >= 0xE0) {
+            if (b0 >= 0xFC) break;
+            p += 1 + runlength(b0);
+            continue;
+        }
+        references += 1;
+        longreferences += parsereference(p).length > chunk;
+        p += *(const uint8_t*)((uintptr_t)p + f.stepbias);
+    }
+    return 16 * longreferences > references;
 }
 
 // Runs the fast path while the input has room for any command and the block has room for
@@ -432,10 +473,13 @@ __attribute__((always_inline)) inline Cursors fastloop(Cursors c, bool& stop) {
     f.outlimit = c.outend - fastoutputmargin;
     if ((size_t)(f.outlimit - f.out) >= notreference) f.outlimit = f.out + (notreference - 1);
     f.stop = false;
+    f.twochunks = false;
+    f.stretches = 0;
     for (;;) {
         if (f.in >= f.stretchend) {
             if (f.in > f.inlimit) break;
             planstretch<shuffle>(f);
+            if (shuffle && f.stretches++ % samplestretches == 0) f.twochunks = lengthsmix(f);
         }
         const uint32_t b0 = f.in[0];
         if (b0 >= 0xE0) {
@@ -449,9 +493,11 @@ __attribute__((always_inline)) inline Cursors fastloop(Cursors c, bool& stop) {
         }
         const uint8_t* const from = f.in;
         if ((size_t)(f.out - f.outstart) < maxdistance)
-            backreferences<true, shuffle>(f);
+            backreferences<true, shuffle, true>(f); // before the first sample counts
+        else if (f.twochunks)
+            backreferences<false, shuffle, true>(f);
         else
-            backreferences<false, shuffle>(f);
+            backreferences<false, shuffle, false>(f);
         // Not even one command done: it would end past the output limit.
         if (f.stop || f.in == from) break;
     }

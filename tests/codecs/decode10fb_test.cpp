@@ -334,7 +334,10 @@ Bytes varied(size_t count, uint32_t seed) {
 // Random commands for at least `output` bytes, then (with `end`) End with 0-3 literals: mostly
 // back-references with short, overlapping distances (1, 2, 3 ... 20) or far ones up to the
 // limit of each form, every literal count, some long copies and literal runs.
-Bytes longstream(std::mt19937& rng, size_t output, bool end = true) {
+// With `switchevery`, every other stretch of that much output has only Short references
+// (lengths up to 10), so that the decoder meets lengths that keep below a chunk and lengths
+// that mix, each for long enough to copy the two ways.
+Bytes longstream(std::mt19937& rng, size_t output, bool end = true, size_t switchevery = 0) {
     auto pick = [&](size_t lo, size_t hi) {
         return std::uniform_int_distribution<size_t>(lo, hi)(rng);
     };
@@ -351,10 +354,17 @@ Bytes longstream(std::mt19937& rng, size_t output, bool end = true) {
         }
         const Bytes lit = varied(pick(0, 3), (uint32_t)out);
         const size_t reach = out + lit.size();
-        const size_t far = kind < 8 ? 20 : kind < 13 ? 1024 : kind == 13 ? 16384 : 131072;
+        const bool shortonly = switchevery && out / switchevery % 2 == 1;
+        const size_t far = kind < 8 || shortonly ? 20
+                           : kind < 13           ? 1024
+                           : kind == 13          ? 16384
+                                                 : 131072;
         const size_t dist = pick(1, std::min(reach, far));
         size_t length;
-        if (dist > 16384 || kind == 14) {
+        if (shortonly) {
+            length = pick(3, 10);
+            addshort(s, lit, length, dist);
+        } else if (dist > 16384 || kind == 14) {
             length = pick(5, pick(0, 3) ? 40 : 1028);
             addlong(s, lit, length, dist);
         } else if (dist > 1024 || kind % 3 == 0) {
@@ -419,6 +429,17 @@ TEST(Decode10fb, LongStreamsMatchModel) {
         ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, n + 32));
         ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, n));
     }
+}
+
+// Past the first 128 KB the fast path copies back-references in one of two ways, chosen from
+// samples of the lengths; stretches of 150 KB of only short lengths and of mixed lengths take
+// both, and the stream must decode the same either way.
+TEST(Decode10fb, StretchesOfShortAndMixedLengthsMatchModel) {
+    std::mt19937 rng(31);
+    const Bytes s = longstream(rng, 1200000, true, 150000);
+    const size_t n = fixture::declaredsize(s);
+    ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, n + 32));
+    ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, n));
 }
 
 TEST(Decode10fb, ShortDistancesAroundOneChunk) {
