@@ -7,3 +7,7 @@
 const char* versiontext() {
     return "PIXSCOPE " PIXSCOPE_VERSION;
 }
+
+const char* toolversiontext() {
+    return "pixtool (PIXSCOPE) " PIXSCOPE_VERSION;
+}

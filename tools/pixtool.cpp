@@ -114,8 +114,11 @@ const Command commands[] = {
      "Each item and palette written anew is one line on standard error.\n"},
     {"play", playcommand, "play SCRIPT [VIEWER WORDS ...]",
      "Run the viewer on a headless display with input from SCRIPT, one event a line:\n"
-     "key NAME [shift] [ctrl], char C, text STRING, move|click|down|up X Y, shot FILE.png,\n"
-     "close; # starts a comment line. Every word after SCRIPT goes to the viewer untouched.\n"},
+     "  key NAME [shift] [ctrl]    char C    text STRING\n"
+     "  move|click|dblclick|down|up|rdown|rup X Y    wheel X Y N (N notches, up > 0)\n"
+     "  resize W H    drop PATH    burst EVENT; EVENT; ...    busy N EVENT\n"
+     "  shot FILE.png    title FILE    close\n"
+     "# starts a comment line. Every word after SCRIPT goes to the viewer untouched.\n"},
     {"samples", samplescommand, "samples DIR",
      "Write a small tree of sample files in every format the viewer reads, one line per\n"
      "file written.\n"},
@@ -220,7 +223,7 @@ int runcommand(int argc, char** argv) {
     const char* first = argv[1];
     if (strcmp(first, "--help") == 0 || strcmp(first, "-h") == 0) return overview(stdout);
     if (strcmp(first, "--version") == 0) {
-        printf("%s\n", versiontext());
+        printf("%s\n", toolversiontext());
         return 0;
     }
     if (strcmp(first, "help") == 0) return helpcommand(argc - 1, argv + 1);

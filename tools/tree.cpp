@@ -269,9 +269,13 @@ void makefolders(Plan& plan) {
     }
 }
 
+// A rate over less than this says little: the first files often wait for the plan's folders.
+constexpr auto firstrate = std::chrono::milliseconds(500);
+
 struct Progress {
     bool shown;
     std::chrono::steady_clock::time_point start, last;
+    bool drawn = false; // the line is on the terminal now
 };
 
 void showprogress(Progress& p, size_t done, size_t total, size_t failed, bool force) {
@@ -279,9 +283,20 @@ void showprogress(Progress& p, size_t done, size_t total, size_t failed, bool fo
     const auto now = std::chrono::steady_clock::now();
     if (!force && now - p.last < progressinterval) return;
     p.last = now;
+    p.drawn = true;
+    if (now - p.start < firstrate) {
+        fprintf(stderr, "\r%zu/%zu files, %zu errors\033[K", done, total, failed);
+        return;
+    }
     const double seconds = std::chrono::duration<double>(now - p.start).count();
     fprintf(stderr, "\r%zu/%zu files, %.0f files/s, %zu errors\033[K", done, total,
-            seconds > 0 ? (double)done / seconds : 0.0, failed);
+            (double)done / seconds, failed);
+}
+
+// Takes the progress line away, so that a line printed next starts on a clean line.
+void clearprogress(Progress& p) {
+    if (p.drawn) fprintf(stderr, "\r\033[K");
+    p.drawn = false;
 }
 
 // Waits for job i's outcome, calling idle whenever a while passes without it.
@@ -309,13 +324,14 @@ struct Tally {
 // fetch(i, idle) gives job i's outcome, calling idle while it waits.
 template <typename Fetch>
 std::vector<std::string> report(const Plan& plan, Fetch fetch, Tally* tally) {
-    Progress progress = {isatty(STDERR_FILENO) != 0, std::chrono::steady_clock::now(), {}};
+    Progress progress = {isatty(STDERR_FILENO) != 0, std::chrono::steady_clock::now(), {}, false};
     std::vector<std::string> failures;
     const size_t total = plan.batch.steps.size();
     for (size_t i = 0; i < total; ++i) {
         const JobOutcome outcome =
             fetch(i, [&] { showprogress(progress, i, total, failures.size(), false); });
         if (outcome.written) {
+            clearprogress(progress);
             if (printf("%s\n", plan.batch.steps[i].path.c_str()) < 0 && !tally->outputerror)
                 tally->outputerror = errno ? errno : EIO;
             ++tally->written;
@@ -326,7 +342,7 @@ std::vector<std::string> report(const Plan& plan, Fetch fetch, Tally* tally) {
     }
     errno = 0;
     if (fflush(stdout) != 0 && !tally->outputerror) tally->outputerror = errno ? errno : EIO;
-    if (progress.shown) fprintf(stderr, "\r\033[K");
+    clearprogress(progress);
     return failures;
 }
 

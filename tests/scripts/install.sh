@@ -12,7 +12,7 @@ installprefix "$build" man desktop-file-validate pngcheck convert
 for f in bin/pixscope bin/pixtool; do
     [ -x "$prefix/$f" ] || fail "no $f"
 done
-[ "$("$prefix/bin/pixtool" --version)" = "PIXSCOPE 0.32" ] || fail "installed pixtool --version"
+[ "$("$prefix/bin/pixtool" --version)" = "pixtool (PIXSCOPE) 0.32" ] || fail "installed pixtool --version"
 
 man1=$prefix/share/man/man1
 for page in pixscope pixtool; do

@@ -241,7 +241,7 @@ TEST(Pixtool, EveryCommandHasHelpOnStandardOutputAndUsageLinesFitEightyColumns) 
 TEST(Pixtool, VersionComesFromTheBuild) {
     auto r = pixtool("--version");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "PIXSCOPE 0.32\n");
+    EXPECT_EQ(r.out, "pixtool (PIXSCOPE) 0.32\n");
 }
 
 TEST(Pixtool, HelpListsTheCommands) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "tests/support/builders.h"
@@ -21,6 +23,55 @@ fixture::CommandResult play(const TempDir& dir, const std::string& script,
 int32_t pixelof(const fixture::PngFile& png, uint32_t x, uint32_t y) {
     const uint8_t* p = &png.samples[((size_t)y * png.width + x) * 3];
     return p[0] << 16 | p[1] << 8 | p[2];
+}
+
+// The event words README gives for a script: the first word of every quoted form between
+// "one event a line" and the exit status, leaving out the lists in parentheses (key names,
+// character names) and the viewer's words.
+std::set<std::string> readmeeventwords() {
+    const Bytes bytes = fixture::readfile(std::string(SOURCE_DIR) + "/README.md");
+    const std::string readme(bytes.begin(), bytes.end());
+    const size_t from = readme.find("one event a line");
+    const size_t to = readme.find("The exit status is the viewer's own", from);
+    std::set<std::string> words;
+    int depth = 0;
+    bool quoted = false;
+    std::string span;
+    for (size_t i = from; i < to && to != std::string::npos; ++i) {
+        const char c = readme[i];
+        if (c == '`') {
+            if (quoted && depth == 0) {
+                const std::string first = span.substr(0, span.find(' '));
+                if (std::regex_match(first, std::regex("[a-z]+"))) words.insert(first);
+            }
+            quoted = !quoted;
+            span.clear();
+        } else if (quoted) {
+            span += c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        }
+    }
+    return words;
+}
+
+TEST(Play, TheHelpAndTheManualNameEveryEventWordOfReadme) {
+    const std::set<std::string> words = readmeeventwords();
+    EXPECT_GE(words.size(), 18u);
+    EXPECT_TRUE(words.count("dblclick") && words.count("busy") && words.count("title"));
+    auto help = fixture::runcommand(std::string(PIXTOOL_PATH) + " play --help");
+    ASSERT_EQ(help.status, 0) << help.err;
+    const Bytes man = fixture::readfile(std::string(SOURCE_DIR) + "/docs/man/pixtool.1");
+    const std::string manual(man.begin(), man.end());
+    const std::string play = manual.substr(manual.find(".BI \"play \""));
+    for (const std::string& word : words) {
+        const std::regex whole("(^|[^a-z])" + word + "([^a-z]|$)");
+        EXPECT_TRUE(std::regex_search(help.out, whole)) << word << " is not in play --help";
+        EXPECT_TRUE(std::regex_search(play.substr(0, play.find(".TP")), whole))
+            << word << " is not in pixtool(1)";
+    }
 }
 
 TEST(Play, ShotsShowTheLayoutAndEscEndsTheRun) {

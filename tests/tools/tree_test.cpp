@@ -375,11 +375,26 @@ TEST(PixtoolTree, ATerminalSeesProgress) {
         fixture::runcommand("script -qec '" + std::string(PIXTOOL_PATH) + " export --tree -d " +
                             dir.path + "/out " + dir.path + "/game >/dev/null' /dev/null");
     EXPECT_NE(r.out.find("/6 files, "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(" files/s, "), std::string::npos) << r.out;
+    // A run this short shows no rate: the first half second would give a figure of no use.
+    EXPECT_EQ(r.out.find(" files/s"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\r\033[K" + dir.path + "/out/title.shp/bad.png: Write error"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("5 files written, 1 failed"), std::string::npos) << r.out;
+
+    // With the file lines on the same terminal, every one starts on a line of its own: the
+    // progress line is cleared before it.
+    auto both = fixture::runcommand("script -qec '" + std::string(PIXTOOL_PATH) +
+                                    " export --tree -d " + dir.path + "/both " + dir.path +
+                                    "/game' /dev/null");
+    EXPECT_NE(both.out.find("/6 files, "), std::string::npos) << both.out;
+    for (size_t at = 0; (at = both.out.find(dir.path + "/both/", at)) != std::string::npos;
+         at += dir.path.size()) {
+        const std::string before = both.out.substr(0, at);
+        const bool clean = before.empty() || before.back() == '\n' ||
+                           (before.size() >= 4 && before.substr(before.size() - 4) == "\r\033[K");
+        EXPECT_TRUE(clean) << "a file line after: " << before.substr(before.rfind('\n') + 1);
+    }
 }
 
 } // namespace
