@@ -586,6 +586,44 @@ TEST_F(ExportScreen, EscStopsABatchAndEmptiesTheDirectory) {
     EXPECT_EQ(exportreport.failed, 1);
 }
 
+// Esc ends the level where it is seen and the level around it; a level further out goes on with
+// its next entry, and only Esc seen at the first level empties the directory. The broken item's
+// box takes Enter, and the Esc typed with it is seen before the next entry.
+TEST_F(ExportScreen, EscInsideANestedContainerEndsItAndTheOneAroundIt) {
+    struct Case {
+        const char* what;
+        Bytes archive;
+        std::vector<std::string> files;
+    };
+    const Bytes deep = fixture::bigf(
+        {{"IN.BIG",
+          fixture::bigf(
+              {{"P.SHP", shp("GIMX", {{"p0", image8(1)}, {"p1", broken()}, {"p2", image8(2)}})},
+               {"Q.SHP", shp("GIMX", {{"q0", image8(3)}})}})},
+         {"Z.SHP", shp("GIMX", {{"z0", image8(4)}})}});
+    const Bytes shallow = fixture::bigf(
+        {{"A.SHP", shp("GIMX", {{"a0", image8(1)}, {"a1", broken()}, {"a2", image8(2)}})},
+         {"B.SHP", shp("GIMX", {{"b0", image8(3)}})}});
+    const Case cases[] = {
+        {"seen two levels down: the first level goes on",
+         deep,
+         {"IN.BIG_P.SHP_p0.png", "Z.SHP_z0.png"}},
+        {"seen one level down: the first level ends too", shallow, {"A.SHP_a0.png"}},
+    };
+    for (const Case& c : cases) {
+        ContainerFile file("top.big", c.archive);
+        const std::string dir = out.folder(std::string("o") + (c.files.size() == 2 ? "2" : "1"));
+        exportdir[0] = 0;
+        exportreport = {};
+        run(typed(dir + "\r") +
+            std::vector<dialogtest::Step>{{{{msgchar, 13, 0}, {msgchar, 27, 0}}, nullptr}});
+        exportentry(&file.entry, 0, 1);
+        EXPECT_EQ(listing(dir), c.files) << c.what;
+        EXPECT_EQ(std::string(exportdir), dir + "/") << c.what << ": kept";
+        EXPECT_EQ(exportreport.failed, 1) << c.what;
+    }
+}
+
 // Every write fails (the failure hook): Esc on the first "Write error" box stops the batch,
 // where Enter goes on to the next item and its box.
 TEST_F(ExportScreen, EscOnAMessageBoxStopsTheBatch) {
