@@ -1,6 +1,6 @@
 // Export of the shown image, of an entry's raw bytes, or of every image of a container.
-// Public names: exportentry, exportall, exportdir, exportname, exportdirsize, exportnamesize,
-// ExportReport, exportreport.
+// Public names: exportentry, exportall, exportdir, exportname, exportnamesize, ExportReport,
+// exportreport (exportdirsize comes with app/exportplan.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -287,6 +287,8 @@ Entry* stepentry(const ExportPlan& plan, const ExportStep& step) {
 }
 
 void enterlevel(RunLevels& run, const ExportPlan& plan, int32_t level) {
+    // Most steps follow one of their own level.
+    if (!run.open.empty() && run.open.back() == level) return;
     while (!run.open.empty() && !within(plan, level, run.open.back())) {
         endpalettes(&run.palettes.back());
         run.palettes.pop_back();
