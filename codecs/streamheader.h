@@ -1,6 +1,7 @@
 // The compressed-stream header shared by the stream kinds: two kind bytes (0x10, 0x30 or 0x46,
 // then 0xFB), then the unpacked size in 24 bits, big-endian. Every reader of the header goes
-// through these names. Public names: streamheadersize, streamlargest, isstream, unpackedsize.
+// through these names. Public names: streamheadersize, streamlargest, streamslack, isstream,
+// unpackedsize.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,9 @@
 constexpr size_t streamheadersize = 5;
 // The largest unpacked size the header's 24-bit field holds.
 constexpr size_t streamlargest = 0xFFFFFF;
+// Spare bytes after the unpacked size in every block a stream is unpacked into: the decoders
+// may copy into them in wide chunks.
+constexpr size_t streamslack = 32;
 
 // True when the size bytes at stream start with the header of one of the three kinds.
 inline bool isstream(const uint8_t* stream, size_t size) {

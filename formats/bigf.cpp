@@ -5,7 +5,7 @@
 #include "formats/listing.h"
 
 EntryList* listbigf(Entry* archive, std::vector<int32_t>* slots) {
-    static const ItemStyle style = {ItemPath::container, ItemTag::storedbytes, nullptr, 0};
+    static const ItemStyle style = {ItemPath::container, itemtagging(LayoutKind::bigf), nullptr, 0};
     const Directory dir = readentrydirectory(archive, LayoutKind::bigf);
     return listdirectory(newlist(), 0, archive, dir, style, slots);
 }

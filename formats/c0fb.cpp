@@ -5,7 +5,7 @@
 #include "formats/listing.h"
 
 EntryList* listc0fb(Entry* container, std::vector<int32_t>* slots) {
-    static const ItemStyle style = {ItemPath::container, ItemTag::storedbytes, nullptr, 0};
+    static const ItemStyle style = {ItemPath::container, itemtagging(LayoutKind::c0fb), nullptr, 0};
     const Directory dir = readentrydirectory(container, LayoutKind::c0fb);
     return listdirectory(newlist(), 0, container, dir, style, slots);
 }

@@ -25,6 +25,17 @@ void fillentry(Entry* item, const DirectoryItem& from, const std::string& name, 
 
 } // namespace
 
+ItemTag itemtagging(LayoutKind kind) {
+    switch (kind) {
+    case LayoutKind::shp:
+        return ItemTag::fixed;
+    case LayoutKind::qpp:
+        return ItemTag::name;
+    default:
+        return ItemTag::storedbytes;
+    }
+}
+
 Directory readentrydirectory(Entry* container, LayoutKind kind) {
     const EntrySource* src = container->source;
     const size_t size = src ? (size_t)std::max<int32_t>(src->size, 0) : 0;

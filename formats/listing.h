@@ -1,7 +1,7 @@
 // The viewer's entry lists of containers, made from their directories (formats/directory.h):
 // the one place where a directory item becomes an entry. The cut of a list at mostentries, the
 // rule that an item without a name is not listed, and the tagging of items are applied here.
-// Public names: ItemPath, ItemTag, ItemStyle, readentrydirectory, listdirectory.
+// Public names: ItemPath, ItemTag, ItemStyle, itemtagging, readentrydirectory, listdirectory.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -19,6 +19,11 @@ struct ItemStyle {
     const char* text;
     uint8_t kind; // the image kind of an item whose name does not start with '!'
 };
+
+// How a layout's items get their type text: BIGF and C0 FB items from their first stored
+// bytes, so that an item may be a container the viewer enters; SHP items from the directory
+// id and .qpp/.ppv items from their names, so that they are records, never containers.
+ItemTag itemtagging(LayoutKind kind);
 
 // The directory of the open container, read through its data source: straight from its bytes
 // when they are in memory, else from a prefix of them grown until the directory fits in it, so

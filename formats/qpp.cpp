@@ -12,7 +12,8 @@ constexpr uint8_t runlengthshortheader = 6;
 } // namespace
 
 EntryList* listqpp(Entry* container, std::vector<int32_t>* slots) {
-    static const ItemStyle style = {ItemPath::name, ItemTag::name, nullptr, runlengthshortheader};
+    static const ItemStyle style = {ItemPath::name, itemtagging(LayoutKind::qpp), nullptr,
+                                    runlengthshortheader};
     const Directory dir = readentrydirectory(container, LayoutKind::qpp);
     return listdirectory(newlist(), 0, container, dir, style, slots);
 }

@@ -58,7 +58,7 @@ EntryList* listshp(Entry* container, std::vector<int32_t>* slots) {
     memcpy(id, header + 12, 4);
     uint8_t kind = isimageid(id) ? 1 : 0;
     if (kind && isrunlengthname(container->name)) kind += 2;
-    const ItemStyle style = {ItemPath::container, ItemTag::fixed, id, kind};
+    const ItemStyle style = {ItemPath::container, itemtagging(LayoutKind::shp), id, kind};
     EntryList* list = listdirectory(newlist(), 0, container, dir, style, slots);
     for (int32_t i = 1; listentry(list, i)->name[0]; ++i)
         readimagesize(container, listentry(list, i));

@@ -3,21 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codecs/decode10fb.h"
-#include "codecs/decode30fb.h"
-#include "codecs/decode46fb.h"
+#include "codecs/decodestream.h"
 #include "codecs/streamheader.h"
 #include "support/console.h"
 #include "support/memory.h"
 
 namespace {
 
-// Spare bytes after every unpacked block: the decoders may copy in wide chunks into them.
-constexpr int32_t unpackslack = 32;
-
 // The file size as a block size; larger files are cut to what a 32-bit size can hold.
 int32_t blocksizeof(uint32_t size) {
-    constexpr uint32_t largest = 0x7FFFFFFFu - unpackslack;
+    constexpr uint32_t largest = 0x7FFFFFFFu - (uint32_t)streamslack;
     return (int32_t)std::min(size, largest);
 }
 
@@ -112,19 +107,8 @@ uint8_t* unpackdata(uint8_t* bytes, int32_t packedsize, int32_t* sizeout, int16_
     headerbytes(bytes, packedsize, header);
     int32_t n;
     if (packedsize < 2 || !ispacked(header, &n)) return nullptr;
-    uint8_t* block = (uint8_t*)allocblock(n + unpackslack);
-    size_t capacity = (size_t)n + unpackslack, size = (size_t)packedsize;
-    switch (bytes[0]) {
-    case 0x10:
-        decode10fb(bytes, size, block, capacity);
-        break;
-    case 0x30:
-        decode30fb(bytes, size, block, capacity);
-        break;
-    default:
-        decode46fb(bytes, size, block, capacity);
-        break;
-    }
+    uint8_t* block = (uint8_t*)allocblock(n + (int32_t)streamslack);
+    decodestream(bytes, (size_t)packedsize, block, (size_t)n + streamslack);
     if (freeinput) freeblock(bytes);
     *sizeout = n;
     return block;

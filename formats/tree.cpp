@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codecs/decode10fb.h"
-#include "codecs/decode30fb.h"
-#include "codecs/decode46fb.h"
+#include "codecs/decodestream.h"
 #include "codecs/encode10fb.h"
 #include "codecs/encode30fb.h"
 #include "codecs/encode46fb.h"
 #include "codecs/streamheader.h"
+#include "formats/listing.h"
 #include "formats/source.h"
 #include "formats/tags.h"
 #include "support/failure.h"
@@ -19,9 +18,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The decoders may write up to this many bytes past the unpacked size.
-constexpr size_t unpackslack = 32;
-
 // An archive or C0 FB item is entered when its first stored bytes tag it openable.
 bool taggedopenable(const Piece& stored) {
     uint8_t bytes[8] = {0};
@@ -29,8 +25,9 @@ bool taggedopenable(const Piece& stored) {
     return classifytag(bytes, nullptr) & 1;
 }
 
+// Only items that the viewer tags by their stored bytes can be containers it enters.
 bool entersitems(LayoutKind kind) {
-    return kind == LayoutKind::bigf || kind == LayoutKind::c0fb;
+    return kind != LayoutKind::none && itemtagging(kind) == ItemTag::storedbytes;
 }
 
 bool takebytes(TreeBudget& budget, size_t size, const std::string& name, std::string* error) {
@@ -46,10 +43,8 @@ bool takebytes(TreeBudget& budget, size_t size, const std::string& name, std::st
 
 std::vector<uint8_t> unpackstream(const uint8_t* data, size_t size) {
     const int32_t n = unpackedsize(data, size);
-    Bytes out((size_t)n + unpackslack, 0);
-    if (data[0] == 0x10) decode10fb(data, size, out.data(), out.size());
-    if (data[0] == 0x30) decode30fb(data, size, out.data(), out.size());
-    if (data[0] == 0x46) decode46fb(data, size, out.data(), out.size());
+    Bytes out((size_t)n + streamslack, 0);
+    decodestream(data, size, out.data(), out.size());
     out.resize((size_t)n);
     return out;
 }
@@ -69,7 +64,6 @@ int16_t packstream(uint8_t kind, const std::vector<uint8_t>& data, std::vector<u
     return 1;
 }
 
-// The file at the top is entered whatever it begins with; parent is LayoutKind::none for it.
 Piece ownpiece(std::vector<uint8_t> bytes) {
     Piece piece;
     piece.length = bytes.size();
@@ -179,7 +173,7 @@ void openmemoryfile(MemoryFile* file, const uint8_t* data, size_t size, const ch
     memset(file, 0, sizeof *file);
     Entry& holder = file->holder;
     SETTEXT(holder.name, "holder");
-    const int32_t datasize = (int32_t)std::min<size_t>(size, INT32_MAX - unpackslack);
+    const int32_t datasize = (int32_t)std::min<size_t>(size, INT32_MAX - streamslack);
     holder.source = (EntrySource*)allocblock((int32_t)sizeof(EntrySource));
     holder.source->data = (uint8_t*)allocraw(datasize);
     if (datasize > 0) memcpy(holder.source->data, data, (size_t)datasize);
@@ -203,7 +197,7 @@ void openlevelfile(MemoryFile* file, const TreeItem& level) {
     top.size = (int32_t)std::min<size_t>(level.stored.size(), INT32_MAX);
     top.source = (EntrySource*)allocblock((int32_t)sizeof(EntrySource));
     top.source->data = (uint8_t*)bytes.data();
-    top.source->size = (int32_t)std::min<size_t>(bytes.size(), INT32_MAX - unpackslack);
+    top.source->size = (int32_t)std::min<size_t>(bytes.size(), INT32_MAX - streamslack);
     file->borrowed = true;
 }
 
