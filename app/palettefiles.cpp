@@ -1,8 +1,11 @@
 #include "app/palettefiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/layout.h"
 #include "app/scan.h"
@@ -25,9 +28,14 @@ constexpr int32_t namesize = 256;
 // so reading more of a (possibly huge) file than this cannot change any colour.
 constexpr uint32_t maxpalettebytes = 65536;
 
-// One file into slot; 0 when it cannot be opened.
-int16_t loadfile(PaletteFile* slot, const char* name) {
-    FileHandle* file = basefileopen(name, 0);
+// One file into slot, named name; 0 when it cannot be opened or is a file taken before.
+int16_t loadfile(PaletteFile* slot, const char* path, const char* name, int32_t filled) {
+    struct stat info;
+    if (stat(path, &info) != 0) return 0;
+    for (int32_t i = 0; i < filled; ++i)
+        if (palfiles[i].device == (uint64_t)info.st_dev && palfiles[i].inode == info.st_ino)
+            return 0;
+    FileHandle* file = basefileopen(path, 0);
     if (!file) return 0;
     uint32_t size = filesize(file);
     if (size > maxpalettebytes) size = maxpalettebytes;
@@ -38,28 +46,43 @@ int16_t loadfile(PaletteFile* slot, const char* name) {
     // A file that shrank while it was read keeps zeros where its bytes are missing.
     fileread(file, slot->bytes, size);
     slot->size = (int32_t)size;
+    slot->device = (uint64_t)info.st_dev;
+    slot->inode = (uint64_t)info.st_ino;
     fileclose(file);
     return 1;
 }
 
+int32_t filledslots() {
+    int32_t filled = 0;
+    while (filled < palfileslots && palfiles[filled].bytes)
+        ++filled;
+    return filled;
+}
+
 } // namespace
 
-void loadpalettes() {
+void addpalettes(const char* folder) {
+    const std::string prefix = folder && folder[0] ? std::string(folder) + "/" : "";
+    const int32_t first = filledslots();
+    int32_t filled = first;
     char found[260];
-    int32_t filled = 0;
     int16_t kind;
-    while ((kind = findfile("*.PAL", found)) != 0) {
+    while ((kind = findfile((prefix + "*.PAL").c_str(), found)) != 0) {
         // The search runs to its end even when the table is full, so the next one starts afresh.
         if (kind < 0 || filled >= palfileslots - 1) continue;
-        if (loadfile(&palfiles[filled], found)) ++filled;
+        if (loadfile(&palfiles[filled], (prefix + found).c_str(), found, filled)) ++filled;
     }
     findfile(nullptr, found);
     // Directory order depends on the file system (hash order on many); by name, P steps
     // through the files in the same order everywhere.
-    std::sort(palfiles, palfiles + filled, [](const PaletteFile& a, const PaletteFile& b) {
+    std::sort(palfiles + first, palfiles + filled, [](const PaletteFile& a, const PaletteFile& b) {
         return comparenames(a.name, b.name) < 0;
     });
-    palchoice = -1;
+}
+
+void loadpalettes() {
+    freepalettes();
+    addpalettes("");
 }
 
 void freepalettes() {

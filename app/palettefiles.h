@@ -1,8 +1,9 @@
-// The palette files of the working directory and the palette choice that colours 8-bit
+// The palette files of the working directory (and of the start folder and dropped folders)
+// and the palette choice that colours 8-bit
 // images: the image's own palette ("Internal") or one of the files.
 //
-// Public names: PaletteFile, palfileslots, palfiles, palchoice, loadpalettes, choosepalette,
-// drawpalline, freepalettes, applypalette.
+// Public names: PaletteFile, palfileslots, palfiles, palchoice, loadpalettes, addpalettes,
+// choosepalette, drawpalline, freepalettes, applypalette.
 #pragma once
 #include <cstdint>
 
@@ -12,6 +13,7 @@ struct PaletteFile {
     char* name;     // 256-byte block; null in an unused slot
     uint8_t* bytes; // the file's bytes; null ends the table
     int32_t size;
+    uint64_t device, inode; // the file as the system knows it: one file is never taken twice
 };
 
 // The last slot is never filled, so the table always ends inside it: at most 255 files.
@@ -23,6 +25,11 @@ extern int16_t palchoice; // -1: the image's own palette; n >= 0: palfiles[n]
 // Reads every file of the working directory whose name ends in ".PAL" (any case) into the
 // table, ordered by name ignoring case, and chooses the image's own palette.
 void loadpalettes();
+// Adds the palette files of another folder (the start folder, a dropped folder) after those
+// found before, ordered by name among themselves. A file found before (the same device and
+// inode, through another folder or name) is not added again; another file of a name found
+// before is.
+void addpalettes(const char* folder);
 // Releases the table (the program itself keeps it until it ends; tests start afresh).
 void freepalettes();
 // Sets the working palette of the decoded image from the choice, after stepping the choice on

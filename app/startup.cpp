@@ -235,7 +235,10 @@ int runviewer(const StartOptions& options) {
     exportpng = options.exportpng;
     basedir = (char*)getmem(basedirsize);
     basedir[0] = 0;
+    // Started from a desktop menu the working folder is the home folder: the start folder's
+    // palette files count too.
     loadpalettes();
+    addpalettes(place.absolute);
     screendepth = 24;
     int16_t flags = displaycompact | (options.fullscreen ? displayfullscreen : 0);
     display.scale = choosescale(options);
@@ -246,8 +249,10 @@ int runviewer(const StartOptions& options) {
     setlayout();
     drawlayout();
     browseplace(place);
-    while (takedroppedplace(&place))
+    while (takedroppedplace(&place)) {
+        addpalettes(place.absolute);
         browseplace(place);
+    }
     shutdown(1);
     return 0;
 }

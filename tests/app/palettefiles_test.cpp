@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -49,6 +51,33 @@ TEST(PaletteFiles, LoadsEveryPalFileOfTheWorkingDirectoryInAnyCaseOrderedByName)
         EXPECT_EQ(palfiles[i].size, sizes[i]) << palfiles[i].name;
     EXPECT_EQ(palfiles[2].bytes[2], 3);
     EXPECT_EQ(palfiles[4].bytes, nullptr);
+}
+
+TEST(PaletteFiles, AnotherFolderAddsItsOwnFilesAfterAndNoFileTwice) {
+    TempDir dir;
+    dir.folder("work");
+    dir.folder("start");
+    dir.file("work/B.PAL", rgb8file(1, 1, 1));
+    dir.file("work/A.PAL", rgb8file(2, 2, 2));
+    dir.file("start/B.PAL", rgb8file(3, 3, 3)); // another file of a name found before
+    dir.file("start/C.pal", rgb8file(4, 4, 4));
+    // The working folder's A.PAL again, under another name and through a link.
+    ASSERT_EQ(link((dir.path + "/work/A.PAL").c_str(), (dir.path + "/start/ALSO.PAL").c_str()), 0);
+    ASSERT_EQ(symlink((dir.path + "/work/B.PAL").c_str(), (dir.path + "/start/LINK.PAL").c_str()),
+              0);
+    InFolder inside(dir.path + "/work");
+    loadpalettes();
+    addpalettes((dir.path + "/start").c_str());
+    EXPECT_EQ(loadednames(), (std::vector<std::string>{"A.PAL", "B.PAL", "B.PAL", "C.pal"}));
+    EXPECT_EQ(palfiles[2].bytes[16 + 15], 3); // the start folder's B.PAL, after the working folder's
+    // The same folders again, by whatever path, add nothing.
+    addpalettes(".");
+    addpalettes((dir.path + "/start/../start").c_str());
+    EXPECT_EQ(loadednames().size(), 4u);
+    // The working folder's files come first however the other folder's names sort.
+    freepalettes();
+    loadpalettes();
+    EXPECT_EQ(loadednames(), (std::vector<std::string>{"A.PAL", "B.PAL"}));
 }
 
 TEST(PaletteFiles, TableStopsAt255Files) {

@@ -52,6 +52,30 @@ std::string row(const PngFile& shot, int32_t n, const std::string& text, bool se
                              16, selected ? 180 : 181);
 }
 
+// Started from a menu, the working folder is the home folder: the start folder's palette
+// files are found too, and a dropped folder adds its own.
+TEST(PlayBrowse, PaletteFilesOfTheStartFolderAndOfADroppedFolderAreFound) {
+    TempDir dir;
+    dir.folder("home");
+    dir.file("game/pics.shp", shp("GIMX", {{"img1", shprecord(0x7B, 2, 2, Bytes(4, 5))}}));
+    dir.file("game/GAME.PAL", fixture::rgb8file(10, 20, 30));
+    dir.file("more/pics.shp", shp("GIMX", {{"img1", shprecord(0x7B, 2, 2, Bytes(4, 5))}}));
+    dir.file("more/MORE.PAL", fixture::rgb8file(40, 50, 60));
+    const std::string script = "char p\nshot one.png\n"
+                               "drop " + dir.path + "/more\nchar p\nshot two.png\n"
+                               "char p\nshot three.png\n";
+    fixture::writefile(dir.path + "/session.txt", Bytes(script.begin(), script.end()));
+    auto r = fixture::runcommand("cd " + dir.path + "/home && " + PIXTOOL_PATH + " play " +
+                                 dir.path + "/session.txt " + dir.path + "/game");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto shot = [&](const char* name) {
+        return fixture::readpng(dir.path + "/home/" + name + ".png");
+    };
+    EXPECT_EQ(header(shot("one"), 3, palline("GAME.PAL")), "");
+    EXPECT_EQ(header(shot("two"), 3, palline("MORE.PAL")), "");
+    EXPECT_EQ(header(shot("three"), 3, palline("Internal")), "");
+}
+
 TEST(PlayBrowse, HomeEndAndPageKeysInAListOf100) {
     TempDir dir;
     for (int32_t i = 1; i <= 100; ++i) {
