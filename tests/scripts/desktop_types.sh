@@ -8,7 +8,7 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 fail() { echo "desktop_types: $*" >&2; exit 1; }
 source "$(dirname "$0")/desktop.bash"
-installprefix "$build" update-mime-database gio gzip python3
+installprefix "$build" update-mime-database update-desktop-database gio gzip python3
 package=$prefix/share/mime/packages/pixscope.xml
 [ -f "$package" ] || fail "no share/mime/packages/pixscope.xml"
 out=$(update-mime-database "$prefix/share/mime" 2>&1 | grep -v -e 'not in the search path' \
@@ -110,4 +110,12 @@ desktop=$prefix/share/applications/pixscope.desktop
 offered=$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' '\n' | sed '/^$/d' | sort)
 [ "$offered" = "$(printf '%s\n' inode/directory $types | sort)" ] ||
     fail "the desktop entry's MimeType is not inode/directory and the seven types: $offered"
+# What a file manager offers: GIO reads the types of the folder's entries from the cache that
+# update-desktop-database writes, and lists an entry only when its program is on the PATH.
+update-desktop-database "$prefix/share/applications" || fail "update-desktop-database failed"
+for t in inode/directory $types; do
+    PATH="$prefix/bin:$PATH" XDG_DATA_HOME=$work/home XDG_DATA_DIRS=$prefix/share:/usr/share \
+        gio mime "$t" | sed -n '/^Registered applications:/,/^[A-Z]/p' | grep -qx $'\tpixscope.desktop' ||
+        fail "a file manager does not offer PIXSCOPE for $t"
+done
 exit 0
