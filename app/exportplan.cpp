@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "app/scan.h"
 #include "formats/source.h"
@@ -146,7 +148,26 @@ int64_t unpackedsize(Entry* entry) {
     return peekfirst(entry, first) && ispacked(first, &size) ? size : 0;
 }
 
+// The stretches of a level's data already looked into and found to hold no container, by offset
+// and size: an item that names one again is not unpacked again (though it is charged again).
+using LookedRanges = std::set<std::pair<int32_t, int32_t>>;
+
 void planlevel(ExportPlan& plan, int32_t level, Entry* first, const std::string& prefix);
+
+// The file at the root of the entry's chain, as messages name it.
+const char* rootpath(const Entry* entry) {
+    while (entry->parent)
+        entry = entry->parent;
+    return entry->path;
+}
+
+// An item whose chain is too long to open is a failure of its own, told once for its level.
+bool toodeep(ExportPlan& plan, int32_t level, const Entry* item) {
+    if (!chaintoodeep(item)) return false;
+    addstep(plan, StepWork::notice, level, 0,
+            std::string(rootpath(item)) + ": " + toodeepmessage(item->name));
+    return true;
+}
 
 // A file step for the item, then its charge: the item that runs past the budget is still
 // written, and nothing after it.
@@ -164,10 +185,11 @@ void planfile(ExportPlan& plan, int32_t level, int32_t slot, Entry* item, bool r
 }
 
 // Opens a listed container as a level of its own (taking over inner) and plans its items.
+// charged is what looking inside it was charged already.
 void enter(ExportPlan& plan, int32_t level, Entry* container, EntryList* inner,
-           const std::string& prefix) {
+           const std::string& prefix, int64_t charged) {
     const int64_t size = container->source ? container->source->size : container->size;
-    charge(plan, level, containercost(size, inner));
+    charge(plan, level, containercost(size, inner) - charged);
     std::string inside;
     if (!plan.stopped && flat(plan)) {
         inside = flatjoined(prefix, container);
@@ -187,22 +209,35 @@ void enter(ExportPlan& plan, int32_t level, Entry* container, EntryList* inner,
 
 // An item that is no image: entered when it holds a container, in folders style with raw
 // written as it is otherwise. A container that repeats one around it is never entered: the
-// export would run inside itself.
+// export would run inside itself. Looking inside unpacks the item, so what it unpacks to is
+// charged before, whether or not it holds a container: a small stream of many megabytes, named
+// by every entry of a list, costs what it unpacks to each time.
 void plannested(ExportPlan& plan, int32_t level, int32_t slot, Entry* item,
-                const std::string& prefix) {
+                const std::string& prefix, LookedRanges& looked) {
     if (repeatsenclosing(item)) return;
-    EntryList* inner = makelist(item->path, item);
+    const int64_t unpacked = std::max<int64_t>({unpackedsize(item), item->size, 0});
+    charge(plan, level, unpacked);
+    if (plan.stopped) return;
+    const std::pair<int32_t, int32_t> range = {item->offset, item->size};
+    EntryList* inner =
+        item->parent && looked.count(range) ? nullptr : makelist(item->path, item);
+    if (!inner && item->parent) looked.insert(range);
     if (inner)
-        enter(plan, level, item, inner, prefix);
+        enter(plan, level, item, inner, prefix, unpacked);
     else if (!flat(plan) && plan.rules.raw)
         planfile(plan, level, slot, item, true, "", prefix);
-    // A folders-style plan keeps no entry open: a large tree is walked one chain at a time.
-    if (!flat(plan)) closeentry(item);
+    // A container of a flat plan stays open for the run, which reads its items from it; any
+    // other entry is closed once looked into, so that the plan holds one unpacked item at most,
+    // and a folders-style plan keeps none: a large tree is walked one chain at a time.
+    if (!inner || !flat(plan)) closeentry(item);
 }
 
 void planlevel(ExportPlan& plan, int32_t level, Entry* first, const std::string& prefix) {
+    // The items of a level all lie as deep as its first.
+    if (first->name[0] && toodeep(plan, level, first)) return;
     std::vector<std::string> names;
     if (flat(plan)) names = flatnames(plan, first, prefix.c_str());
+    LookedRanges looked;
     for (int32_t i = 0; first[i].name[0]; ++i) {
         Entry* e = &first[i];
         const int32_t slot = i + 1;
@@ -219,7 +254,7 @@ void planlevel(ExportPlan& plan, int32_t level, Entry* first, const std::string&
             continue;
         }
         if (flat(plan)) addstep(plan, StepWork::look, level, slot, "");
-        if (work == ItemWork::nested) plannested(plan, level, slot, e, prefix);
+        if (work == ItemWork::nested) plannested(plan, level, slot, e, prefix, looked);
     }
 }
 
@@ -252,7 +287,7 @@ void planroot(ExportPlan& plan, Entry* file, const std::string& prefix) {
     }
     EntryList* inner = makelist(file->path, file);
     if (inner) {
-        enter(plan, -1, file, inner, prefix);
+        enter(plan, -1, file, inner, prefix, 0);
     } else if (plan.rules.raw) {
         plan.levels.push_back({-1, nullptr, nullptr, chainof(file)});
         planfile(plan, (int32_t)plan.levels.size() - 1, 0, file, true, "", prefix);

@@ -123,6 +123,17 @@ void openentry(Entry* entry) {
         openfile(entry, src);
 }
 
+bool chaintoodeep(const Entry* entry) {
+    int32_t depth = 0;
+    for (const Entry* level = entry; level; level = level->parent)
+        if (++depth > maxchain) return true;
+    return false;
+}
+
+std::string toodeepmessage(const std::string& name) {
+    return "'" + name + "' lies deeper than " + std::to_string(maxchain - 1) + " levels";
+}
+
 int16_t tryopenlist(Entry* entry) {
     Entry* root = entry;
     int32_t depth = 1;

@@ -6,12 +6,19 @@
 // readwhole, borrowwhole, filebackedsize, readfilebacked, openroot, tryopenlist.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "formats/entry.h"
 #include "support/files.h"
 
 // Longest parent chain (the entry and every container around it) that is opened.
 constexpr int32_t maxchain = 32;
+
+// Whether the entry's chain is longer than maxchain, so that it can never be opened.
+bool chaintoodeep(const Entry* entry);
+// How every command tells of an item it cannot open so: "'NAME' lies deeper than 31 levels"
+// (31 levels below the file itself).
+std::string toodeepmessage(const std::string& name);
 
 // True when the five bytes start a compressed stream; then sizeout gets its unpacked size.
 int16_t ispacked(const uint8_t* bytes, int32_t* sizeout);

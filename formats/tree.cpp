@@ -91,7 +91,7 @@ static int16_t expandin(TreeItem& item, LayoutKind parent, bool isfile, TreeBudg
         item.data = packed ? std::move(unpacked) : item.stored.copy();
         return 1;
     }
-    if (budget.depth <= 0) return fail(error, "'" + shown + "' lies deeper than 31 levels");
+    if (budget.depth <= 0) return fail(error, toodeepmessage(shown));
     item.inner = std::make_unique<TreeLevel>();
     TreeLevel& level = *item.inner;
     level.bytes = packed ? ownpiece(std::move(unpacked)) : item.stored;

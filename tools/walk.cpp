@@ -146,6 +146,11 @@ int16_t walkto(Walk& walk, const char* path, int count, char** items, bool enter
                 std::string("no such item '") + escapename(items[i], strlen(items[i])) + "'";
             return 0;
         }
+        // Named but never to be opened: said so, rather than taken for no container.
+        if (chaintoodeep(walk.entry)) {
+            walk.error = std::string(path) + ": " + toodeepmessage(walk.entry->name);
+            return 0;
+        }
         if ((i + 1 < count || enterlast) && !enter(walk)) return 0;
     }
     return 1;

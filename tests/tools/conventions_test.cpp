@@ -12,18 +12,6 @@
 #include "tests/support/builders_tree.h"
 #include "tests/tools/toolfixture.h"
 
-// Whether this build runs under AddressSanitizer (clang says so only through __has_feature).
-#if defined(__SANITIZE_ADDRESS__)
-#define ASAN_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ASAN_BUILD 1
-#endif
-#endif
-#ifndef ASAN_BUILD
-#define ASAN_BUILD 0
-#endif
-
 namespace {
 
 using fixture::Bytes;

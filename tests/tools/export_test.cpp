@@ -103,4 +103,69 @@ TEST(PixtoolExport, FailuresAreLinesOnStandardError) {
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/missing"));
 }
 
+// An archive file of nested archives l0, l1, ... (nested of them), the innermost holding an
+// SHP with one image: the image lies nested + 2 levels below the file.
+Bytes deepchain(int nested) {
+    Bytes inner = shp("GIMX", {{"p", image8(1)}});
+    std::string name = "pics.shp";
+    for (int level = nested - 1; level >= 0; --level) {
+        inner = fixture::bigf({{name, inner}});
+        name = "l" + std::to_string(level);
+    }
+    return fixture::bigf({{name, inner}});
+}
+
+// A chain too deep to open is one failure with one message, whichever command meets it: the
+// first item that cannot be opened is named, and the exit status is 1. One level less opens.
+TEST(PixtoolExport, AChainTooDeepToOpenIsAFailureEverywhere) {
+    TempDir dir;
+    for (int nested : {29, 30}) {
+        SCOPED_TRACE(nested);
+        const std::string path = dir.file("d" + std::to_string(nested) + ".big", deepchain(nested));
+        std::string items;
+        for (int i = 0; i < nested; ++i)
+            items += " l" + std::to_string(i);
+        items += " pics.shp p";
+        const std::string out = dir.path + "/o" + std::to_string(nested);
+        const std::string words[] = {
+            "export -d " + out + " " + path,
+            "export --tree -j 1 -d " + out + "t " + path,
+            "list " + path + items,
+            "cat " + path + items,
+            "png -o " + out + ".png " + path + items,
+        };
+        for (const std::string& w : words) {
+            const auto r = pixtool(w);
+            const bool deep = nested == 30;
+            const bool listsp = w.rfind("list", 0) == 0;
+            EXPECT_EQ(r.status, deep || listsp ? 1 : 0) << w << r.err;
+            EXPECT_EQ(r.err.find(path + ": 'p' lies deeper than 31 levels\n") != std::string::npos,
+                      deep)
+                << w << r.err;
+        }
+    }
+    const auto r = pixtool("export --tree -d " + dir.path + "/t " + dir.path + "/d30.big");
+    EXPECT_NE(r.err.find("0 files written, 1 failed"), std::string::npos) << r.err;
+}
+
+// Entries that all name one small stream of 16 MB are charged 16 MB each, whether or not they
+// hold a container, and each is closed once looked into: under a limit of 1 GB of address space
+// both exports of 64 and of 2,998 such entries stop with the work limit, never out of memory.
+TEST(PixtoolExport, AMemoryBombStopsAtTheWorkLimit) {
+    if (!toolfixture::limitsmemory) GTEST_SKIP() << "no memory limit under the sanitizer";
+    TempDir dir;
+    for (int entries : {64, 2998}) {
+        const std::string path = dir.file("bomb" + std::to_string(entries) + ".big",
+                                          toolfixture::streambomb(entries));
+        for (const std::string& words : {"export -d " + dir.path + "/o ", "export --tree -j 1 -d " +
+                                                                             dir.path + "/t "}) {
+            const auto r = fixture::runcommand("prlimit --as=1073741824 " +
+                                               std::string(PIXTOOL_PATH) + " " + words + path);
+            EXPECT_EQ(r.status, 1) << entries << " " << words << r.err;
+            EXPECT_NE(r.err.find("export stopped: work limit\n"), std::string::npos)
+                << entries << " " << words << r.err;
+        }
+    }
+}
+
 } // namespace

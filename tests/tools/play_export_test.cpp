@@ -233,4 +233,23 @@ TEST(PlayExport, TheFilesBeingReadAreNeverReplaced) {
     }
 }
 
+// "S" on the memory bomb (entries that all name one small stream of 16 MB) under a limit of
+// 1 GB of address space: the batch stops with the work-limit box (166 x 36 at (241, 218) for
+// the pointer at (320, 240)), and the viewer goes on.
+TEST(PlayExport, AMemoryBombStopsAtTheWorkLimitBox) {
+    if (!toolfixture::limitsmemory) GTEST_SKIP() << "no memory limit under the sanitizer";
+    TempDir dir;
+    const std::string out = dir.folder("out");
+    dir.file("bomb.big", toolfixture::streambomb(2998));
+    const std::string script =
+        "move 320 240\nchar S\ntext " + out + "\nchar enter\nshot box.png\nchar enter\n";
+    fixture::writefile(dir.path + "/session.txt", Bytes(script.begin(), script.end()));
+    const auto r = fixture::runcommand("cd " + dir.path + " && prlimit --as=1073741824 " +
+                                       PIXTOOL_PATH + " play session.txt .");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fixture::PngFile shot = fixture::readpng(dir.path + "/box.png");
+    EXPECT_EQ(shotpixel(shot, 241, 218), white);
+    EXPECT_EQ(dialogtextdiff(shot, 245, 224, "export stopped: work limit", 246, 154), "");
+}
+
 } // namespace
