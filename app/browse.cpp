@@ -175,14 +175,18 @@ Outcome togglegrid(Level& level, int32_t, int16_t) {
 }
 
 // Going up at the top level always shows the parent folder, with the first entry selected. It
-// starts from the absolute form of the folder shown (start-up keeps the start folder's), so a
-// relative start path such as "streams", or none, goes up like any other; from there on the
-// paths are absolute.
+// starts from the folded absolute form of the folder shown (start-up keeps the start folder's),
+// so a relative start path such as "streams", or none, goes up like any other, and so does one
+// with ".." in it ("up/bb/../aa" goes to "up", then above it, never back into "bb"); from
+// there on the paths are absolute and folded.
 Outcome back(Level& level, int32_t, int16_t) {
     if (nesting > 0) return leave;
-    char up[curpathsize];
-    parentfolder(curpath[0] == '/' ? curpath : curabsolute, up, sizeof up);
+    char from[curpathsize], up[curpathsize];
+    if (!absolutepath(curabsolute[0] ? curabsolute : curpath, from, sizeof from))
+        snprintf(from, sizeof from, "%s", curpath);
+    parentfolder(from, up, sizeof up);
     snprintf(curpath, curpathsize, "%s", up);
+    snprintf(curabsolute, curpathsize, "%s", up);
     snprintf(level.path, sizeof level.path, "%s", curpath);
     return restart;
 }

@@ -76,6 +76,26 @@ TEST(PlayBrowse, PaletteFilesOfTheStartFolderAndOfADroppedFolderAreFound) {
     EXPECT_EQ(header(shot("three"), 3, palline("Internal")), "");
 }
 
+// A start path with ".." in it: going up goes to the folded path's parent, then above it.
+TEST(PlayBrowse, BackspaceFromAStartPathWithDotDotAlwaysGoesUp) {
+    TempDir dir;
+    dir.folder("games/up/bb/inbb");
+    dir.folder("games/up/aa/inaa");
+    const std::string script = "title t0.txt\nchar backspace\ntitle t1.txt\n"
+                               "char backspace\ntitle t2.txt\nshot two.png\n";
+    auto r = play(dir, script, dir.path + "/games/up/bb/../aa");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto title = [&](const char* name) {
+        const Bytes b = fixture::readfile(dir.path + "/" + name);
+        return std::string(b.begin(), b.end());
+    };
+    EXPECT_EQ(title("t0.txt"), "PIXSCOPE 0.32 \u2014 aa\n");
+    EXPECT_EQ(title("t1.txt"), "PIXSCOPE 0.32 \u2014 up\n");
+    EXPECT_EQ(title("t2.txt"), "PIXSCOPE 0.32 \u2014 games\n");
+    // The list of games holds up, found under the folded path.
+    EXPECT_EQ(row(fixture::readpng(dir.path + "/two.png"), 0, dirrow("up"), true), "");
+}
+
 TEST(PlayBrowse, HomeEndAndPageKeysInAListOf100) {
     TempDir dir;
     for (int32_t i = 1; i <= 100; ++i) {
