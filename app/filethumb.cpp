@@ -154,6 +154,15 @@ void searchlevel(Search& s, EntryList* list) {
     }
 }
 
+// A picture of side x side pixels, all transparent; none for a side of 0.
+void startpicture(FilePicture* picture, int32_t side) {
+    const size_t pixels = (size_t)side * (size_t)side;
+    *picture = {side, 0, nullptr, nullptr};
+    if (side <= 0) return;
+    picture->rgb = (uint8_t*)getmem((int32_t)(pixels * 3));
+    picture->alpha = (uint8_t*)getmem((int32_t)pixels);
+}
+
 } // namespace
 
 int32_t fitzoom(int32_t width, int32_t height, int32_t side) {
@@ -167,15 +176,6 @@ void freefilepicture(FilePicture* picture) {
     freemem(picture->rgb);
     freemem(picture->alpha);
     *picture = FilePicture{};
-}
-
-// A picture of side x side pixels, all transparent; none for a side of 0.
-void startpicture(FilePicture* picture, int32_t side) {
-    const size_t pixels = (size_t)side * (size_t)side;
-    *picture = {side, 0, nullptr, nullptr};
-    if (side <= 0) return;
-    picture->rgb = (uint8_t*)getmem((int32_t)(pixels * 3));
-    picture->alpha = (uint8_t*)getmem((int32_t)pixels);
 }
 
 int16_t drawfilethumbnail(Entry* file, int32_t side, FilePicture* out) {
