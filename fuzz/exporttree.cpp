@@ -1,8 +1,9 @@
 // Fuzz target: the whole-container export of a file, nested containers included, as "S" (or
-// "F", by the first byte) exports it. However the input's containers nest, overlap or repeat
-// themselves, the export ends within a time bound: a self-referencing container is not
-// entered, and the work budget stops everything else. The thumbnail a file manager asks for
-// of the same file ends within its own bound and stays within the export's budget of memory.
+// "F", by the first byte) exports it, and the plan of export --tree for the same file. However
+// the input's containers nest, overlap or repeat themselves, the export ends within a time
+// bound: a self-referencing container is not entered, and the work budget stops everything
+// else. The thumbnail a file manager asks for of the same file ends within its own bound and
+// stays within the export's budget of memory.
 #include <fcntl.h>
 #include <sanitizer/allocator_interface.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "app/batchrules.h"
 #include "app/export.h"
 #include "app/exportlines.h"
+#include "app/exportplan.h"
 #include "app/filethumb.h"
 #include "app/scan.h"
 #include "formats/image.h"
@@ -150,6 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         freelist(list);
     }
+    // The tree export's plan of the same file walks it in its own style, within the same bound.
+    ExportPlan tree;
+    tree.rules = {PlanStyle::folders, (data[0] & 4) != 0, (data[0] & 8) == 0};
+    tree.budget = startbudget(0);
+    planroot(tree, entry, folder.back() == '/' ? folder : folder + "/");
+    freeplan(tree);
     const double took = (double)(std::clock() - start) / CLOCKS_PER_SEC;
     clearimage();
     checkthumbnail(entry, data[0]);
