@@ -56,7 +56,7 @@ const Command commands[] = {
      "  --palette FILE.PAL  colour the image with this palette file\n"
      "  --pcx               write PCX instead of PNG (8-bit images only)\n"
      "  --name NAME         the name standard input (PATH -) is known by\n"},
-    {"export", exportcommand, "export -d DIR [--pcx] [--raw] [--tree [-j N]] PATH [ITEM ...]",
+    {"export", exportcommand, "export -d DIR [OPTION ...] PATH [ITEM ...]",
      "Write every image of the named container into DIR, one line per file written.\n"
      "With --tree, PATH (a folder, walked recursively, or a file) is exported whole: every\n"
      "container met is entered to any depth and mirrored as a folder under DIR, and the\n"
@@ -67,6 +67,7 @@ const Command commands[] = {
      "                  that is no container; containers become folders only)\n"
      "  --tree          export the whole tree below PATH\n"
      "  -j, --jobs N    with --tree: threads (default: every core); the same result for any N\n"
+     "  -L              with --tree: walk links to folders met in PATH too\n"
      "  --name NAME     the name standard input (PATH -) is known by\n"},
     {"sheet", sheetcommand, "sheet -o OUT.png [OPTION ...] PATH [ITEM ...]",
      "Write the contact sheet of the last level named as one PNG: a cell per entry, in list\n"
@@ -91,7 +92,7 @@ const Command commands[] = {
      "pack can rebuild the container.\n"
      "  -d, --dir DIR   the folder to write into\n"
      "  --name NAME     the name standard input (PATH -) is known by\n"},
-    {"pack", packcommand, "pack [--palette] [--lossy] DIR OUT",
+    {"pack", packcommand, "pack [--palette] [--lossy] [-L] DIR OUT",
      "Rebuild the container unpacked into DIR as the file OUT. Unchanged files keep their\n"
      "stored bytes; a changed raw file is stored as it is, a changed NAME.png is re-encoded in\n"
      "its record's own code, and every level that holds a change is written and packed anew.\n"
@@ -99,6 +100,7 @@ const Command commands[] = {
      "  --palette   also add the PNG's new colours to the image's palette (indices that\n"
      "              other images use keep their colours)\n"
      "  --lossy     round colours the palette's coding cannot hold exactly\n"
+     "  -L          read files of DIR that links take outside it (else an error)\n"
      "Each item and palette written anew is one line on standard error.\n"},
     {"replace", replacecommand,
      "replace --with FILE -o OUT [OPTION ...] PATH ITEM ...",

@@ -168,4 +168,18 @@ TEST(PixtoolExport, AMemoryBombStopsAtTheWorkLimit) {
     }
 }
 
+// A temporary of one of the batch's names, left by a killed run, may be another process's
+// write in progress: it is named in one line and left as it is; others' are not named.
+TEST(PixtoolExport, StaleTemporariesOfTheBatchsNamesAreToldAndKept) {
+    TempDir dir;
+    const std::string path = archive(dir), out = dir.folder("out");
+    const std::string stale = dir.file("out/.CARS.SHP_CAR0.png.Ab12Cd", {1});
+    dir.file("out/.OTHER.png.Ab12Cd", {2});
+    auto r = pixtool("export " + path + " -d " + out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, stale + ": left by an interrupted write; not removed\n");
+    EXPECT_EQ(readfile(stale), Bytes{1});
+    EXPECT_TRUE(std::filesystem::exists(out + "/.OTHER.png.Ab12Cd"));
+}
+
 } // namespace
