@@ -116,25 +116,28 @@ struct Batch {
     } items[scanbatch];
 };
 
-// Reads the type of one pending file, as the scan of a single file always has: a pipe, socket
-// or device is no file to read and gives no reason; a file that cannot be opened does.
+// Reads the type of the found file name into its placed slot, through the folder's descriptor
+// when there is one (folder >= 0), as the scan of a single file always has: a pipe, socket or
+// device is no file to read and gives no reason; a file that cannot be opened does, in *error.
+Found tagfound(Entry* slot, int folder, const char* name, int* error) {
+    errno = 0;
+    uint8_t first[8] = {0};
+    uint32_t size;
+    const int16_t regular = folder >= 0 ? scanfileheadin(folder, name, first, 4, &size)
+                                        : scanfilehead(name, first, 4, &size);
+    if (!regular) {
+        *error = errno;
+        return errno ? Found::unreadable : Found::skipped;
+    }
+    slot->size = (int32_t)size;
+    return tagentry(slot, first, slot->path) != 0 ? Found::listed : Found::skipped;
+}
+
 void tagpending(Batch& batch, int32_t k) {
     Batch::Item& item = batch.items[k];
     if (item.result != Found::pending) return;
     Entry* slot = &batch.list->slots[batch.first + k];
-    const char* name = slot->path + item.nameat;
-    errno = 0;
-    uint8_t first[8] = {0};
-    uint32_t size;
-    const int16_t regular = batch.folder >= 0 ? scanfileheadin(batch.folder, name, first, 4, &size)
-                                              : scanfilehead(name, first, 4, &size);
-    if (!regular) {
-        item.error = errno;
-        item.result = errno ? Found::unreadable : Found::skipped;
-        return;
-    }
-    slot->size = (int32_t)size;
-    item.result = tagentry(slot, first, slot->path) != 0 ? Found::listed : Found::skipped;
+    item.result = tagfound(slot, batch.folder, slot->path + item.nameat, &item.error);
 }
 
 // Tells sleeping helpers that an item was placed or the batch closed.
@@ -253,6 +256,26 @@ void setscanthreads(int32_t threads) {
 
 EntryList* scandir(const char* path) {
     return scandirnoting(path, nullptr);
+}
+
+bool listsanything(const char* path) {
+    char pattern[400];
+    joinpath(path, ".*.*", pattern, sizeof pattern);
+    char found[260];
+    int16_t kind;
+    while ((kind = scanfile(pattern, found)) != 0) {
+        if (strcmp(found, ".") == 0 || strcmp(found, "..") == 0) continue;
+        Entry slot;
+        int32_t nameat;
+        int error;
+        Found result = placeslot(&slot, path, found, kind, &nameat);
+        if (result == Found::pending) result = tagfound(&slot, -1, found, &error);
+        if (result == Found::listed) {
+            scanfile(nullptr, found);
+            return true;
+        }
+    }
+    return false;
 }
 
 EntryList* scandirnoting(const char* path, std::vector<std::string>* unreadable) {

@@ -19,14 +19,13 @@ namespace {
 
 constexpr size_t longestpath = curpathsize - 1;
 
-// A folder can be browsed when it can be read and its scan lists anything.
+// A folder can be browsed when it can be read and its scan lists anything. Only the browser
+// scans it whole: this stops at the first item the scan would list.
 const char* folderproblem(const char* folder) {
     DIR* dir = opendir(folder[0] ? folder : ".");
     if (!dir) return strerror(errno);
     closedir(dir);
-    EntryList* list = scandir(folder);
-    if (!list) return "the folder lists no entries";
-    freelist(list);
+    if (!listsanything(folder)) return "the folder lists no entries";
     return nullptr;
 }
 

@@ -79,6 +79,10 @@ int16_t findfile(const char* pattern, char* nameout) {
 }
 
 int16_t scanfile(const char* pattern, char* nameout) {
+    if (!pattern) {
+        endsearch(scansearch);
+        return 0;
+    }
     return step(scansearch, pattern, nameout);
 }
 

@@ -6,6 +6,7 @@
 
 int16_t findfile(const char* pattern, char* nameout);
 int16_t scanfile(const char* pattern, char* nameout);
+// A null pattern ends the enumerator's search where it is, so that the next call starts afresh.
 // The first bytes of the item `name` that scanfile has just found, read the cheapest way: opened
 // inside the searched folder (no path walk), no handle, no allocation. Up to count bytes go to
 // out, zeros after what the file holds; *size gets the file's size. 0 when the item is no

@@ -74,6 +74,29 @@ TEST(Scan, EmptyOrUnlistableDirectoriesYieldNoList) {
     EXPECT_EQ(scandir((dir.path + "/readme").c_str()), nullptr);
 }
 
+// listsanything answers as the scan would, whether the item that lists comes first, last or
+// not at all, and a scan after one that stopped early lists the whole folder.
+TEST(Scan, ListsAnythingAgreesWithTheScan) {
+    TempDir dir;
+    EXPECT_FALSE(listsanything(dir.path.c_str()));
+    for (int i = 0; i < 40; ++i)
+        dir.file("note" + std::to_string(i) + ".txt", fixture::ByteWriter().text("plain").bytes);
+    EXPECT_FALSE(listsanything(dir.path.c_str()));
+    EXPECT_FALSE(listsanything((dir.path + "/missing").c_str()));
+    EXPECT_FALSE(listsanything((dir.path + "/note1.txt").c_str()));
+    dir.file("z.big", fixture::ByteWriter().text("BIGF").fill(12, 0).bytes);
+    EXPECT_TRUE(listsanything(dir.path.c_str()));
+    TempDir sub;
+    sub.folder("maps");
+    EXPECT_TRUE(listsanything(sub.path.c_str()));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(listsanything(dir.path.c_str()));
+        EntryList* list = scandir(dir.path.c_str());
+        EXPECT_EQ(names(list), (std::vector<std::string>{"z.big"}));
+        freelist(list);
+    }
+}
+
 TEST(Scan, EmptyPathListsTheWorkingDirectoryWithBareNames) {
     TempDir dir;
     dir.folder("sub");
