@@ -172,11 +172,12 @@ bool toodeep(ExportPlan& plan, int32_t level, const Entry* item) {
 // A file step for the item, then its charge: the item that runs past the budget is still
 // written, and nothing after it.
 void planfile(ExportPlan& plan, int32_t level, int32_t slot, Entry* item, bool raw,
-              const std::string& flatname, const std::string& prefix) {
+              std::string flatname, const std::string& prefix) {
     const StepWork work = raw ? StepWork::raw : StepWork::image;
     if (flat(plan)) {
         const bool named = !flatname.empty();
-        addstep(plan, work, level, slot, named ? flatname : flatjoined(prefix, item), named);
+        addstep(plan, work, level, slot, named ? std::move(flatname) : flatjoined(prefix, item),
+                named);
     } else {
         std::string path = claim(plan, level, prefix, item->name, extensionof(plan, raw));
         if (!path.empty()) addstep(plan, work, level, slot, std::move(path), true, item->name);
@@ -219,8 +220,7 @@ void plannested(ExportPlan& plan, int32_t level, int32_t slot, Entry* item,
     charge(plan, level, unpacked);
     if (plan.stopped) return;
     const std::pair<int32_t, int32_t> range = {item->offset, item->size};
-    EntryList* inner =
-        item->parent && looked.count(range) ? nullptr : makelist(item->path, item);
+    EntryList* inner = item->parent && looked.count(range) ? nullptr : makelist(item->path, item);
     if (!inner && item->parent) looked.insert(range);
     if (inner)
         enter(plan, level, item, inner, prefix, unpacked);
@@ -250,7 +250,7 @@ void planlevel(ExportPlan& plan, int32_t level, Entry* first, const std::string&
         const ItemWork work = workof(plan, e);
         if (work == ItemWork::raw || work == ItemWork::image) {
             planfile(plan, level, slot, e, work == ItemWork::raw,
-                     flat(plan) ? names[(size_t)i] : "", prefix);
+                     flat(plan) ? std::move(names[(size_t)i]) : "", prefix);
             continue;
         }
         if (flat(plan)) addstep(plan, StepWork::look, level, slot, "");
