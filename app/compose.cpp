@@ -178,6 +178,12 @@ int32_t transparentindex(const DecodedImage& image) {
     return first == 0 || first == 255 ? first : -1;
 }
 
+void exportpalette(const DecodedImage& image, PaletteEntry* out) {
+    memcpy(out, image.palette, sizeof image.palette);
+    const int32_t transparent = transparentindex(image);
+    if (transparent >= 0) out[transparent].alpha = 0;
+}
+
 void startcompose(Composer* composer, const DecodedImage& image, const Backdrop& backdrop) {
     composer->image = &image;
     indexcolours(composer, backdrop);

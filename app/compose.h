@@ -3,7 +3,8 @@
 // The view, the thumbnail grid and the contact sheet all compose through here.
 //
 // Public names: Backdrop, ComposeRegion, Composer, orderrgb, orderbgr, startcompose,
-// composeregion, scaledsize, sourceof, transparentcode, transparentindex, blendrowon, copyrowon.
+// composeregion, scaledsize, sourceof, transparentcode, transparentindex, exportpalette,
+// blendrowon, copyrowon.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -46,12 +47,17 @@ inline int32_t sourceof(int32_t factor, int32_t s) {
     return factor > 0 ? s / factor : s * -factor;
 }
 
-// The index that an 8-bit image shows as transparent (0 or 255), or -1 when it has none: its
-// palette code is one of the RGB6 and RGB8 codes and its first pixel is 0 or 255.
 // The palette record codes whose palettes may give an 8-bit image a transparent index (0 or
 // 255, whichever its first pixel is).
 bool transparentcode(uint8_t code);
+// The index that an 8-bit image shows as transparent (0 or 255), or -1 when it has none: its
+// palette code is one of the RGB6 and RGB8 codes and its first pixel is 0 or 255.
 int32_t transparentindex(const DecodedImage& image);
+// The palette an image is written with as an 8-bit PNG (paletteentries entries to out): the
+// working palette with the alpha table as it is, the transparent index (if any) at alpha 0, so
+// that an exported sprite is see-through where the view shows it so. The index is the
+// image's own, whatever the view's background.
+void exportpalette(const DecodedImage& image, PaletteEntry* out);
 
 // Prepares composer for image over backdrop. The image must outlive the composer.
 void startcompose(Composer* composer, const DecodedImage& image, const Backdrop& backdrop);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "app/compose.h"
 #include "app/pcxwriter.h"
 #include "app/pngwriter.h"
 #include "formats/source.h"
@@ -21,9 +22,11 @@ WriteResult encode(const DecodedImage& image, const char* filename, int16_t png)
     errno = 0;
     FileHandle* file = fileopen(filename, writebatch);
     if (!file) return lastfailure(WriteFailure::writeerror);
+    PaletteEntry palette[paletteentries];
+    exportpalette(image, palette);
     const WriteResult result =
         png ? writepngto(file, image.pixels, image.imgwidth, image.imgheight, image.depth,
-                         image.palette, image.alpha)
+                         palette, image.alpha)
             : writepcxto(file, image.pixels, image.imgwidth, image.imgheight, image.palette);
     if (result.failure != WriteFailure::none) {
         filediscard(file);

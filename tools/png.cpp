@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/compose.h"
 #include "app/pcxwriter.h"
 #include "app/pngwriter.h"
 #include "formats/image.h"
@@ -51,10 +52,13 @@ bool tostandardoutput(const PngOptions& o) {
 
 // Writes the decoded image to the file, or to standard output for "-".
 WriteResult writeto(const PngOptions& o, FileHandle* file) {
-    return o.pcx ? writepcxto(file, decoded.pixels, decoded.imgwidth, decoded.imgheight,
-                              decoded.palette)
-                 : writepngto(file, decoded.pixels, decoded.imgwidth, decoded.imgheight,
-                              decoded.depth, decoded.palette, decoded.alpha);
+    if (o.pcx)
+        return writepcxto(file, decoded.pixels, decoded.imgwidth, decoded.imgheight,
+                          decoded.palette);
+    PaletteEntry palette[paletteentries];
+    exportpalette(decoded, palette);
+    return writepngto(file, decoded.pixels, decoded.imgwidth, decoded.imgheight, decoded.depth,
+                      palette, decoded.alpha);
 }
 
 int writeimage(const PngOptions& o) {

@@ -115,9 +115,7 @@ bool finishfolder(const std::string& path, const std::string& building, std::str
 // index (if any) transparent.
 bool writepicture(Made& made, const std::string& path, Bytes* png, std::string* error) {
     PaletteEntry palette[paletteentries];
-    memcpy(palette, decoded.palette, sizeof palette);
-    const int32_t transparent = decoded.depth == 1 ? transparentindex(decoded) : -1;
-    if (transparent >= 0) palette[transparent].alpha = 0;
+    exportpalette(decoded, palette);
     if (writepngbytes(png, decoded.pixels, decoded.imgwidth, decoded.imgheight, decoded.depth,
                       palette, decoded.alpha)
             .failure != WriteFailure::none)

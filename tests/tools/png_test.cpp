@@ -42,7 +42,8 @@ TEST(PixtoolPng, WritesTheItemWithTheContainersPalette) {
     EXPECT_EQ(r.err, "");
     std::string report;
     EXPECT_TRUE(fixture::passespngcheck(out, &report)) << report;
-    EXPECT_EQ(fixture::pngrgba(fixture::readpng(out)), (Bytes{10, 20, 30, 255, 40, 50, 60, 255}));
+    // RGB8 (code 0x24) and a first pixel of index 0: index 0 is the transparent index.
+    EXPECT_EQ(fixture::pngrgba(fixture::readpng(out)), (Bytes{10, 20, 30, 0, 40, 50, 60, 255}));
 }
 
 TEST(PixtoolPng, APaletteFileReplacesTheImagesOwnPalette) {
@@ -51,8 +52,9 @@ TEST(PixtoolPng, APaletteFileReplacesTheImagesOwnPalette) {
     const std::string out = dir.path + "/img.png";
     auto r = pixtool("png " + container(dir) + " img -o " + out + " --palette " + pal);
     ASSERT_EQ(r.status, 0) << r.err;
-    // Entries the file does not define are zero: black and fully transparent.
-    EXPECT_EQ(fixture::pngrgba(fixture::readpng(out)), (Bytes{0, 252, 0, 255, 0, 0, 0, 0}));
+    // Entries the file does not define are zero: black and fully transparent; the file's code
+    // (RGB6) makes index 0, the first pixel's, the transparent index.
+    EXPECT_EQ(fixture::pngrgba(fixture::readpng(out)), (Bytes{0, 252, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(PixtoolPng, PcxAndColourImages) {
@@ -64,6 +66,59 @@ TEST(PixtoolPng, PcxAndColourImages) {
     r = pixtool("png " + shp + " rgba -o " + dir.path + "/rgba.png");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fixture::pngrgba(fixture::readpng(dir.path + "/rgba.png")), (Bytes{9, 8, 7, 6}));
+}
+
+// Every 8-bit PNG export writes the transparent index the view uses (an RGB6 or RGB8 palette
+// and a first pixel of 0 or 255) with alpha 0, as unpack does; an image without one keeps an
+// opaque palette and its bKGD chunk.
+TEST(PixtoolPng, EveryExportWritesTheTransparentIndexSeeThrough) {
+    TempDir dir;
+    Bytes grey;
+    for (int i = 0; i < 256; ++i)
+        grey.insert(grey.end(), {(uint8_t)(i / 4), (uint8_t)(i / 4), (uint8_t)(i / 4)});
+    dir.file("game/art.shp",
+             fixture::shp("GIMX", {{"zero", shprecord(0x7B, 2, 2, {0, 7, 7, 0})},
+                                   {"last", shprecord(0x7B, 2, 2, {255, 7, 0, 255})},
+                                   {"none", shprecord(0x7B, 2, 2, {5, 0, 255, 5})},
+                                   {"!pal", paletterecord(0x22, 256, grey)}}));
+    const std::string shp = dir.path + "/game/art.shp";
+    const int transparent[3] = {0, 255, -1};
+    const char* names[3] = {"zero", "last", "none"};
+    // Each command once, then the folder its pictures are in.
+    const std::string script = "move 320 240\nchar S\ntext " + dir.path + "/view\nchar enter\n";
+    fixture::writefile(dir.path + "/s.txt", Bytes(script.begin(), script.end()));
+    const std::string tool = PIXTOOL_PATH;
+    const std::string pngof = tool + " png " + shp;
+    struct Command {
+        const char* what;
+        std::string words;
+        std::string folder;
+    } commands[] = {
+        {"png",
+         "mkdir png && " + pngof + " zero -o png/zero.png && " + pngof +
+             " last -o png/last.png && " + pngof + " none -o png/none.png",
+         "/png/"},
+        {"export", tool + " export -d ex " + shp, "/ex/"},
+        {"export --tree", tool + " export --tree -d tree game", "/tree/art.shp/"},
+        {"unpack", tool + " unpack -d un " + shp, "/un/"},
+        {"the viewer's S", tool + " play s.txt game", "/view/"},
+    };
+    for (const Command& c : commands) {
+        auto r = fixture::runcommand("cd " + dir.path + " && " + c.words);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(std::string(c.what) + " " + names[k]);
+            const fixture::PngFile png = fixture::readpng(dir.path + c.folder + names[k] + ".png");
+            ASSERT_TRUE(png.ok);
+            const fixture::PngChunk* trns = png.chunk("tRNS");
+            EXPECT_EQ(trns != nullptr, transparent[k] >= 0);
+            EXPECT_EQ(png.chunk("bKGD") != nullptr, transparent[k] < 0);
+            if (!trns) continue;
+            ASSERT_EQ(trns->data.size(), 256u);
+            for (int i = 0; i < 256; ++i)
+                EXPECT_EQ(trns->data[(size_t)i], i == transparent[k] ? 0 : 255) << i;
+        }
+    }
 }
 
 TEST(PixtoolPng, ErrorsAreOneLineWithExitCodeOne) {
