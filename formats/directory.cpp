@@ -202,6 +202,11 @@ OripDirectory readoripdirectory(const uint8_t* data, size_t size) {
     return orip;
 }
 
+int64_t bytesinside(int64_t offset, int64_t size, int64_t containersize) {
+    if (offset < 0 || size <= 0 || offset >= containersize) return 0;
+    return std::min(size, containersize - offset);
+}
+
 std::string shownname(const std::string& name) {
     return name.substr(0, std::min(strnlen(name.c_str(), name.size()), shownnamesize));
 }

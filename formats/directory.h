@@ -7,7 +7,7 @@
 // Public names: LayoutKind, bigfheadersize, shpheadersize, c0fbheadersize, qppheadersize,
 // shpplacesize, oripheadersize, oriprecordsize, oripnameat, oripcountat, oripfirstat,
 // DirectoryItem, Directory, detectlayout, readdirectory, OripDirectory, readoripdirectory,
-// shownname, endswithname.
+// bytesinside, shownname, endswithname.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +58,11 @@ struct OripDirectory {
     std::vector<std::string> names;
 };
 OripDirectory readoripdirectory(const uint8_t* data, size_t size);
+
+// How many of an item's bytes the data source hands over from a container of containersize
+// bytes: an item whose offset or size runs past the end is cut to what is there, one that
+// starts outside it or has no size has none.
+int64_t bytesinside(int64_t offset, int64_t size, int64_t containersize);
 
 // The item's name as the viewer lists it: up to its first zero byte, at most 63 characters.
 std::string shownname(const std::string& name);

@@ -37,8 +37,8 @@ Bytes headerof(const uint8_t* data, size_t size, size_t headersize) {
 // The bytes the data source hands over for an item: what of it lies inside the container.
 std::span<const uint8_t> itembytes(const uint8_t* data, size_t size, const DirectoryItem& place) {
     const int64_t offset = (int32_t)place.offset;
-    if (offset < 0 || place.size <= 0 || offset >= (int64_t)size) return {};
-    const int64_t count = std::min<int64_t>(place.size, (int64_t)size - offset);
+    const int64_t count = bytesinside(offset, place.size, (int64_t)size);
+    if (count == 0) return {};
     return {data + offset, (size_t)count};
 }
 

@@ -5,6 +5,7 @@
 
 #include "codecs/decodestream.h"
 #include "codecs/streamheader.h"
+#include "formats/directory.h"
 #include "support/console.h"
 #include "support/memory.h"
 
@@ -19,8 +20,7 @@ int32_t blocksizeof(uint32_t size) {
 // How many of an item's bytes really lie inside its parent's data: an item whose offset or
 // size runs past the parent is cut to what is there.
 int32_t availablebytes(const Entry* entry, int32_t parentsize) {
-    if (entry->offset < 0 || entry->size <= 0 || entry->offset >= parentsize) return 0;
-    return std::min(entry->size, parentsize - entry->offset);
+    return (int32_t)bytesinside(entry->offset, entry->size, parentsize);
 }
 
 // The first five bytes of a stretch of data, zero where the stretch is shorter.

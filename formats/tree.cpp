@@ -18,18 +18,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// An archive or C0 FB item is entered when its first stored bytes tag it openable.
-bool taggedopenable(const Piece& stored) {
-    uint8_t bytes[8] = {0};
-    std::copy_n(stored.data(), std::min<size_t>(stored.size(), 4), bytes);
-    return classifytag(bytes, nullptr) & 1;
-}
-
-// Only items that the viewer tags by their stored bytes can be containers it enters.
-bool entersitems(LayoutKind kind) {
-    return kind != LayoutKind::none && itemtagging(kind) == ItemTag::storedbytes;
-}
-
 bool takebytes(TreeBudget& budget, size_t size, const std::string& name, std::string* error) {
     if (size > budget.bytes)
         return fail(error, "'" + shownname(name) +
@@ -64,6 +52,14 @@ int16_t packstream(uint8_t kind, const std::vector<uint8_t>& data, std::vector<u
     return 1;
 }
 
+bool entersitem(LayoutKind parent, const Piece& stored) {
+    // Only items that the viewer tags by their stored bytes can be containers it enters.
+    if (parent == LayoutKind::none || itemtagging(parent) != ItemTag::storedbytes) return false;
+    uint8_t bytes[8] = {0};
+    std::copy_n(stored.data(), std::min<size_t>(stored.size(), 4), bytes);
+    return classifytag(bytes, nullptr) & 1;
+}
+
 Piece ownpiece(std::vector<uint8_t> bytes) {
     Piece piece;
     piece.length = bytes.size();
@@ -84,7 +80,7 @@ static int16_t expandin(TreeItem& item, LayoutKind parent, bool isfile, TreeBudg
     Bytes unpacked = packed ? unpackstream(stored, storedsize) : Bytes{};
     item.expanded = true;
     const uint8_t* bytes = packed ? unpacked.data() : stored;
-    const bool enters = isfile || (entersitems(parent) && taggedopenable(item.stored));
+    const bool enters = isfile || entersitem(parent, item.stored);
     const std::string shown = shownname(item.name);
     const LayoutKind kind = enters ? detectlayout(bytes, size, shown.c_str()) : LayoutKind::none;
     if (kind == LayoutKind::none) {

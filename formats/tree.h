@@ -2,10 +2,9 @@
 // compressed stream unpacked, every container an archive or list lists read into its layout,
 // and written back again, re-encoding only what changed.
 //
-// Public names: Piece, ownpiece, TreeItem, TreeLevel, TreeBudget, isstream, unpackstream,
-// packstream, expanditem, expandtree, rebuilditem, MemoryFile, openmemoryfile, openlevelfile,
-// closememoryfile,
-// samelistings.
+// Public names: Piece, ownpiece, TreeItem, TreeLevel, TreeBudget, unpackstream, packstream,
+// entersitem, expanditem, expandtree, rebuilditem, MemoryFile, openmemoryfile, openlevelfile,
+// closememoryfile, samelistings.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +67,11 @@ std::vector<uint8_t> unpackstream(const uint8_t* data, size_t size);
 // set when kind is no stream kind or data is larger than a stream holds.
 int16_t packstream(uint8_t kind, const std::vector<uint8_t>& data, std::vector<uint8_t>* out,
                    std::string* error);
+
+// True when the viewer enters an item of a container of layout parent stored as stored: an
+// archive or C0 FB item whose first stored bytes tag it openable. Items of SHP containers and
+// lists are records, never containers.
+bool entersitem(LayoutKind parent, const Piece& stored);
 
 // Unpacks the item and reads the container in it, when it is one the viewer enters: the file
 // at the top (isfile) whatever its first bytes, an archive or C0 FB item when its stored bytes

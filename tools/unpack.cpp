@@ -195,10 +195,7 @@ bool isorip(const TreeItem& level) {
 // An ORIP item that the viewer enters (an archive's or list's item tagged openable) becomes a
 // folder like any container, holding its one whole-file entry.
 bool entersorip(LayoutKind parent, const TreeItem& child) {
-    if (parent != LayoutKind::bigf && parent != LayoutKind::c0fb) return false;
-    uint8_t bytes[8] = {0};
-    std::copy_n(child.stored.data(), std::min<size_t>(child.stored.size(), 4), bytes);
-    return (classifytag(bytes, nullptr) & 1) && isorip(child);
+    return entersitem(parent, child.stored) && isorip(child);
 }
 
 bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem& child,
