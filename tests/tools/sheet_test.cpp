@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,34 @@ TEST(Sheet, BadOptionsAreUsageErrorsThatSayWhy) {
     EXPECT_NE(missing.err.find("out.png"), std::string::npos) << missing.err;
     EXPECT_NE(fixture::runcommand("ls " + dir.path + " | grep -v a.shp").status, 0)
         << "nothing left behind";
+}
+
+// A sheet's pages are named by the sheet, so a link planted under a page's name is replaced by
+// the page and what it leads to stays as it was; OUT itself, named whole, is written through a
+// link, as cp would write it.
+TEST(PixtoolSheet, PagesReplaceLinksAndASinglePageIsWrittenThroughOne) {
+    TempDir dir, outside;
+    std::vector<fixture::Item> records;
+    for (int32_t i = 0; i < 16; ++i)
+        records.push_back({"i" + std::to_string(i), fixture::shprecord(0x7B, 1, 1, {1})});
+    const std::string many = dir.file("many.shp", fixture::shp("GIMX", records));
+    const std::string victim = outside.file("victim", {'k'});
+    std::filesystem::create_symlink(victim, dir.path + "/out-1.png");
+    std::filesystem::create_symlink(outside.path + "/dangling", dir.path + "/out-2.png");
+    // Cells of 5 x 2048: 15 rows of cells make a page, so 16 entries take two.
+    auto r = pixtool("sheet --columns 1 --cell 5x2048 -o " + dir.path + "/out.png " + many);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* page : {"/out-1.png", "/out-2.png"}) {
+        EXPECT_FALSE(std::filesystem::is_symlink(dir.path + page)) << page;
+        EXPECT_TRUE(fixture::readpng(dir.path + page).ok) << page;
+    }
+    EXPECT_EQ(fixture::readfile(victim), fixture::Bytes{'k'});
+    EXPECT_FALSE(std::filesystem::exists(outside.path + "/dangling"));
+    std::filesystem::create_symlink(victim, dir.path + "/one.png");
+    r = pixtool("sheet -o " + dir.path + "/one.png " + many);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path + "/one.png"));
+    EXPECT_TRUE(fixture::readpng(victim).ok);
 }
 
 } // namespace
