@@ -238,18 +238,21 @@ TEST(PlayExport, TheFilesBeingReadAreNeverReplaced) {
 // the pointer at (320, 240)), and the viewer goes on.
 TEST(PlayExport, AMemoryBombStopsAtTheWorkLimitBox) {
     if (!toolfixture::limitsmemory) GTEST_SKIP() << "no memory limit under the sanitizer";
-    TempDir dir;
-    const std::string out = dir.folder("out");
-    dir.file("bomb.big", toolfixture::streambomb(2998));
-    const std::string script =
-        "move 320 240\nchar S\ntext " + out + "\nchar enter\nshot box.png\nchar enter\n";
-    fixture::writefile(dir.path + "/session.txt", Bytes(script.begin(), script.end()));
-    const auto r = fixture::runcommand("cd " + dir.path + " && prlimit --as=1073741824 " +
-                                       PIXTOOL_PATH + " play session.txt .");
-    ASSERT_EQ(r.status, 0) << r.err;
-    const fixture::PngFile shot = fixture::readpng(dir.path + "/box.png");
-    EXPECT_EQ(shotpixel(shot, 241, 218), white);
-    EXPECT_EQ(dialogtextdiff(shot, 245, 224, "export stopped: work limit", 246, 154), "");
+    for (int entries : {64, 2998}) {
+        TempDir dir;
+        const std::string out = dir.folder("out");
+        dir.file("bomb.big", toolfixture::streambomb(entries));
+        const std::string script =
+            "move 320 240\nchar S\ntext " + out + "\nchar enter\nshot box.png\nchar enter\n";
+        fixture::writefile(dir.path + "/session.txt", Bytes(script.begin(), script.end()));
+        const auto r = fixture::runcommand("cd " + dir.path + " && prlimit --as=1073741824 " +
+                                           PIXTOOL_PATH + " play session.txt .");
+        ASSERT_EQ(r.status, 0) << entries << r.err;
+        const fixture::PngFile shot = fixture::readpng(dir.path + "/box.png");
+        EXPECT_EQ(shotpixel(shot, 241, 218), white) << entries;
+        EXPECT_EQ(dialogtextdiff(shot, 245, 224, "export stopped: work limit", 246, 154), "")
+            << entries;
+    }
 }
 
 } // namespace

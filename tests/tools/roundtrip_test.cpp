@@ -786,24 +786,34 @@ TEST(Pack, FilesLinkedFromOutsideTheFolderAreReadOnlyWithL) {
 
 // An input file that changes while pack or replace reads it would give a container of bytes
 // from before and after the change: it is an error naming the file, and nothing is written.
-// The tracer holds the first read of the file long enough for the change to land after the
-// command noted the file's size and time.
+// The tracer holds a read of the file (the first, or the second: a picture is read once for
+// its hash and again for its pixels) long enough for the change to land after the command
+// noted the file's size and time.
 TEST(Pack, AFileThatChangesWhileItIsReadIsNotPacked) {
     if (fixture::runcommand("strace -o /dev/null true").status != 0)
         GTEST_SKIP() << "no tracer here";
     Unpacked u;
     const std::string readme = u.folder + "/readme";
     const std::string with = u.dir.file("with.txt", Bytes(100, 'w'));
+    // A picture of img1 in its own palette with its pixels the other way round.
+    Bytes pixels = fixture::moddedimage1();
+    std::reverse(pixels.begin(), pixels.end());
+    const std::string png = u.folder + "/car.shp/img1.png";
+    writefile(png, fixture::pngfile(4, 2, 3, pixels, ownplte()));
     struct Case {
         std::string words, changed;
+        int read; // the read of the file that is held
     };
     const Case cases[] = {
-        {"pack " + u.folder + " " + u.dir.path + "/out.big", readme},
-        {"replace --with " + with + " -o " + u.dir.path + "/out.big " + u.file + " readme", with},
+        {"pack " + u.folder + " " + u.dir.path + "/out.big", readme, 1},
+        {"replace --with " + with + " -o " + u.dir.path + "/out.big " + u.file + " readme", with,
+         1},
+        {"pack " + u.folder + " " + u.dir.path + "/out.big", png, 2},
     };
     for (const Case& c : cases) {
-        const std::string held = "strace -f -o /dev/null -e trace=read "
-                                 "-e inject=read:delay_enter=2000000 -P " + c.changed + " ";
+        const std::string held = "strace -f -o /dev/null -e trace=read -e inject=read:"
+                                 "delay_enter=2000000:when=" + std::to_string(c.read) + " -P " +
+                                 c.changed + " ";
         const std::string run = "(" + held + PIXTOOL_PATH + " " + c.words + " & sleep 0.7; " +
                                 "echo more >> " + c.changed + "; wait $!)";
         const auto r = fixture::runcommand(run);
