@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/export.h"
+#include "app/find.h"
 #include "app/grid.h"
 #include "app/help.h"
 #include "app/layout.h"
@@ -108,6 +109,10 @@ const Level* running = nullptr;
 // A dropped place waiting for every level to end, so that browsing starts again there.
 StartPlace dropped;
 bool droppending = false;
+// The text last looked for, for "n" and "N" in every level.
+FindText lastfind;
+// An event that closed the find field, acted on as if it came next.
+FindEnd replay;
 
 // A folder level's name in the title: the last part of its absolute path, so that "." and ".."
 // name the folder they stand for.
@@ -231,6 +236,16 @@ Outcome background(Level&, int32_t, int16_t) {
     return keepgoing;
 }
 
+Outcome findtyped(Level& level, int32_t, int16_t) {
+    replay = findfield(level.list, ingrid(level) ? level.grid : nullptr, &lastfind);
+    return keepgoing;
+}
+
+Outcome findagain(Level& level, int32_t direction, int16_t) {
+    findnext(level.list, ingrid(level) ? level.grid : nullptr, lastfind, direction);
+    return keepgoing;
+}
+
 // argument: bit 0 raw bytes, bit 1 the whole container.
 constexpr int32_t exportraw = 1;
 constexpr int32_t exportwhole = 2;
@@ -284,6 +299,9 @@ const CharBinding characters[] = {
     {'F', exportkey, exportraw | exportwhole},
     {'g', togglegrid, 0},
     {'?', help, 0},
+    {'/', findtyped, 0},
+    {'n', findagain, 1},
+    {'N', findagain, -1},
 };
 
 Outcome character(Level& level, int32_t code, int16_t step) {
@@ -318,6 +336,12 @@ Outcome gridkey(Level& level, int16_t got, uint8_t ch, int16_t mods, int16_t ste
         return keepgoing;
     case gridrightbutton:
         return rightclick(level, 0, step);
+    case gridfind:
+        return findtyped(level, 0, step);
+    case gridfindnext:
+        return findagain(level, 1, step);
+    case gridfindprevious:
+        return findagain(level, -1, step);
     case gridhandled:
         break;
     }
@@ -430,7 +454,13 @@ Outcome run(Level& level) {
     for (;;) {
         uint8_t ch = 0;
         int16_t mods = 0;
-        int16_t got = getkey(&ch, &mods);
+        int16_t got;
+        if (replay.replay) {
+            got = replay.got, ch = replay.ch, mods = replay.mods;
+            replay = {};
+        } else {
+            got = getkey(&ch, &mods);
+        }
         int16_t step = (mods & modshift) ? 4 : 1;
         Outcome outcome = keepgoing;
         // A drop is the same in the grid and in the single view.

@@ -137,6 +137,9 @@ const GridCharBinding gridcharacters[] = {
     {'S', answer, gridlistkey},
     {'f', answer, gridlistkey},
     {'F', answer, gridlistkey},
+    {'/', answer, gridfind},
+    {'n', answer, gridfindnext},
+    {'N', answer, gridfindprevious},
 };
 
 GridAction cursorkey(Grid* grid, EntryList* list, uint8_t scan, int16_t mods) {

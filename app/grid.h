@@ -4,7 +4,8 @@
 //
 // Public names: Grid, GridCell, gridcachecells, GridLayout, gridlayout, gridcellat, gridpagecells,
 // newgrid, freegrid, dropthumbnails, drawgrid, showgrid, hidegrid, gridinput, GridAction,
-// gridhandled, gridenter, gridsingle, gridback, gridescape, gridlistkey.
+// gridhandled, gridenter, gridsingle, gridback, gridescape, gridlistkey, gridfind,
+// gridfindnext, gridfindprevious.
 #pragma once
 #include <cstdint>
 
@@ -56,13 +57,16 @@ void hidegrid();
 
 // What the browse loop must do after a key in the grid.
 enum GridAction : int16_t {
-    gridhandled,     // done, or nothing to do
-    gridenter,       // open the selected folder or container, in the grid too
-    gridsingle,      // back to the single view
-    gridback,        // Backspace: the outer level, or up one folder at the top
-    gridescape,      // Esc: the outer level, or out of the grid at the top
-    gridlistkey,     // a key the list's table acts on (the exports); the grid is redrawn after
-    gridrightbutton, // the right button: backs out of an entered level, as in the list
+    gridhandled,      // done, or nothing to do
+    gridenter,        // open the selected folder or container, in the grid too
+    gridsingle,       // back to the single view
+    gridback,         // Backspace: the outer level, or up one folder at the top
+    gridescape,       // Esc: the outer level, or out of the grid at the top
+    gridlistkey,      // a key the list's table acts on (the exports); the grid is redrawn after
+    gridrightbutton,  // the right button: backs out of an entered level, as in the list
+    gridfind,         // "/": find by typing over the cells
+    gridfindnext,     // "n": the next match of the last text
+    gridfindprevious, // "N": the previous one
 };
 
 // got, ch and mods as the input poll gave them; for a pointer event (got -1) the event and
