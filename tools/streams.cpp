@@ -12,11 +12,6 @@
 
 namespace {
 
-int16_t failed(std::string* error, const std::string& message) {
-    *error = message;
-    return 0;
-}
-
 std::string sizetext(size_t n) {
     std::string digits = std::to_string(n), out;
     for (size_t i = 0; i < digits.size(); ++i) {
@@ -122,10 +117,10 @@ int16_t writeoutput(const char* operand, std::span<const std::span<const uint8_t
             }
             const int why = errno;
             filediscard(file);
-            return failed(error, name + ": " + strerror(why ? why : EIO));
+            return fail(error, name + ": " + strerror(why ? why : EIO));
         }
     }
-    if (!fileclose(file)) return failed(error, name + ": " + strerror(errno ? errno : EIO));
+    if (!fileclose(file)) return fail(error, name + ": " + strerror(errno ? errno : EIO));
     return 1;
 }
 
@@ -136,13 +131,13 @@ HeldInput::~HeldInput() {
 int16_t holdstdin(size_t limit, HeldInput* held, std::string* error) {
     std::vector<uint8_t> bytes;
     if (!readstdin(limit, &bytes, error)) return 0;
-    if (bytes.empty()) return failed(error, "-: nothing on standard input");
+    if (bytes.empty()) return fail(error, "-: nothing on standard input");
     held->fd = memfd_create("standard input", MFD_CLOEXEC);
-    if (held->fd < 0) return failed(error, std::string("-: ") + strerror(errno));
+    if (held->fd < 0) return fail(error, std::string("-: ") + strerror(errno));
     for (size_t done = 0; done < bytes.size();) {
         const ssize_t n = write(held->fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failed(error, std::string("-: ") + strerror(errno ? errno : EIO));
+        if (n <= 0) return fail(error, std::string("-: ") + strerror(errno ? errno : EIO));
         done += (size_t)n;
     }
     held->path = "/proc/self/fd/" + std::to_string(held->fd);
