@@ -93,4 +93,30 @@ TEST(Tree, AStreamLargerThanTheBudgetIsRefused) {
     EXPECT_NE(error.find("big.bin"), std::string::npos);
 }
 
+TEST(Tree, PackingGivesAStreamOfItsKindOrSaysWhyNot) {
+    const Bytes data(1000, 7);
+    for (uint8_t kind : {0x10, 0x30, 0x46}) {
+        SCOPED_TRACE(kind);
+        Bytes packed;
+        std::string error;
+        ASSERT_EQ(packstream(kind, data, &packed, &error), 1) << error;
+        EXPECT_EQ(packed[0], kind);
+        EXPECT_EQ(unpackstream(packed.data(), packed.size()), data);
+    }
+    const struct {
+        uint8_t kind;
+        size_t size;
+        const char* error;
+    } refused[] = {
+        {0x20, 10, "no stream kind 32"},
+        {0x10, streamlargest + 1, "larger than a stream can hold (16,777,215 bytes)"},
+    };
+    for (const auto& c : refused) {
+        Bytes packed;
+        std::string error;
+        EXPECT_EQ(packstream(c.kind, Bytes(c.size, 1), &packed, &error), 0);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 } // namespace
