@@ -2,16 +2,20 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
 
 #include "support/files.h"
+#include "support/nametext.h"
 
 namespace {
 
 // A PNG larger than this is not a picture of an image record.
 constexpr uint32_t largestpngfile = 1u << 28;
+// What an ancillary chunk may take once inflated (a colour profile), beyond the file's size.
+constexpr size_t largestchunkbuffer = 1u << 20;
 
 struct Reader {
     const uint8_t* bytes;
@@ -64,6 +68,25 @@ bool readfilebytes(const char* path, std::vector<uint8_t>& out, std::string* err
     const uint32_t got = fileread(file, out.data(), size);
     fileclose(file);
     out.resize(got);
+    return true;
+}
+
+// libpng sizes a chunk's buffer by its length field before it reads the chunk's bytes, so a
+// length past the end of the file would have it allocate what the file cannot hold: every
+// chunk up to IEND must lie inside the file.
+bool chunksfit(const uint8_t* bytes, size_t size, const char* path, std::string* error) {
+    for (size_t at = 8; at + 8 <= size;) {
+        const uint32_t length = (uint32_t)bytes[at] << 24 | (uint32_t)bytes[at + 1] << 16 |
+                                (uint32_t)bytes[at + 2] << 8 | bytes[at + 3];
+        const std::string type((const char*)bytes + at + 4, 4);
+        if (length > size - at - 8 || size - at - 8 - length < 4) {
+            *error = std::string(path) + ": the " + escapename(type.data(), 4) +
+                     " chunk runs past the end of the file";
+            return false;
+        }
+        if (type == "IEND") break;
+        at += 12 + (size_t)length;
+    }
     return true;
 }
 
@@ -159,6 +182,7 @@ int16_t readpngbytes(const uint8_t* bytes, size_t size, const char* path, PngIma
         *error = std::string(path) + ": not a PNG file";
         return 0;
     }
+    if (!chunksfit(bytes, size, path, error)) return 0;
     Reader reader = {bytes, size, 0, "", path, &out->warnings};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onerror, onwarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -174,6 +198,9 @@ int16_t readpngbytes(const uint8_t* bytes, size_t size, const char* path, PngIma
     png_set_benign_errors(png, 1);
     png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);
     png_set_user_limits(png, (png_uint_32)largestpngside, (png_uint_32)largestpngside);
+    // A colour profile or text that inflates past this is left out with a warning, as any
+    // damaged ancillary chunk.
+    png_set_chunk_malloc_max(png, std::max<size_t>(size, largestchunkbuffer));
     std::vector<png_bytep> rows;
     const bool ok = guardedread(png, info, out, rows, path, error);
     if (!ok) out->warnings.clear(); // the error is the one line about the file

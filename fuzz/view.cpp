@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t* palbytes = (uint8_t*)getmem((int32_t)palsize);
     if (palsize) memcpy(palbytes, pal, palsize);
     char name[] = "FUZZ.PAL";
-    palfiles[0] = {name, palbytes, (int32_t)palsize};
+    palfiles[0] = {name, palbytes, (int32_t)palsize, 0, 0};
     palchoice = (data[2] & 8) ? 0 : -1;
     bgindex = data[2] & 7;
     bgcolour[0] = (int16_t)(data[2] * 37 % 256);

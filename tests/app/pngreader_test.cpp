@@ -148,6 +148,9 @@ TEST(ReadPng, DamagedPicturesAreOneMessageNamingTheFile) {
     // The IDAT chunk cut in its middle, the file ending there.
     Bytes cut(full.begin(), full.end() - 12 - 8);
     Bytes bigpalette(257 * 3, 7);
+    // Its length field claims 0x6E673A20 bytes; reading it must not allocate them.
+    Bytes longtext = fixture::withchunk(full, "tEXt", {'a', 0, 'b'});
+    longtext[33] = 0x6E, longtext[34] = 0x67, longtext[35] = 0x3A, longtext[36] = 0x20;
     struct Case {
         const char* what;
         Bytes png;
@@ -157,6 +160,7 @@ TEST(ReadPng, DamagedPicturesAreOneMessageNamingTheFile) {
         {"0 x 0 pixels", fixture::pngfile(0, 0, 3, {}, plte)},
         {"IDAT cut short", cut},
         {"no IDAT at all", fixture::pngfile(3, 2, 3, {}, plte)},
+        {"a tEXt chunk whose length runs 1.8 GB past the end", longtext},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,6 +169,7 @@ TEST(ReadPng, DamagedPicturesAreOneMessageNamingTheFile) {
         EXPECT_EQ(r.error.rfind("pic.png: ", 0), 0u) << r.error;
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
     }
+    EXPECT_EQ(readbytes(longtext).error, "pic.png: the tEXt chunk runs past the end of the file");
 }
 
 } // namespace
