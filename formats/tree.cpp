@@ -117,6 +117,10 @@ int16_t expanditem(TreeItem& item, bool isfile, TreeBudget& budget, std::string*
     return expandin(item, isfile ? LayoutKind::none : LayoutKind::bigf, isfile, budget, error);
 }
 
+int16_t expandchild(TreeItem& item, LayoutKind parent, TreeBudget& budget, std::string* error) {
+    return expandin(item, parent, false, budget, error);
+}
+
 int16_t expandtree(TreeItem& item, bool isfile, TreeBudget& budget, std::string* error) {
     return expandall(item, isfile ? LayoutKind::none : LayoutKind::bigf, isfile, budget, error);
 }

@@ -3,8 +3,8 @@
 // and written back again, re-encoding only what changed.
 //
 // Public names: Piece, ownpiece, TreeItem, TreeLevel, TreeBudget, unpackstream, packstream,
-// entersitem, expanditem, expandtree, rebuilditem, MemoryFile, openmemoryfile, openlevelfile,
-// closememoryfile, samelistings.
+// entersitem, expanditem, expandchild, expandtree, rebuilditem, MemoryFile, openmemoryfile,
+// openlevelfile, closememoryfile, samelistings.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +78,9 @@ bool entersitem(LayoutKind parent, const Piece& stored);
 // are tagged openable. Items of SHP containers and lists are records, never containers. The
 // inner items are not expanded. 0 with error set when the budget is used up.
 int16_t expanditem(TreeItem& item, bool isfile, TreeBudget& budget, std::string* error);
+// expanditem for an item of a level of kind parent, entered as expandtree enters it: only a
+// level whose items are tagged by their stored bytes holds containers.
+int16_t expandchild(TreeItem& item, LayoutKind parent, TreeBudget& budget, std::string* error);
 // expanditem on the item and, under it, on every item, to every depth.
 int16_t expandtree(TreeItem& item, bool isfile, TreeBudget& budget, std::string* error);
 

@@ -21,6 +21,7 @@ int infocommand(int argc, char** argv);
 int unpackcommand(int argc, char** argv);
 int packcommand(int argc, char** argv);
 int replacecommand(int argc, char** argv);
+int mountcommand(int argc, char** argv);
 
 // When standard output is a terminal: says "refusing to write binary data to a terminal" and
 // returns 1. Otherwise 0.

@@ -114,6 +114,18 @@ const Command commands[] = {
      "  --lossy       round colours the palette's coding cannot hold exactly\n"
      "  --force       replace a container by a file that is no container of its layout\n"
      "Each item and palette written anew is one line on standard error.\n"},
+    {"mount", mountcommand,
+     "mount [-o ro|rw] [-o cache=SIZE] [-o palette] [-o lossy] [-f] PATH MOUNTPOINT",
+     "Mount PATH (a data file, or a folder of them) at MOUNTPOINT through FUSE: the tree\n"
+     "unpack writes, without its manifest and stored levels. fusermount3 -u MOUNTPOINT\n"
+     "unmounts it.\n"
+     "  -o ro          read-only (the default)\n"
+     "  -o rw          writing a file changes its item and rewrites the data file\n"
+     "  -o cache=SIZE  bytes of unpacked levels and pictures held (K, M, G; default 256M)\n"
+     "  -o palette     as pack's --palette, for every write\n"
+     "  -o lossy       as pack's --lossy, for every write\n"
+     "  -f             stay in the foreground; messages on standard error, SIGINT or\n"
+     "                 SIGTERM unmounts\n"},
     {"play", playcommand, "play SCRIPT [VIEWER WORDS ...]",
      "Run the viewer on a headless display with input from SCRIPT, one event a line:\n"
      "  key NAME [shift] [ctrl]    char C    text STRING\n"

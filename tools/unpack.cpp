@@ -24,6 +24,7 @@
 #include "support/files.h"
 #include "support/nametext.h"
 #include "tools/commands.h"
+#include "tools/levelfiles.h"
 #include "tools/roundtrip.h"
 #include "tools/streams.h"
 
@@ -111,15 +112,9 @@ bool finishfolder(const std::string& path, const std::string& building, std::str
     return true;
 }
 
-// The picture as the viewer shows it by default: the image's own palette, its transparent
-// index (if any) transparent.
+// The picture as the viewer shows it by default.
 bool writepicture(Made& made, const std::string& path, Bytes* png, std::string* error) {
-    PaletteEntry palette[paletteentries];
-    exportpalette(decoded, palette);
-    if (writepngbytes(png, decoded.pixels, decoded.imgwidth, decoded.imgheight, decoded.depth,
-                      palette, decoded.alpha)
-            .failure != WriteFailure::none)
-        return fail(error, path + ": the picture could not be encoded");
+    if (!picturepng(png)) return fail(error, path + ": the picture could not be encoded");
     return savefile(made, path, *png, error);
 }
 
@@ -135,31 +130,11 @@ struct Unpacker {
     Made made;
 };
 
-// An item's name as the stem of its files: read as UTF-8 (or Latin-1 when it is not), as the
-// manifest keeps file names, then made safe by the batch rules.
-std::string filestem(const std::string& name) {
-    const std::string text = nametoutf8(name.data(), name.size());
-    std::vector<char> out(text.size() + 2);
-    cleanname(text.c_str(), out.data(), out.size());
-    return out.data();
-}
-
 // The folder's next file name for stem + extension under the batch rules' ~N clash rule.
 bool claimfile(Unpacker& u, NameClaims& names, const std::string& dir, const std::string& stem,
                const char* extension, std::string* name) {
-    std::vector<char> out(stem.size() + strlen(extension) + 16);
-    if (claimname(names, stem.c_str(), extension, out.data(), out.size())) {
-        *name = out.data();
-        return true;
-    }
-    return fail(&u.error, dir + ": no free file name for '" + stem + extension + "'");
-}
-
-// The names no item may take: the folder's own manifest and stored levels.
-NameClaims foldernames() {
-    NameClaims names;
-    names.given = {manifestname, storedfolder};
-    return names;
+    return claimfile(names, stem, extension, name) ||
+           fail(&u.error, dir + ": no free file name for '" + stem + extension + "'");
 }
 
 bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level);
@@ -186,16 +161,6 @@ bool writestored(Unpacker& u, const std::string& dir, const std::string& stored,
                  std::string* hash) {
     *hash = filehash(bytes.data(), bytes.size());
     return savefile(u.made, dir + "/" + stored, bytes.span(), &u.error);
-}
-
-bool isorip(const TreeItem& level) {
-    return !level.inner && level.data.size() >= 4 && memcmp(level.data.data(), "ORIP", 4) == 0;
-}
-
-// An ORIP item that the viewer enters (an archive's or list's item tagged openable) becomes a
-// folder like any container, holding its one whole-file entry.
-bool entersorip(LayoutKind parent, const TreeItem& child) {
-    return entersitem(parent, child.stored) && isorip(child);
 }
 
 bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem& child,
