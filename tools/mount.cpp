@@ -290,6 +290,9 @@ int mountcommand(int argc, char** argv) {
     char absolute[PATH_MAX];
     if (!realpath(w.operands[0], absolute))
         return toolerror("%s: %s", w.operands[0], strerror(errno));
+    char point[PATH_MAX];
+    if (!realpath(w.operands[1], point)) return toolerror("%s: %s", w.operands[1], strerror(errno));
+    w.options.mountpoint = point;
     struct stat info;
     if (stat(w.operands[1], &info) != 0) return toolerror("%s: %s", w.operands[1], strerror(errno));
     if (!S_ISDIR(info.st_mode)) return toolerror("%s: not a folder", w.operands[1]);

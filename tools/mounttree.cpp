@@ -357,6 +357,7 @@ int listfolder(MountTree& t, int32_t id) {
     t.nodes[(size_t)id].listed = true;
     for (const std::string& name : names) {
         const std::string path = dir + "/" + name;
+        if (path == t.options.mountpoint) continue;
         struct stat info;
         if (stat(path.c_str(), &info) != 0) continue;
         MountNode node;

@@ -29,6 +29,9 @@
 
 struct MountOptions {
     bool writable = false;
+    // The absolute mount point: a folder PATH that holds it never lists it, as reading it would
+    // ask the mount itself.
+    std::string mountpoint;
     RecodeOptions recode;               // -o palette, -o lossy: as pack's --palette, --lossy
     uint64_t cachebytes = 256ull << 20; // unpacked levels and made pictures held at once
 };
