@@ -115,7 +115,7 @@ const Command commands[] = {
      "  --force       replace a container by a file that is no container of its layout\n"
      "Each item and palette written anew is one line on standard error.\n"},
     {"mount", mountcommand,
-     "mount [-o ro|rw] [-o cache=SIZE] [-o palette] [-o lossy] [-f] PATH MOUNTPOINT",
+     "mount [-o OPTION[,OPTION...]] [-f] PATH MOUNTPOINT",
      "Mount PATH (a data file, or a folder of them) at MOUNTPOINT through FUSE: the tree\n"
      "unpack writes, without its manifest and stored levels. fusermount3 -u MOUNTPOINT\n"
      "unmounts it.\n"
