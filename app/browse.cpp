@@ -18,7 +18,9 @@
 #include "app/startplace.h"
 #include "app/title.h"
 #include "app/view.h"
+#include "app/zoom.h"
 #include "formats/entry.h"
+#include "formats/image.h"
 #include "screen/framebuffer.h"
 #include "screen/input.h"
 #include "screen/present.h"
@@ -54,8 +56,6 @@ enum Outcome : int16_t { keepgoing, leave, restart };
 typedef Outcome (*Action)(Level& level, int32_t argument, int16_t step);
 
 constexpr int32_t panstep = 64;
-constexpr int16_t maxzoom = 4;
-constexpr int16_t minzoom = -4;
 
 // Presents the view area again: a redraw in a batch presents only the copied rows.
 void presentview() {
@@ -205,19 +205,22 @@ Outcome help(Level&, int32_t, int16_t) {
     return keepgoing;
 }
 
-void setzoom(int32_t value, int16_t skipto) {
-    // 0 and -1 would mean no picture or the unscaled one twice; the sequence jumps over them.
-    if (value == 0 || value == -1) value = skipto;
-    zoom = (int16_t)std::clamp<int32_t>(value, minzoom, maxzoom);
+// The keys zoom about the view's centre, and leave fit mode from the zoom it showed.
+Outcome zoomby(Level&, int32_t direction, int16_t) {
+    fitmode = 0;
+    zoom = zoomstep(zoom, direction);
     drawview(viewkeep);
     presentview();
-}
-Outcome zoomin(Level&, int32_t, int16_t) {
-    setzoom(zoom + 1, 1);
     return keepgoing;
 }
-Outcome zoomout(Level&, int32_t, int16_t) {
-    setzoom(zoom - 1, -2);
+
+// Fit mode on shows the image fitted at once; off keeps the zoom it showed.
+Outcome togglefit(Level&, int32_t, int16_t) {
+    fitmode = !fitmode;
+    if (fitmode) {
+        drawview(viewkeep);
+        presentview();
+    }
     return keepgoing;
 }
 
@@ -284,23 +287,15 @@ struct CharBinding {
 };
 
 const CharBinding characters[] = {
-    {charenter, enter, 0},
-    {charbackspace, back, 0},
-    {charesc, quit, 0},
-    {'+', zoomin, 0},
-    {'-', zoomout, 0},
-    {'p', palette, 0},
-    {'P', palette, 0},
-    {'t', background, 0},
-    {'T', background, 0},
-    {'s', exportkey, 0},
-    {'S', exportkey, exportwhole},
-    {'f', exportkey, exportraw},
-    {'F', exportkey, exportraw | exportwhole},
-    {'g', togglegrid, 0},
-    {'?', help, 0},
-    {'/', findtyped, 0},
-    {'n', findagain, 1},
+    {charenter, enter, 0},       {charbackspace, back, 0},
+    {charesc, quit, 0},          {'+', zoomby, 1},
+    {'-', zoomby, -1},           {'z', togglefit, 0},
+    {'p', palette, 0},           {'P', palette, 0},
+    {'t', background, 0},        {'T', background, 0},
+    {'s', exportkey, 0},         {'S', exportkey, exportwhole},
+    {'f', exportkey, exportraw}, {'F', exportkey, exportraw | exportwhole},
+    {'g', togglegrid, 0},        {'?', help, 0},
+    {'/', findtyped, 0},         {'n', findagain, 1},
     {'N', findagain, -1},
 };
 
@@ -370,8 +365,18 @@ Outcome wheellist(Level& level, int32_t, int16_t) {
     return move(level, -(int32_t)input.wheel);
 }
 
+// A notch zooms about the pointer: the image pixel under it stays there, as far as the pan
+// rules let it (a picture that fits stays centred).
 Outcome wheelzoom(Level&, int32_t, int16_t) {
+    fitmode = 0;
+    const int16_t before = zoom;
     zoom = zoomafter(zoom, input.wheel);
+    if (decoded.display) {
+        panx = panatpointer(before, zoom, decoded.imgwidth, framebuffer.screenwidth - viewx, panx,
+                            input.pointerx - viewx);
+        pany = panatpointer(before, zoom, decoded.imgheight, framebuffer.screenheight, pany,
+                            input.pointery);
+    }
     drawview(viewkeep);
     presentview();
     return keepgoing;

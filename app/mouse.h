@@ -15,5 +15,6 @@ enum PointerArea : int16_t {
 PointerArea pointerarea(int32_t x, int32_t y);
 // The drawn row (from 0) under y, or -1 above the first row.
 int32_t listrowat(int32_t y);
-// The zoom after steps (positive: in) along its sequence -4, -3, -2, 1, 2, 3, 4.
+// The zoom after steps (positive: in) along its sequence -4, -3, -2, 1, 2, 3, 4, one step of
+// one below -4 (app/zoom.h).
 int16_t zoomafter(int16_t zoom, int32_t steps);

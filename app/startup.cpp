@@ -10,6 +10,7 @@
 #include "app/browse.h"
 #include "app/layout.h"
 #include "app/palettefiles.h"
+#include "app/view.h"
 #include "platform/errorbox.h"
 #include "screen/display.h"
 #include "screen/draw.h"
@@ -78,12 +79,13 @@ bool sameletters(const char* a, const char* b) {
     return *a == *b;
 }
 
-// 1 fullscreen, 2 pcx, 3 scale (which takes the next word), 0 no switch.
+// 1 fullscreen, 2 pcx, 3 scale (which takes the next word), 4 fit, 0 no switch.
 int32_t switchof(const char* word) {
     if (word[0] != '-' && word[0] != '/') return 0;
     if (sameletters(word + 1, "fullscreen")) return 1;
     if (sameletters(word + 1, "pcx")) return 2;
     if (sameletters(word + 1, "scale")) return 3;
+    if (sameletters(word + 1, "fit")) return 4;
     return 0;
 }
 
@@ -137,6 +139,7 @@ void shutdown(int16_t displayopen) {
 void readwords(const WordList& words, StartOptions* options) {
     options->fullscreen = 0;
     options->exportpng = 1;
+    options->fit = 0;
     options->scale = 0;
     options->startpath[0] = 0;
     options->badscale[0] = 0;
@@ -157,6 +160,8 @@ void readwords(const WordList& words, StartOptions* options) {
             options->exportpng = 0;
         } else if (which == 3) {
             takescale(words, &i, options);
+        } else if (which == 4) {
+            options->fit = 1;
         } else if (!havepath) {
             havepath = true;
             options->pathtoolong = strlen(words.word[i]) >= sizeof options->startpath;
@@ -233,6 +238,7 @@ int runviewer(const StartOptions& options) {
     }
     registerwindowclass();
     exportpng = options.exportpng;
+    fitmode = options.fit;
     basedir = (char*)getmem(basedirsize);
     basedir[0] = 0;
     // Started from a desktop menu the working folder is the home folder: the start folder's
@@ -304,10 +310,11 @@ int16_t browseplace(const StartPlace& place) {
 }
 
 void printusage() {
-    printf("usage: pixscope [FOLDER | FILE] [-fullscreen] [-pcx] [-scale N]\n"
+    printf("usage: pixscope [FOLDER | FILE] [-fullscreen] [-fit] [-pcx] [-scale N]\n"
            "FOLDER       browse this folder (default: the working folder)\n"
            "FILE         a data file: list its folder and open the file\n"
            "-fullscreen  start full screen\n"
+           "-fit         start in fit mode: every image zoomed to fit the view (z)\n"
            "-pcx         export images as PCX instead of PNG\n"
            "-scale N     show the window N times as large (a whole number)\n"
            "-help        this text (also --help, -h, /help, /?)\n"

@@ -14,6 +14,7 @@ constexpr int32_t maxcommandbytes = 100; // all words with their terminators
 struct StartOptions {
     int16_t fullscreen; // the "fullscreen" switch was given
     int16_t exportpng;  // 0 when the "pcx" switch was given
+    int16_t fit;        // the "fit" switch was given: start in fit mode
     int32_t scale;      // the "scale" switch's value; 0: none, -1: not a whole number from 1
     char startpath[128];
     char badscale[16];     // the word a "scale" switch could not take, cut

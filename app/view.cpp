@@ -6,6 +6,7 @@
 #include "app/compose.h"
 #include "app/layout.h"
 #include "app/palettefiles.h"
+#include "app/zoom.h"
 #include "formats/image.h"
 #include "screen/draw.h"
 #include "screen/framebuffer.h"
@@ -14,6 +15,7 @@
 #include "support/memory.h"
 
 int16_t zoom = 1;
+int16_t fitmode = 0;
 int16_t panx = 0;
 int16_t pany = 0;
 int16_t bgindex = 0;
@@ -129,6 +131,10 @@ void drawview(int16_t mode) {
     }
     // The keys never produce these; a caller that set one gets the unscaled picture.
     if (zoom == 0 || zoom == -1) zoom = 1;
+    if (fitmode) {
+        zoom = fitzoom(decoded.imgwidth, decoded.imgheight, viewwidth(), framebuffer.screenheight);
+        panx = pany = 0;
+    }
     startfullredraw();
     drawscaled();
     endfullredraw(-1);

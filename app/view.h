@@ -1,7 +1,7 @@
 // The image view: the decoded image blended with the background into an RGB picture, scaled
 // by the zoom factor, centred, panned and copied into the right part of the screen.
 //
-// Public names: zoom, panx, pany, bgindex, bgcolour, viewclear, viewkeep, showimage,
+// Public names: zoom, fitmode, panx, pany, bgindex, bgcolour, viewclear, viewkeep, showimage,
 // composeview, drawview, viewwidth, viewbackdrop, backgrounds, backgroundrows, stepbackground,
 // backdropof.
 #pragma once
@@ -10,8 +10,9 @@
 struct Entry;
 struct Backdrop;
 
-extern int16_t zoom; // 1..4 magnify; -2..-4 show every n-th pixel; never 0 or -1
-extern int16_t panx; // added to the placement, screen pixels
+extern int16_t zoom;    // 1..4 magnify; -2 and below show every n-th pixel; never 0 or -1
+extern int16_t fitmode; // every image takes the zoom at which it fits the view, with no pan
+extern int16_t panx;    // added to the placement, screen pixels
 extern int16_t pany;
 extern int16_t bgindex;     // row of the background table; 0 (black) also stops 8-bit blending
 extern int16_t bgcolour[3]; // red, green, blue

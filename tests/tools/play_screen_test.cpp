@@ -129,8 +129,9 @@ TEST(PlayScreen, TheMouseInTheList) {
         << "the right button does nothing at the top level";
 }
 
-// The wheel over the view zooms along the zoom sequence; dragging pans the picture by the
-// pointer's travel in framebuffer pixels.
+// The wheel over the view zooms along the zoom sequence, about the pointer: at the view's
+// centre (426, 240) that is what the keys do; dragging pans the picture by the pointer's
+// travel in framebuffer pixels.
 TEST(PlayScreen, TheMouseInTheView) {
     TempDir dir;
     dir.file("pics.shp", shp("GIMX", {{"WIDE", wideimage(1000, 40)}}));
@@ -142,7 +143,7 @@ TEST(PlayScreen, TheMouseInTheView) {
     ASSERT_EQ(keys.status, 0) << keys.err;
     auto mouse =
         play(dir,
-             "char enter\nwheel 400 240 1\nshot mzoomed.png\nwheel 400 240 -1\n"
+             "char enter\nwheel 426 240 1\nshot mzoomed.png\nwheel 426 240 -1\n"
              "down 400 240\nmove 430 240\nmove 464 240\nup 464 240\nshot mpanned.png\n"
              "wheel 400 240 10000\nwheel 400 240 -10000\nwheel 400 240 1\nshot mstorm.png\n"
              "wheel 100 100 10000\nwheel 100 100 -10000\n",
