@@ -35,9 +35,11 @@ uint32_t getbe(const uint8_t* p, int width) {
 // The BIGF and C0 FB directory: offset, size, zero-terminated name. It ends at the count, at
 // the end of the data or after a name that the data cuts.
 Directory readnamed(const uint8_t* data, size_t available, size_t size, size_t at, int64_t count,
-                    int width) {
+                    int width, DirectoryReach reach) {
     Directory dir = emptydirectory((int64_t)at);
-    for (int64_t i = 0; i < count; ++i) {
+    const bool forlist = reach == DirectoryReach::list;
+    int64_t named = 0;
+    for (int64_t i = 0; i < count && !(forlist && named == mostentries); ++i) {
         if (at + 2 * (size_t)width > size) break;
         if (at + 2 * (size_t)width > available) return needing((int64_t)at + 2 * width);
         const int64_t offset = (int32_t)getbe(data + at, width);
@@ -46,7 +48,9 @@ Directory readnamed(const uint8_t* data, size_t available, size_t size, size_t a
         const uint8_t* zero = (const uint8_t*)memchr(data + at, 0, available - at);
         if (!zero && available < size) return needing((int64_t)available + 1);
         const size_t length = zero ? (size_t)(zero - (data + at)) : size - at;
-        dir.items.push_back({std::string((const char*)data + at, length), offset, itemsize});
+        const size_t kept = forlist ? std::min(length, shownnamesize) : length;
+        dir.items.push_back({std::string((const char*)data + at, kept), offset, itemsize});
+        named += length > 0;
         at += length + (zero ? 1 : 0);
         dir.end = (int64_t)at;
         if (!zero) break;
@@ -55,17 +59,17 @@ Directory readnamed(const uint8_t* data, size_t available, size_t size, size_t a
     return dir;
 }
 
-Directory readbigf(const uint8_t* data, size_t available, size_t size) {
+Directory readbigf(const uint8_t* data, size_t available, size_t size, DirectoryReach reach) {
     if (size < bigfheadersize) return emptydirectory((int64_t)size);
     if (available < bigfheadersize) return needing(bigfheadersize);
     // Bytes 4-7 and 12-15 are not interpreted; the count is at 8.
-    return readnamed(data, available, size, bigfheadersize, (int32_t)getbe32(data + 8), 4);
+    return readnamed(data, available, size, bigfheadersize, (int32_t)getbe32(data + 8), 4, reach);
 }
 
-Directory readc0fb(const uint8_t* data, size_t available, size_t size) {
+Directory readc0fb(const uint8_t* data, size_t available, size_t size, DirectoryReach reach) {
     if (size < c0fbheadersize) return emptydirectory((int64_t)size);
     if (available < c0fbheadersize) return needing(c0fbheadersize);
-    return readnamed(data, available, size, c0fbheadersize, getbe16(data + 4), 3);
+    return readnamed(data, available, size, c0fbheadersize, getbe16(data + 4), 3, reach);
 }
 
 // Distance to the nearest larger offset (sorted holds offsets, ascending), or to the total
@@ -79,11 +83,13 @@ int64_t shpitemsize(int64_t offset, const std::vector<int64_t>& sorted, int64_t 
 
 // The header gives the total size and the count; the directory holds four-character names and
 // offsets. Only as many entries as the data holds are read.
-Directory readshp(const uint8_t* data, size_t available, size_t size) {
+Directory readshp(const uint8_t* data, size_t available, size_t size, DirectoryReach reach) {
     if (size < shpheadersize) return emptydirectory((int64_t)size);
     if (available < shpheadersize) return needing(shpheadersize);
     const int64_t total = getle32(data + 4);
-    const int64_t room = (int64_t)(size - shpheadersize) / (int64_t)shpplacesize;
+    int64_t room = (int64_t)(size - shpheadersize) / (int64_t)shpplacesize;
+    // The viewer looks at the first mostentries entries only.
+    if (reach == DirectoryReach::list) room = std::min<int64_t>(room, mostentries);
     const int64_t count = std::clamp<int64_t>((int32_t)getle32(data + 8), 0, room);
     const int64_t end = (int64_t)shpheadersize + (int64_t)shpplacesize * count;
     if ((int64_t)available < end) return needing(end);
@@ -172,15 +178,16 @@ LayoutKind detectlayout(const uint8_t* data, size_t size, const char* name) {
     return LayoutKind::none;
 }
 
-Directory readdirectory(LayoutKind kind, const uint8_t* data, size_t available, size_t size) {
+Directory readdirectory(LayoutKind kind, const uint8_t* data, size_t available, size_t size,
+                        DirectoryReach reach) {
     available = std::min(available, size);
     switch (kind) {
     case LayoutKind::bigf:
-        return readbigf(data, available, size);
+        return readbigf(data, available, size, reach);
     case LayoutKind::shp:
-        return readshp(data, available, size);
+        return readshp(data, available, size, reach);
     case LayoutKind::c0fb:
-        return readc0fb(data, available, size);
+        return readc0fb(data, available, size, reach);
     case LayoutKind::qpp:
         return readqpp(data, available, size);
     case LayoutKind::none:

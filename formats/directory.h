@@ -6,7 +6,8 @@
 //
 // Public names: LayoutKind, bigfheadersize, shpheadersize, c0fbheadersize, qppheadersize,
 // shpplacesize, oripheadersize, oriprecordsize, oripnameat, oripcountat, oripfirstat,
-// DirectoryItem, Directory, detectlayout, readdirectory, OripDirectory, readoripdirectory,
+// DirectoryItem, Directory, detectlayout, DirectoryReach, readdirectory, OripDirectory,
+// readoripdirectory,
 // bytesinside, shownname, endswithname.
 #pragma once
 #include <cstddef>
@@ -45,9 +46,15 @@ struct Directory {
 // name (.qpp/.ppv lists have no signature). An ORIP file is not listed here: it holds no items
 // of its own.
 LayoutKind detectlayout(const uint8_t* data, size_t size, const char* name);
+// How much of a directory is read: all of it (for the layouts), or only what the viewer's list
+// can hold, so that a huge or lying directory costs no more than a full list: no SHP entry past
+// the first mostentries, no BIGF or C0 FB entry past the mostentries-th with a name, and names
+// kept to the 63 bytes that are shown.
+enum class DirectoryReach : uint8_t { whole, list };
 // The directory of a container of kind and of size bytes, of which the first available are in
 // data. What the viewer would not list is not read either.
-Directory readdirectory(LayoutKind kind, const uint8_t* data, size_t available, size_t size);
+Directory readdirectory(LayoutKind kind, const uint8_t* data, size_t available, size_t size,
+                        DirectoryReach reach = DirectoryReach::whole);
 
 // An ORIP file: a 56-byte header, 24-byte name records, then the file's own name.
 struct OripDirectory {

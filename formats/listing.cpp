@@ -39,7 +39,8 @@ ItemTag itemtagging(LayoutKind kind) {
 Directory readentrydirectory(Entry* container, LayoutKind kind) {
     const EntrySource* src = container->source;
     const size_t size = src ? (size_t)std::max<int32_t>(src->size, 0) : 0;
-    if (src && src->data) return readdirectory(kind, src->data, size, size);
+    constexpr DirectoryReach reach = DirectoryReach::list;
+    if (src && src->data) return readdirectory(kind, src->data, size, size, reach);
     std::vector<uint8_t> prefix;
     size_t want = std::min(size, firstprefix);
     // Every pass reads more of the container, up to all of it, where the directory is whole.
@@ -48,7 +49,7 @@ Directory readentrydirectory(Entry* container, LayoutKind kind) {
         prefix.resize(want);
         seekentry(container, (int32_t)had, 0);
         readentry(container, prefix.data() + had, (int32_t)(want - had));
-        Directory dir = readdirectory(kind, prefix.data(), prefix.size(), size);
+        Directory dir = readdirectory(kind, prefix.data(), prefix.size(), size, reach);
         if (!dir.needed) return dir;
         want = std::min(size, std::max((size_t)dir.needed, 2 * prefix.size()));
     }

@@ -1,7 +1,9 @@
 // Fuzz target: the directory readers on arbitrary bytes, given the whole container and given
 // prefixes of it as the viewer reads a container through a file. A prefix must read as the
 // whole does or ask for more bytes than it holds, and growing a prefix as asked must end with
-// the whole directory. The first input byte picks the layout; the rest is the container.
+// the whole directory. What the viewer's list reads is the whole directory with names cut to
+// what is shown (no input here is large enough to reach the list's cut). The first input byte
+// picks the layout; the rest is the container.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +32,9 @@ bool same(const Directory& a, const Directory& b) {
 // The directory from the first available bytes, held in a block of exactly that size so that
 // a read past the prefix is caught.
 Directory readprefix(LayoutKind kind, const std::vector<uint8_t>& data, size_t available,
-                     const Directory& whole) {
+                     const Directory& whole, DirectoryReach reach) {
     const std::vector<uint8_t> prefix(data.begin(), data.begin() + (ptrdiff_t)available);
-    Directory dir = readdirectory(kind, prefix.data(), available, data.size());
+    Directory dir = readdirectory(kind, prefix.data(), available, data.size(), reach);
     if (dir.needed && (dir.needed <= (int64_t)available || dir.needed > (int64_t)data.size()))
         broke("asked for a wrong number of bytes", available);
     if (!dir.needed && !same(dir, whole)) broke("read otherwise than the whole", available);
@@ -48,18 +50,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     const LayoutKind kind = kinds[input[0] & 3];
     const std::vector<uint8_t> data(input + 1, input + size);
     const Directory whole = readdirectory(kind, data.data(), data.size(), data.size());
-    if (whole.needed) broke("the whole container asked for more", data.size());
-    // Growing as the viewer grows its read, from a small first prefix.
-    size_t available = std::min<size_t>(data.size(), input[0] >> 2);
-    for (int pass = 0; pass < 64; ++pass) {
-        const Directory dir = readprefix(kind, data, available, whole);
-        if (!dir.needed) break;
-        available = std::min(data.size(), std::max((size_t)dir.needed, 2 * available));
-    }
-    // Prefixes that end around the directory's end, where a cut is most likely to be missed.
-    for (int64_t delta = -3; delta <= 1; ++delta) {
-        const int64_t at = whole.end + delta;
-        if (at >= 0 && at <= (int64_t)data.size()) readprefix(kind, data, (size_t)at, whole);
+    Directory listed =
+        readdirectory(kind, data.data(), data.size(), data.size(), DirectoryReach::list);
+    Directory shown = whole;
+    for (DirectoryItem& item : shown.items)
+        item.name = item.name.substr(0, 63);
+    if (!same(listed, shown)) broke("the list's directory is not the whole one", data.size());
+    for (DirectoryReach reach : {DirectoryReach::whole, DirectoryReach::list}) {
+        const Directory full = readdirectory(kind, data.data(), data.size(), data.size(), reach);
+        if (full.needed) broke("the whole container asked for more", data.size());
+        // Growing as the viewer grows its read, from a small first prefix.
+        size_t available = std::min<size_t>(data.size(), input[0] >> 2);
+        for (int pass = 0; pass < 64; ++pass) {
+            const Directory dir = readprefix(kind, data, available, full, reach);
+            if (!dir.needed) break;
+            available = std::min(data.size(), std::max((size_t)dir.needed, 2 * available));
+        }
+        // Prefixes that end around the directory's end, where a cut is most likely missed.
+        for (int64_t delta = -3; delta <= 1; ++delta) {
+            const int64_t at = full.end + delta;
+            if (at >= 0 && at <= (int64_t)data.size())
+                readprefix(kind, data, (size_t)at, full, reach);
+        }
     }
     return 0;
 }

@@ -74,4 +74,58 @@ TEST(Directory, APrefixReadsAsTheWholeOrAsksForMore) {
     }
 }
 
+// A directory of more entries than a list holds, each entry with an offset of its own.
+Bytes manyentries(LayoutKind kind, int64_t count) {
+    ByteWriter w;
+    if (kind == LayoutKind::shp) {
+        w.text("SHP ").le32(0).le32((uint32_t)count).text("GIMX");
+        for (int64_t i = 0; i < count; ++i)
+            w.text(i % 3 ? "item" : std::string(4, '\0')).le32((uint32_t)(16 + 8 * count + i));
+    } else {
+        w.text("BIGF").be32(0).be32((uint32_t)count).be32(0);
+        for (int64_t i = 0; i < count; ++i)
+            w.be32((uint32_t)i).be32(1).cstring(i % 3 ? "n" : "");
+    }
+    return w.bytes;
+}
+
+TEST(Directory, TheListReadsNoFurtherThanAFullListReaches) {
+    const int64_t count = 2 * (int64_t)mostentries;
+    for (LayoutKind kind : {LayoutKind::shp, LayoutKind::bigf}) {
+        SCOPED_TRACE(kind == LayoutKind::shp ? "SHP" : "BIGF");
+        const Bytes bytes = manyentries(kind, count);
+        const Directory whole = readdirectory(kind, bytes.data(), bytes.size(), bytes.size());
+        const Directory list =
+            readdirectory(kind, bytes.data(), bytes.size(), bytes.size(), DirectoryReach::list);
+        ASSERT_EQ((int64_t)whole.items.size(), count);
+        // SHP: the first mostentries entries; BIGF: up to the mostentries-th named one.
+        const int64_t read = kind == LayoutKind::shp ? mostentries : mostentries / 2 * 3;
+        ASSERT_EQ((int64_t)list.items.size(), read);
+        for (int64_t i = 0; i < read; i += 997) {
+            EXPECT_EQ(list.items[(size_t)i].name, whole.items[(size_t)i].name) << i;
+            EXPECT_EQ(list.items[(size_t)i].offset, whole.items[(size_t)i].offset) << i;
+            EXPECT_EQ(list.items[(size_t)i].size, whole.items[(size_t)i].size) << i;
+        }
+        // A prefix is asked for only as far as the list reads.
+        const Directory start =
+            readdirectory(kind, bytes.data(), 4096, bytes.size(), DirectoryReach::list);
+        EXPECT_GT(start.needed, 4096);
+        EXPECT_LT(start.needed, (int64_t)bytes.size());
+    }
+}
+
+TEST(Directory, TheListKeepsTheShownPartOfALongName) {
+    const std::string name(100, 'x');
+    const Bytes bytes = bigf({{name, {1, 2}}});
+    const Directory whole =
+        readdirectory(LayoutKind::bigf, bytes.data(), bytes.size(), bytes.size());
+    const Directory list = readdirectory(LayoutKind::bigf, bytes.data(), bytes.size(), bytes.size(),
+                                         DirectoryReach::list);
+    ASSERT_EQ(whole.items.size(), 1u);
+    ASSERT_EQ(list.items.size(), 1u);
+    EXPECT_EQ(whole.items[0].name, name);
+    EXPECT_EQ(list.items[0].name, name.substr(0, 63));
+    EXPECT_EQ(list.end, whole.end);
+}
+
 } // namespace
