@@ -96,6 +96,7 @@ Directory readshp(const uint8_t* data, size_t available, size_t size, DirectoryR
     Directory dir = emptydirectory(end);
     dir.viewed = std::min<int64_t>(count, mostentries);
     std::vector<int64_t> viewed, all;
+    dir.items.reserve((size_t)count);
     for (int64_t i = 0; i < count; ++i) {
         const uint8_t* field = data + shpheadersize + shpplacesize * (size_t)i;
         const int64_t offset = (int32_t)getle32(field + 4);
@@ -111,8 +112,12 @@ Directory readshp(const uint8_t* data, size_t available, size_t size, DirectoryR
             all.push_back(item.offset);
         std::sort(all.begin(), all.end());
     }
+    // The list leaves out items without a name, so for it they need no size: a directory of
+    // zeros (a large stream of nothing) then costs no search per entry.
+    const bool forlist = reach == DirectoryReach::list;
     for (size_t i = 0; i < dir.items.size(); ++i) {
         DirectoryItem& item = dir.items[i];
+        if (forlist && item.name[0] == 0) continue;
         item.size = shpitemsize(item.offset, (int64_t)i < dir.viewed ? viewed : all, total);
     }
     return dir;

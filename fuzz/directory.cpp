@@ -53,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     Directory listed =
         readdirectory(kind, data.data(), data.size(), data.size(), DirectoryReach::list);
     Directory shown = whole;
-    for (DirectoryItem& item : shown.items)
+    for (DirectoryItem& item : shown.items) {
         item.name = item.name.substr(0, 63);
+        // The list sizes no SHP item that it leaves out for want of a name.
+        if (kind == LayoutKind::shp && item.name[0] == 0) item.size = 0;
+    }
     if (!same(listed, shown)) broke("the list's directory is not the whole one", data.size());
     for (DirectoryReach reach : {DirectoryReach::whole, DirectoryReach::list}) {
         const Directory full = readdirectory(kind, data.data(), data.size(), data.size(), reach);

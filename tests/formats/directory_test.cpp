@@ -104,7 +104,9 @@ TEST(Directory, TheListReadsNoFurtherThanAFullListReaches) {
         for (int64_t i = 0; i < read; i += 997) {
             EXPECT_EQ(list.items[(size_t)i].name, whole.items[(size_t)i].name) << i;
             EXPECT_EQ(list.items[(size_t)i].offset, whole.items[(size_t)i].offset) << i;
-            EXPECT_EQ(list.items[(size_t)i].size, whole.items[(size_t)i].size) << i;
+            // SHP entries without a name are left out of the list, so it gives them no size.
+            const bool sized = kind != LayoutKind::shp || whole.items[(size_t)i].name[0] != 0;
+            EXPECT_EQ(list.items[(size_t)i].size, sized ? whole.items[(size_t)i].size : 0) << i;
         }
         // A prefix is asked for only as far as the list reads.
         const Directory start =
