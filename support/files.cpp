@@ -91,30 +91,60 @@ std::string folderof(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// What stands at a write's target, from one lstat (and a stat only where a link stands): the
+// entry itself, and what it leads to. A missing entry or a dangling link leads to nothing.
+struct Look {
+    bool seen = false;     // a folder entry of that name exists, a link too
+    bool followed = false; // and what it leads to exists
+    struct stat entry = {};
+    struct stat target = {};
+};
+
+void follow(const std::string& path, Look* look) {
+    if (!look->seen) return;
+    if (!S_ISLNK(look->entry.st_mode)) {
+        look->followed = true;
+        look->target = look->entry;
+        return;
+    }
+    look->followed = stat(path.c_str(), &look->target) == 0;
+}
+
+Look lookat(const std::string& path) {
+    Look look;
+    look.seen = lstat(path.c_str(), &look.entry) == 0;
+    follow(path, &look);
+    return look;
+}
+
 // The file a write to name replaces: symbolic links are followed, so the link stays and the
-// file it points to is replaced. A dangling link yields the path it points to.
-std::string finaltarget(const char* name) {
+// file it points to is replaced. A dangling link yields the path it points to. The last hop's
+// lstat is the look at the result, so a plain name costs one call.
+std::string finaltarget(const char* name, Look* look) {
     std::string path = name;
-    for (int hop = 0; hop < linkhops; ++hop) {
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-        std::vector<char> link((size_t)info.st_size + 256);
+    for (int hop = 0;; ++hop) {
+        *look = Look{};
+        look->seen = lstat(path.c_str(), &look->entry) == 0;
+        if (!look->seen || !S_ISLNK(look->entry.st_mode) || hop == linkhops) break;
+        std::vector<char> link((size_t)look->entry.st_size + 256);
         const ssize_t n = readlink(path.c_str(), link.data(), link.size() - 1);
         if (n <= 0) break;
         const std::string to(link.data(), (size_t)n);
         path = to[0] == '/' ? to : folderof(path) + to;
     }
+    follow(path, look);
     return path;
 }
 
 // ".NAME.XXXXXX" beside the target, the name part cut so that the whole stays a valid name.
 std::string temporaryname(const std::string& target) {
     static std::atomic<uint32_t> counter = 0;
+    // The process's part of the seed, asked for once rather than once a file.
+    static const uint32_t processseed = (uint32_t)getpid() * 2654435761u;
     const std::string folder = folderof(target);
     std::string base = target.substr(folder.size());
     if (base.size() > longestname - 8) base.resize(longestname - 8);
-    uint32_t seed = (uint32_t)getpid() * 2654435761u ^ (uint32_t)time(nullptr) ^
-                    (counter.fetch_add(1) + 1) * 40503u;
+    uint32_t seed = processseed ^ (uint32_t)time(nullptr) ^ (counter.fetch_add(1) + 1) * 40503u;
     const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string suffix;
     for (int i = 0; i < 6; ++i) {
@@ -124,16 +154,15 @@ std::string temporaryname(const std::string& target) {
     return folder + "." + base + "." + suffix;
 }
 
-// Why a write to target may not go ahead (0 when it may): it is a folder, or a file that the
-// program has open for reading. A batch's link is replaced, not followed, so only a link to a
-// folder stops it.
-int refusal(const std::string& target, int16_t how) {
-    struct stat info;
-    if (how == writebatch && lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
-        return stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? EISDIR : 0;
-    if (stat(target.c_str(), &info) != 0) return 0;
-    if (S_ISDIR(info.st_mode)) return EISDIR;
-    return isopenforreading(info) ? EBUSY : 0;
+// Why a write to what the look saw may not go ahead (0 when it may): it is a folder, or a file
+// that the program has open for reading. A batch's link is replaced, not followed, so only a
+// link to a folder stops it.
+int refusal(const Look& look, int16_t how) {
+    if (how == writebatch && look.seen && S_ISLNK(look.entry.st_mode))
+        return look.followed && S_ISDIR(look.target.st_mode) ? EISDIR : 0;
+    if (!look.followed) return 0;
+    if (S_ISDIR(look.target.st_mode)) return EISDIR;
+    return isopenforreading(look.target) ? EBUSY : 0;
 }
 
 // A folder's entries reach the disk: a rename into it survives a power loss.
@@ -189,17 +218,31 @@ int createtemporary(const std::string& target, std::string* temporary) {
     return -1;
 }
 
+// A new file of a batch that writes into a folder of its own: created under its own name, never
+// over anything (O_EXCL), never through a link. Nothing else can be in its way, so it needs
+// neither a look at the target nor a temporary; a failed or cancelled write removes it.
+FileHandle* opennew(const char* name) {
+    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FileHandle* handle = new FileHandle;
+    handle->fd = fd;
+    handle->target = name;
+    handle->how = writenew;
+    return handle;
+}
+
 FileHandle* openforwriting(const char* name, int16_t how) {
-    const std::string target = how == writebatch ? std::string(name) : finaltarget(name);
-    if (const int why = refusal(target, how)) {
+    if (how == writenew) return opennew(name);
+    Look look;
+    const std::string target = how == writebatch ? std::string(name) : finaltarget(name, &look);
+    if (how == writebatch) look = lookat(target);
+    if (const int why = refusal(look, how)) {
         errno = why;
         return nullptr;
     }
     // What a batch finds at its name (a link, a pipe) is replaced; only a file keeps its mode.
-    struct stat existing;
-    const bool exists = (how == writebatch ? lstat(target.c_str(), &existing)
-                                           : stat(target.c_str(), &existing)) == 0 &&
-                        (how != writebatch || S_ISREG(existing.st_mode));
+    const struct stat& existing = how == writebatch ? look.entry : look.target;
+    const bool exists = how == writebatch ? look.seen && S_ISREG(look.entry.st_mode) : look.followed;
     if (exists && !S_ISREG(existing.st_mode)) return openspecial(target);
     std::string temporary;
     const int fd = createtemporary(target, &temporary);
@@ -263,29 +306,43 @@ bool holdsexactly(const std::string& path, const std::vector<uint8_t>& bytes, in
 // target is left as it is and the temporary removed. Replacing a file costs the system far more
 // than writing a new one (it writes the new bytes out at once and drops the old file's blocks),
 // and exporting the same files again is the common case.
-bool keptsame(FileHandle* handle) {
-    if (handle->temporary.empty() || handle->spilled || handle->error) return false;
-    if (refusal(handle->target, handle->how) ||
-        !holdsexactly(handle->target, handle->pending, handle->how))
-        return false;
+bool keptsame(FileHandle* handle, const Look& look) {
+    if (!look.seen || handle->spilled || handle->error) return false;
+    if (!holdsexactly(handle->target, handle->pending, handle->how)) return false;
     close(handle->fd);
     unlink(handle->temporary.c_str());
     return true;
 }
 
-// The rename is the only step that touches the target, so it comes last, after the checks.
+// A file written in place (a new file of a batch, a device): what was written stays, or, for a
+// new file whose write failed, goes.
+int16_t commitinplace(FileHandle* handle) {
+    flushpending(handle);
+    int error = handle->error;
+    if (close(handle->fd) != 0 && !error) error = errno;
+    if (error && handle->how == writenew) unlink(handle->target.c_str());
+    delete handle;
+    errno = error;
+    return error ? 0 : 1;
+}
+
+// The rename is the only step that touches the target, so it comes last, after the checks. One
+// look at the target serves them all: the refusal, the same bytes, and whether the rename
+// replaces a file (which a new file's write never waits for).
 int16_t commit(FileHandle* handle) {
-    if (keptsame(handle)) {
+    if (handle->temporary.empty()) return commitinplace(handle);
+    const Look look = lookat(handle->target);
+    const int refused = refusal(look, handle->how);
+    if (!refused && keptsame(handle, look)) {
         delete handle;
         errno = 0;
         return 1;
     }
     flushpending(handle);
-    int error = handle->error;
+    int error = handle->error ? handle->error : refused;
     // A rename onto a file that is there drops the old file at once; the new bytes must be on
     // the disk before it, and the folder's entry after it.
-    struct stat old;
-    const bool replaces = !handle->temporary.empty() && lstat(handle->target.c_str(), &old) == 0;
+    const bool replaces = look.seen;
     if (replaces && !error) {
         if (fsync(handle->fd) == 0)
             ++syncsmade;
@@ -293,12 +350,9 @@ int16_t commit(FileHandle* handle) {
             error = errno;
     }
     if (close(handle->fd) != 0 && !error) error = errno;
-    if (!handle->temporary.empty()) {
-        if (!error) error = refusal(handle->target, handle->how);
-        if (!error && rename(handle->temporary.c_str(), handle->target.c_str()) != 0) error = errno;
-        if (error) unlink(handle->temporary.c_str());
-        if (!error && replaces) syncfolder(folderof(handle->target));
-    }
+    if (!error && rename(handle->temporary.c_str(), handle->target.c_str()) != 0) error = errno;
+    if (error) unlink(handle->temporary.c_str());
+    if (!error && replaces) syncfolder(folderof(handle->target));
     delete handle;
     errno = error;
     return error ? 0 : 1;
@@ -322,8 +376,9 @@ uint32_t allowedwrite(uint32_t count) {
 
 FileHandle* fileopen(const char* name, int16_t forwrite) {
     if (!name || !name[0]) return nullptr;
-    return forwrite ? openforwriting(name, forwrite == writebatch ? writebatch : writenamed)
-                    : openforreading(name);
+    if (!forwrite) return openforreading(name);
+    return openforwriting(name, forwrite == writebatch || forwrite == writenew ? forwrite
+                                                                                : writenamed);
 }
 
 // The joined path is built in a string, so a base directory and name of any length fit.
@@ -350,6 +405,7 @@ void filediscard(FileHandle* handle) {
     }
     close(handle->fd);
     if (!handle->temporary.empty()) unlink(handle->temporary.c_str());
+    if (handle->how == writenew) unlink(handle->target.c_str());
     delete handle;
 }
 

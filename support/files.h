@@ -1,17 +1,18 @@
 // File wrappers shared by the application side (basefileopen) and the data side (fileopen,
 // fileseek). A file is an opaque handle; null means no file.
 //
-// Writing is safe: a file opened for writing is a hidden temporary ".NAME.XXXXXX" beside its
-// target, and only fileclose puts it in place, by a rename after the last byte was written.
-// Until then the target stays as it was; filediscard, a failed write or a failed close leave
-// it so and remove the temporary. A write whose target (followed through symbolic links) is a
-// file open for reading is refused at the open and again before the rename, so nothing the
-// program reads is ever replaced under it. A refusal sets errno to EBUSY. When the rename
-// replaces a file that was there, the temporary is synced before it and the folder after it,
-// so a power loss leaves the old file or the new one; new files are not synced one by one.
-// Public names: FileHandle, basedir, writenamed, writebatch, fileopen, basefileopen, fileclose,
-// filediscard, fileread, filewrite, fileseek, filesize, fileunchanged, filemap, fileunmap,
-// filestandardoutput, writewholefile, BatchFolders, notebatchfile, endbatchfolders,
+// Writing is safe: a file opened for writing (writenew aside) is a hidden temporary
+// ".NAME.XXXXXX" beside its target, and only fileclose puts it in place, by a rename after the
+// last byte was written. Until then the target stays as it was; filediscard, a failed write or
+// a failed close leave it so and remove the temporary. A write whose target (followed through
+// symbolic links) is a file open for reading is refused at the open and again before the
+// rename, so nothing the program reads is ever replaced under it. A refusal sets errno to
+// EBUSY. When the rename replaces a file that was there, the temporary is synced before it and
+// the folder after it, so a power loss leaves the old file or the new one; new files are not
+// synced one by one.
+// Public names: FileHandle, basedir, writenamed, writebatch, writenew, fileopen, basefileopen,
+// fileclose, filediscard, fileread, filewrite, fileseek, filesize, fileunchanged, filemap,
+// fileunmap, filestandardoutput, writewholefile, BatchFolders, notebatchfile, endbatchfolders,
 // setwritefailure, filesyncs.
 #pragma once
 #include <cstddef>
@@ -29,8 +30,13 @@ extern char* basedir;
 // written through a symbolic link, as cp does. A name a batch made from an archive's data never
 // follows one: the new file replaces the link itself and its target is untouched; a folder, or
 // a link to one, in the way is refused (EISDIR).
+// A batch that writes into a folder of its own making (new, or found empty), which is removed
+// whole when the batch fails, writes its files under their own names (writenew): each is a new
+// file made at once, refused (EEXIST) when anything at all has that name, and removed when its
+// write fails or is cancelled; it needs no temporary, since nothing is there to keep.
 constexpr int16_t writenamed = 1;
 constexpr int16_t writebatch = 2;
+constexpr int16_t writenew = 3;
 
 // Opening for reading takes regular files only: a folder, pipe or device is refused at once,
 // with errno 0.

@@ -32,7 +32,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr const char* storedlevel = ".stored/level";
+// The name of a packed level's own stored bytes in its .stored/ folder.
+constexpr const char* storedlevel = "level";
 
 mode_t currentumask() {
     const mode_t mask = umask(0);
@@ -46,10 +47,11 @@ struct Made {
     BatchFolders folders;
 };
 
-// Item names come from the archive's data: a link in their way is replaced, never followed.
+// Every file is new in a folder the unpack made or found empty (see startfolder), so it is
+// written under its own name at once: nothing can be in its way to keep or to follow.
 bool savefile(Made& made, const std::string& path, std::span<const uint8_t> bytes,
               std::string* error) {
-    if (!writewholefile(path.c_str(), bytes.data(), bytes.size(), writebatch))
+    if (!writewholefile(path.c_str(), bytes.data(), bytes.size(), writenew))
         return fail(error, path + ": " + strerror(errno));
     made.paths.push_back(path);
     notebatchfile(made.folders, path);
@@ -137,6 +139,13 @@ bool claimfile(Unpacker& u, NameClaims& names, const std::string& dir, const std
            fail(&u.error, dir + ": no free file name for '" + stem + extension + "'");
 }
 
+// A level's names: its files', and those of its .stored/ folder, where a packed item's stored
+// bytes take the item's file name unless the packed level's own bytes have it.
+struct LevelNames {
+    NameClaims files = foldernames();
+    NameClaims stored;
+};
+
 bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level);
 
 bool writeimage(Unpacker& u, const std::string& dir, const std::string& base, Entry* entry,
@@ -164,9 +173,9 @@ bool writestored(Unpacker& u, const std::string& dir, const std::string& stored,
 }
 
 bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem& child,
-               Entry* entry, NameClaims& names, ManifestItem* item) {
+               Entry* entry, LevelNames& names, ManifestItem* item) {
     const std::string base = filestem(shownname(child.name));
-    if (!claimfile(u, names, dir, base, "", &item->file)) return false;
+    if (!claimfile(u, names.files, dir, base, "", &item->file)) return false;
     const std::string path = dir + "/" + item->file;
     if (child.inner || entersorip(parent, child)) {
         item->folder = true;
@@ -176,10 +185,14 @@ bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem&
     if (!savefile(u.made, path, child.data, &u.error)) return false;
     if (child.streamkind) {
         item->stream = child.streamkind;
-        item->stored = std::string(storedfolder) + "/" + item->file;
+        std::string stored;
+        if (!claimfile(u, names.stored, dir + "/" + storedfolder, item->file, "", &stored))
+            return false;
+        item->stored = std::string(storedfolder) + "/" + stored;
         if (!writestored(u, dir, item->stored, child.stored, &item->storedhash)) return false;
     }
-    if (entry && entry->kind) return writeimage(u, dir, base, entry, child.data, names, item);
+    if (entry && entry->kind)
+        return writeimage(u, dir, base, entry, child.data, names.files, item);
     return true;
 }
 
@@ -215,8 +228,10 @@ Manifest manifestof(const TreeItem& level) {
 bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
     Manifest m = manifestof(level);
     if (!makefolder(u.made, dir + "/" + storedfolder, &u.error)) return false;
+    LevelNames names;
     if (m.stream) {
-        m.stored = storedlevel;
+        names.stored.given.insert(storedlevel);
+        m.stored = std::string(storedfolder) + "/" + storedlevel;
         if (!writestored(u, dir, m.stored, level.stored, &m.storedhash)) return false;
     }
     if (!level.inner) return writeorip(u, dir, level, m);
@@ -226,7 +241,6 @@ bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
     // The level's images find their palettes in one walk of the list, not one walk each.
     ListPalettes palettes;
     if (listed.list) startpalettes(&palettes, listentry(listed.list, 1));
-    NameClaims names = foldernames();
     const ContainerLayout& layout = level.inner->layout;
     const std::vector<uint64_t> offsets = layoutoffsets(layout);
     bool ok = true;

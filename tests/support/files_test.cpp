@@ -273,6 +273,58 @@ TEST(SafeWrite, BatchWritesReplaceLinksInsteadOfFollowingThem) {
     EXPECT_EQ(readfile(victim), Bytes{'w'});
 }
 
+// A batch's new file (writenew) goes straight under its own name, with no temporary beside it
+// and the umask's mode; anything already at the name (a file, a link, a folder) is refused and
+// left as it was, a link never followed. A failed or cancelled write removes the file.
+TEST(SafeWrite, NewBatchFilesAreWrittenInPlaceAndNeverOverAnything) {
+    TempDir dir, outside;
+    Umask mask(027);
+    const std::string path = dir.path + "/new.bin";
+    FileHandle* out = fileopen(path.c_str(), writenew);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(filewrite(out, "abc", 3), 3u);
+    EXPECT_EQ(namesin(dir.path), std::vector<std::string>{"new.bin"});
+    uint64_t before = filesyncs();
+    EXPECT_EQ(fileclose(out), 1);
+    EXPECT_EQ(filesyncs() - before, 0u);
+    EXPECT_EQ(readfile(path), (Bytes{'a', 'b', 'c'}));
+    EXPECT_EQ(modeof(path), 0640u);
+
+    const std::string victim = outside.file("victim", Bytes{1, 2});
+    ASSERT_EQ(symlink(victim.c_str(), (dir.path + "/tofile").c_str()), 0);
+    ASSERT_EQ(symlink((outside.path + "/none").c_str(), (dir.path + "/dangling").c_str()), 0);
+    dir.folder("folder");
+    for (const char* name : {"new.bin", "tofile", "dangling", "folder"}) {
+        errno = 0;
+        EXPECT_EQ(writewholefile((dir.path + "/" + name).c_str(), "x", 1, writenew), 0) << name;
+        EXPECT_EQ(errno, EEXIST) << name;
+    }
+    EXPECT_EQ(readfile(path), (Bytes{'a', 'b', 'c'}));
+    EXPECT_EQ(readfile(victim), (Bytes{1, 2}));
+    EXPECT_FALSE(std::filesystem::exists(outside.path + "/none"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path + "/folder"));
+
+    for (const bool discard : {false, true}) {
+        const std::string failed = dir.path + "/failed.bin";
+        out = fileopen(failed.c_str(), writenew);
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(filewrite(out, "ab", 2), 2u);
+        if (discard) {
+            filediscard(out);
+        } else {
+            setwritefailure(10);
+            EXPECT_EQ(filewrite(out, Bytes(70000, 9).data(), 70000), 0u);
+            setwritefailure(-1);
+            errno = 0;
+            EXPECT_EQ(fileclose(out), 0);
+            EXPECT_EQ(errno, ENOSPC);
+        }
+        EXPECT_FALSE(std::filesystem::exists(failed)) << discard;
+    }
+    EXPECT_EQ(namesin(dir.path),
+              (std::vector<std::string>{"dangling", "folder", "new.bin", "tofile"}));
+}
+
 // A rename that replaces a file is made durable: the temporary is synced before it and the
 // folder after it. A new file costs no sync of its own; the batch syncs its folders at its end.
 TEST(SafeWrite, ReplacingAFileSyncsItAndItsFolderAndNewFilesAreNotSynced) {

@@ -825,6 +825,24 @@ TEST(Pack, AFileThatChangesWhileItIsReadIsNotPacked) {
     }
 }
 
+// A packed level keeps its stored bytes as .stored/level; a packed item of it named "level"
+// keeps its own beside them under a name of their own, and both pack back.
+TEST(Unpack, APackedItemNamedLevelInAPackedLevelKeepsItsStoredBytesApart) {
+    TempDir dir;
+    const Bytes inner = fixture::pack10fb(Bytes(300, 'i'));
+    const Bytes file = fixture::pack10fb(fixture::bigf({{"level", inner}, {"b", {'y'}}}));
+    const std::string path = dir.file("a.big", file);
+    auto r = pixtool("unpack -d " + dir.path + "/a " + path);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readfile(dir.path + "/a/.stored/level"), file);
+    EXPECT_EQ(readfile(dir.path + "/a/.stored/level~2"), inner);
+    EXPECT_EQ(readfile(dir.path + "/a/level"), Bytes(300, 'i'));
+    r = pixtool("pack " + dir.path + "/a " + dir.path + "/b.big");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readfile(dir.path + "/b.big"), file);
+    EXPECT_EQ(r.out, "") << "the stored bytes of both were taken as they are";
+}
+
 // unpack into a missing or an empty folder completes or leaves the folder as it found it: a
 // write that fails part way (a file size limit stands in for a full disk) takes back all it
 // wrote, and a missing folder, built under a hidden name, never appears.
