@@ -49,7 +49,8 @@ void dropheld(MountCache& cache, int32_t node) {
 }
 
 // Keeps what was made under node; drops the least recently used until the bound holds, but
-// never what was just made (a level larger than the bound is held while it is used).
+// never what was just made or is in use (a level larger than the bound is held while it is
+// used).
 void hold(MountCache& cache, int32_t node, std::shared_ptr<TreeItem> item,
           std::shared_ptr<const Bytes> png) {
     dropheld(cache, node);
@@ -61,8 +62,16 @@ void hold(MountCache& cache, int32_t node, std::shared_ptr<TreeItem> item,
     h.at = cache.order.begin();
     cache.used += h.cost;
     cache.held[node] = std::move(h);
-    while (cache.used > cache.bound && cache.order.size() > 1)
-        dropheld(cache, cache.order.back());
+    // What is in use (a level being listed, or around the item being read) stays: dropping it
+    // would only make it again at once.
+    for (auto it = std::prev(cache.order.end());
+         cache.used > cache.bound && it != cache.order.begin();) {
+        const int32_t victim = *it;
+        --it;
+        const MountCache::Held& held = cache.held[victim];
+        if (held.item.use_count() > 1 || held.png.use_count() > 1) continue;
+        dropheld(cache, victim);
+    }
 }
 
 MountCache::Held* findheld(MountCache& cache, int32_t node) {
@@ -266,6 +275,12 @@ void listorip(MountTree& t, int32_t id, const TreeItem& level) {
     addchild(t, id, std::move(node));
 }
 
+// Whether reading the item needs its own unpacked copy: a stream is unpacked, a container
+// read; any other item reads as its stored bytes, where they lie in the level.
+bool needsexpanding(LayoutKind parent, const Piece& stored) {
+    return isstream(stored.data(), stored.size()) || entersitem(parent, stored);
+}
+
 // One item of a level: its file or folder, and its picture, named as unpack names them.
 void listitem(MountTree& t, int32_t id, const TreeItem& level, size_t i, LevelList& listed,
               NameClaims& names) {
@@ -279,21 +294,23 @@ void listitem(MountTree& t, int32_t id, const TreeItem& level, size_t i, LevelLi
     const int32_t child =
         addchild(t, id, childnode(t.nodes[(size_t)id], file, MountNodeKind::item, (int32_t)i));
     std::string error;
-    std::shared_ptr<TreeItem> item = loaditem(t, child, &error);
+    const LayoutKind kind = level.inner->layout.kind;
+    const bool expand = needsexpanding(kind, from.stored);
+    std::shared_ptr<TreeItem> item = expand ? loaditem(t, child, &error) : nullptr;
     MountNode& node = t.nodes[(size_t)child];
-    if (!item) {
+    if (expand && !item) {
         // Beyond the bounds (the work budget, the depth): a file whose reads fail.
         node.broken = true;
         node.size = unpackedbytes(from);
         note(t, shownpath(t, child) + ": " + error);
         return;
     }
-    if (item->inner || entersorip(level.inner->layout.kind, *item)) {
+    if (item && (item->inner || entersorip(kind, *item))) {
         node.kind = MountNodeKind::level;
         node.depth += 1;
         return;
     }
-    node.size = (int64_t)item->data.size();
+    node.size = item ? (int64_t)item->data.size() : (int64_t)from.stored.size();
     Entry* entry = levelentry(listed, i);
     if (!entry) return;
     if (entry->kind) {
@@ -415,20 +432,18 @@ std::string lastname(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The bytes a read of the node gives: the item's unpacked bytes or the picture's PNG.
-int nodebytes(MountTree& t, int32_t id, std::shared_ptr<TreeItem>* item,
-              std::shared_ptr<const Bytes>* png) {
-    MountNode& node = t.nodes[(size_t)id];
-    std::string error;
-    if (node.broken) {
-        note(t, shownpath(t, id) + ": beyond the work budget of its file");
-        return -EIO;
-    }
-    if (node.kind == MountNodeKind::picture) {
-        if (MountCache::Held* held = findheld(t.cache, id)) {
-            *png = held->png;
-            return 0;
-        }
+// The bytes a read of a file gives, and what holds them meanwhile.
+struct NodeBytes {
+    std::shared_ptr<const void> keep;
+    std::span<const uint8_t> bytes;
+};
+
+int picturebytes(MountTree& t, int32_t id, NodeBytes* out) {
+    const MountNode& node = t.nodes[(size_t)id];
+    std::shared_ptr<const Bytes> png;
+    if (MountCache::Held* held = findheld(t.cache, id)) png = held->png;
+    if (!png) {
+        std::string error;
         std::shared_ptr<TreeItem> level = loaditem(t, node.parent, &error);
         if (!level) {
             note(t, shownpath(t, id) + ": " + error);
@@ -437,28 +452,49 @@ int nodebytes(MountTree& t, int32_t id, std::shared_ptr<TreeItem>* item,
         LevelList listed;
         openlevellist(&listed, *level);
         Entry* entry = levelentry(listed, (size_t)node.index);
-        *png = makepicture(entry);
+        png = makepicture(entry);
         if (entry) closeentry(entry);
         closelevellist(&listed);
-        if (!*png) {
+        if (!png) {
             note(t, shownpath(t, id) + ": the picture could not be made");
             return -EIO;
         }
-        hold(t.cache, id, nullptr, *png);
-        return 0;
+        hold(t.cache, id, nullptr, png);
     }
-    *item = loaditem(t, id, &error);
-    if (!*item) {
-        note(t, shownpath(t, id) + ": " + error);
-        return -EIO;
-    }
+    out->bytes = {png->data(), png->size()};
+    out->keep = png;
     return 0;
 }
 
-std::span<const uint8_t> spanof(const std::shared_ptr<TreeItem>& item,
-                                const std::shared_ptr<const Bytes>& png) {
-    if (png) return {png->data(), png->size()};
-    return {item->data.data(), item->data.size()};
+// The bytes a read of the node gives: the item's unpacked bytes or the picture's PNG.
+int nodebytes(MountTree& t, int32_t id, NodeBytes* out) {
+    const MountNode& node = t.nodes[(size_t)id];
+    if (node.broken) {
+        note(t, shownpath(t, id) + ": beyond the work budget of its file");
+        return -EIO;
+    }
+    if (node.kind == MountNodeKind::picture) return picturebytes(t, id, out);
+    std::string error;
+    std::shared_ptr<TreeItem> level = loaditem(t, node.parent, &error);
+    std::shared_ptr<TreeItem> item;
+    if (level && node.index < 0) {
+        item = level; // the one entry of an ORIP level is the level's bytes
+    } else if (level && level->inner && (size_t)node.index < level->inner->items.size() &&
+               !needsexpanding(level->inner->layout.kind,
+                               level->inner->items[(size_t)node.index].stored)) {
+        out->bytes = level->inner->items[(size_t)node.index].stored.span();
+        out->keep = level;
+        return 0;
+    } else if (level) {
+        item = loaditem(t, id, &error);
+    }
+    if (!item) {
+        note(t, shownpath(t, id) + ": " + error);
+        return -EIO;
+    }
+    out->bytes = {item->data.data(), item->data.size()};
+    out->keep = item;
+    return 0;
 }
 
 // ---- writing ----
@@ -618,12 +654,10 @@ int fillbuffer(MountTree& t, MountHandle& h) {
     if (h.buffered) return 0;
     const int32_t id = findnode(t, h.path.c_str());
     if (id < 0) return id;
-    std::shared_ptr<TreeItem> item;
-    std::shared_ptr<const Bytes> png;
-    const int got = nodebytes(t, id, &item, &png);
-    if (got < 0) return got;
-    const std::span<const uint8_t> bytes = spanof(item, png);
-    h.buffer.assign(bytes.begin(), bytes.end());
+    NodeBytes got;
+    const int result = nodebytes(t, id, &got);
+    if (result < 0) return result;
+    h.buffer.assign(got.bytes.begin(), got.bytes.end());
     h.buffered = true;
     return 0;
 }
@@ -765,8 +799,7 @@ int mountread(MountTree& t, uint64_t handle, int64_t offset, size_t size, uint8_
     MountHandle* h = handleof(t, handle);
     if (!h || offset < 0) return -EBADF;
     std::span<const uint8_t> bytes;
-    std::shared_ptr<TreeItem> item;
-    std::shared_ptr<const Bytes> png;
+    NodeBytes got;
     const auto scratch = t.scratch.find(h->path);
     if (scratch != t.scratch.end()) {
         bytes = {scratch->second.bytes.data(), scratch->second.bytes.size()};
@@ -785,9 +818,9 @@ int mountread(MountTree& t, uint64_t handle, int64_t offset, size_t size, uint8_
             *done = (size_t)n;
             return 0;
         }
-        const int got = nodebytes(t, id, &item, &png);
-        if (got < 0) return got;
-        bytes = spanof(item, png);
+        const int result = nodebytes(t, id, &got);
+        if (result < 0) return result;
+        bytes = got.bytes;
     }
     if ((uint64_t)offset >= bytes.size()) return 0;
     *done = std::min(size, bytes.size() - (size_t)offset);
