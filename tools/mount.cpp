@@ -324,5 +324,6 @@ int mountcommand(int argc, char** argv) {
     fuse_remove_signal_handlers(session);
     fuse_unmount(f);
     fuse_destroy(f);
-    return looped == 0 ? 0 : 1;
+    // The loop gives the number of the signal that ended it, which is a clean end too.
+    return looped < 0 ? 1 : 0;
 }

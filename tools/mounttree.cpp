@@ -161,6 +161,27 @@ void reloadroot(MountTree& t, int32_t rootindex) {
     forgetbelow(t, root.node);
     statroot(root);
     root.budget = startbudget(root.size).left;
+    root.read = false;
+    root.stale = false;
+}
+
+// A data file that another process changed is read again before the mount shows more of it;
+// a writable mount instead fails the next write, so that no change is written over one it has
+// not shown.
+void checkroot(MountTree& t, int32_t id) {
+    const MountNode& node = t.nodes[(size_t)id];
+    if (node.kind != MountNodeKind::level || node.root < 0) return;
+    const int32_t index = node.root;
+    MountRoot& root = t.roots[(size_t)index];
+    if (root.node != id || !root.read || root.stale || rootunchanged(root)) return;
+    if (t.options.writable) {
+        root.stale = true;
+        note(t, root.path + ": changed by another process; the next write fails, and the mount "
+                            "reads it again");
+        return;
+    }
+    note(t, root.path + ": changed by another process; the mount reads it again");
+    reloadroot(t, index);
 }
 
 // ---- levels and items ----
@@ -192,9 +213,15 @@ std::shared_ptr<TreeItem> loaditem(MountTree& t, int32_t id, std::string* error)
 // The data file itself, read whole and its top level read.
 std::shared_ptr<TreeItem> loadfile(MountTree& t, int32_t id, std::string* error) {
     MountRoot& root = t.roots[(size_t)t.nodes[(size_t)id].root];
+    // Levels read before from other bytes must not be mixed with these.
+    if (root.stale || (root.read && !rootunchanged(root))) {
+        fail(error, "changed by another process");
+        return nullptr;
+    }
     Bytes bytes;
     if (!readfilebytes(root.path, &bytes, error)) return nullptr;
     statroot(root);
+    root.read = true;
     auto item = std::make_shared<TreeItem>();
     item->name = t.nodes[(size_t)id].name;
     item->stored = ownpiece(std::move(bytes));
@@ -405,6 +432,7 @@ bool isfolder(MountNodeKind kind) {
 int32_t findnode(MountTree& t, const char* path) {
     int32_t at = 0;
     const char* p = path;
+    checkroot(t, 0);
     while (*p) {
         while (*p == '/')
             ++p;
@@ -418,6 +446,7 @@ int32_t findnode(MountTree& t, const char* path) {
         const auto it = t.nodes[(size_t)at].byname.find(name);
         if (it == t.nodes[(size_t)at].byname.end()) return -ENOENT;
         at = it->second;
+        checkroot(t, at);
     }
     return at;
 }
@@ -584,7 +613,7 @@ int commitchange(MountTree& t, int32_t id, const Bytes& bytes) {
     const int32_t rootindex = target.root;
     const std::string shown = shownpath(t, id);
     MountRoot& root = t.roots[(size_t)rootindex];
-    if (!rootunchanged(root)) {
+    if (root.stale || !rootunchanged(root)) {
         note(t, root.path + ": changed by another process; nothing written, the mount reads it "
                             "again");
         reloadroot(t, rootindex);

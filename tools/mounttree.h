@@ -71,6 +71,8 @@ struct MountRoot {
     struct timespec mtime = {0, 0};
     struct timespec ctime = {0, 0};
     int64_t budget = 0; // unpacked bytes it may still make (the export's work budget)
+    bool read = false;  // the levels shown were read from the file as size and mtime say
+    bool stale = false; // a writable mount saw another process change it: the next write fails
 };
 
 // Unpacked levels and items, and made pictures, dropped least recently used first once they

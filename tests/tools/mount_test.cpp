@@ -491,6 +491,38 @@ TEST(MountTest, AChangeByAnotherProcessFailsTheNextWrite) {
     EXPECT_EQ(pixtool("cat " + file + " notes.txt").out, "mine");
 }
 
+TEST(MountTest, AReadOnlyMountShowsAChangeByAnotherProcess) {
+    NEEDFUSE();
+    TempDir dir;
+    const std::string tree = samples(dir);
+    const std::string file = tree + "/archive.big";
+    Mounted m(dir, tree, {});
+    ASSERT_TRUE(m.up);
+    ASSERT_FALSE(readfile(m.at("archive.big/notes.txt")).empty());
+    ASSERT_TRUE(fs::exists(m.at("archive.big/sprites.10fb/gem.png")));
+    writefile(file, fixture::bigf({{"only", {'o', 'n', 'e'}}}));
+    struct timespec times[2] = {{0, UTIME_NOW}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    // The kernel keeps a look-up for a second; a name it never saw is asked at once.
+    EXPECT_EQ(readfile(m.at("archive.big/only")), Bytes({'o', 'n', 'e'}));
+    EXPECT_NE(m.messages().find("changed by another process"), std::string::npos);
+}
+
+TEST(MountTest, SigtermUnmountsAForegroundMount) {
+    NEEDFUSE();
+    TempDir dir;
+    const std::string tree = samples(dir);
+    Mounted m(dir, tree + "/archive.big", {});
+    ASSERT_TRUE(m.up);
+    ASSERT_EQ(kill(m.pid, SIGTERM), 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(m.pid, &status, 0), m.pid);
+    m.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(ismounted(m.point));
+    m.up = ismounted(m.point);
+}
+
 TEST(MountTest, KilledDuringAWriteLeavesTheOldFileOrTheNew) {
     NEEDFUSE();
     TempDir dir;
