@@ -16,11 +16,13 @@
 #include "app/palettefiles.h"
 #include "app/scan.h"
 #include "app/startplace.h"
+#include "app/startup.h"
 #include "app/title.h"
 #include "app/view.h"
 #include "app/zoom.h"
 #include "formats/entry.h"
 #include "formats/image.h"
+#include "screen/display.h"
 #include "screen/framebuffer.h"
 #include "screen/input.h"
 #include "screen/present.h"
@@ -425,6 +427,25 @@ Outcome drop(Level&, int32_t, int16_t) {
     return leave;
 }
 
+// The window changed size: the screen takes the new size, the layout follows it (more rows in
+// the list, a wider and higher view) and everything is drawn again, in one batch.
+Outcome resized(Level& level, int32_t, int16_t) {
+    if (!followwindow()) return keepgoing;
+    setlayout();
+    startfullredraw();
+    drawlayout();
+    // The selection stays inside the page that paging now counts.
+    movemarks(level.list, 0);
+    if (ingrid(level)) {
+        showgrid(level.grid, level.list);
+    } else {
+        drawlist(level.list, listfull);
+        drawview(viewkeep);
+    }
+    endfullredraw(1);
+    return keepgoing;
+}
+
 // The right button backs out of an entered level; at the top level it does nothing.
 Outcome rightclick(Level&, int32_t, int16_t) {
     return nesting > 0 ? leave : keepgoing;
@@ -471,6 +492,8 @@ Outcome run(Level& level) {
         // A drop is the same in the grid and in the single view.
         if (got == -1 && input.event == msgdrop)
             outcome = drop(level, 0, step);
+        else if (got == -1 && input.event == msgsize)
+            outcome = resized(level, 0, step);
         else if (ingrid(level))
             outcome = gridkey(level, got, ch, mods, step);
         else if (got == 0)

@@ -29,6 +29,7 @@ const char* const helplines[] = {
     "f  F              save the bytes, of the whole container",
     "F1  ?             this card",
     "F11, Alt+Enter    full screen and back",
+    "Ctrl+Plus, Minus  the scale up, down (also Ctrl+wheel)",
     "",
     "Mouse",
     "Click             select the entry",

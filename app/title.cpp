@@ -41,17 +41,19 @@ std::string zoomtext(int16_t zoom) {
 } // namespace
 
 std::string placetitle(const char* const* names, int32_t count, int16_t imageshown,
-                       int16_t zoomfactor, int16_t fit) {
+                       int16_t zoomfactor, int16_t fit, int16_t scale) {
     std::string title = versiontext();
     for (int32_t i = 0; i < count; i++) {
         title += i == 0 ? dash : arrow;
         title += nametotitle(names[i], strlen(names[i]));
     }
     if (imageshown) title += dash + zoomtext(zoomfactor) + (fit ? " fit" : "");
+    if (scale > 1) title += std::string(dash) + "scale " + std::to_string(scale);
     return title;
 }
 
 void showplace(const char* const* names, int32_t count, int16_t viewshown) {
-    setdisplaytitle(
-        placetitle(names, count, viewshown && decoded.display != nullptr, zoom, fitmode).c_str());
+    setdisplaytitle(placetitle(names, count, viewshown && decoded.display != nullptr, zoom, fitmode,
+                               displayscale())
+                        .c_str());
 }

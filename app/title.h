@@ -10,9 +10,10 @@
 // The last component of a folder path ("/" for the root); the working folder's for "".
 std::string foldername(const char* path);
 // The title for the levels' names (the top level's folder first, then each entered folder or
-// container), with the zoom when imageshown, marked "fit" while fit mode chose it.
+// container), with the zoom when imageshown, marked "fit" while fit mode chose it, and the
+// scale the window shows the screen at when it is more than 1.
 std::string placetitle(const char* const* names, int32_t count, int16_t imageshown,
-                       int16_t zoomfactor, int16_t fit = 0);
+                       int16_t zoomfactor, int16_t fit = 0, int16_t scale = 1);
 // Puts that title on the window; the zoom is named only while viewshown (the single view, not
 // the thumbnail grid) shows an image.
 void showplace(const char* const* names, int32_t count, int16_t viewshown);

@@ -22,6 +22,9 @@ struct Presenter {
     int32_t height = 0;
     uint32_t* words = nullptr;
     int32_t scale = 1;
+    int32_t wanted = 0;    // the scale asked for; 0: the largest at which the source fits
+    int32_t basewidth = 0; // the least picture the program lays out, which the scale must fit
+    int32_t baseheight = 0;
     int32_t offx = 0;
     int32_t offy = 0;
     const PlatformBitmap* bitmap = nullptr;
@@ -46,10 +49,21 @@ int32_t sourceheight() {
     return presenter.bitmap ? presenter.bitmap->height : 0;
 }
 
+// The scale asked for stays while the least picture fits the client area at it, and is lowered
+// only as far as that needs; the program then makes its picture as large as the client area
+// holds at that scale. Without a scale asked for, the picture takes the largest that fits.
+int32_t scalenow() {
+    if (presenter.wanted <= 0)
+        return largestscale(presenter.width, presenter.height, sourcewidth(), sourceheight());
+    const int32_t fits =
+        largestscale(presenter.width, presenter.height, presenter.basewidth, presenter.baseheight);
+    return presenter.wanted < fits ? presenter.wanted : fits;
+}
+
 // Below the picture's own size the picture is cut at the right and bottom, not centred.
 void placepicture() {
     const int32_t sw = sourcewidth(), sh = sourceheight();
-    presenter.scale = largestscale(presenter.width, presenter.height, sw, sh);
+    presenter.scale = scalenow();
     const int32_t n = presenter.scale;
     presenter.offx = presenter.width > sw * n ? (presenter.width - sw * n) / 2 : 0;
     presenter.offy = presenter.height > sh * n ? (presenter.height - sh * n) / 2 : 0;
@@ -226,6 +240,22 @@ void presentersourcesize(int32_t* width, int32_t* height) {
 
 int32_t presenterscale() {
     return presenter.scale;
+}
+
+void presenterwantscale(int32_t scale, int32_t basewidth, int32_t baseheight) {
+    presenter.wanted = scale <= 0 ? 0 : scale > maxscale ? maxscale : scale;
+    presenter.basewidth = basewidth < 1 ? 1 : basewidth;
+    presenter.baseheight = baseheight < 1 ? 1 : baseheight;
+    composeall();
+}
+
+int32_t presenterwantedscale() {
+    return presenter.wanted;
+}
+
+void presenterclientsize(int32_t* width, int32_t* height) {
+    *width = presenter.width;
+    *height = presenter.height;
 }
 
 void presenteroffset(int32_t* x, int32_t* y) {

@@ -6,8 +6,9 @@
 //
 // Public names: presenterreset, presenterresize, presenterbitmap, presentersurface,
 // presenterbitmaprect, presentersurfacerect, presentermap, presenterwords, presentersourcesize,
-// presenterscale, presenteroffset, presentertakedamage, presenterdamageall, presentersetpointer,
-// presentershowpointer, presenterhidepointer.
+// presenterscale, presenterwantscale, presenterwantedscale, presenterclientsize, presenteroffset,
+// presentertakedamage, presenterdamageall, presentersetpointer, presentershowpointer,
+// presenterhidepointer.
 #pragma once
 #include <cstdint>
 
@@ -30,6 +31,12 @@ const uint32_t* presenterwords(int32_t* width, int32_t* height);
 // The picture's own size: the source's, 0 x 0 without one.
 void presentersourcesize(int32_t* width, int32_t* height);
 int32_t presenterscale();
+// The scale the program asks for (1 to maxscale; 0: none, the largest that fits) and the least
+// picture it lays out, which the scale in force must fit: it is lowered only as far as that
+// needs.
+void presenterwantscale(int32_t scale, int32_t basewidth, int32_t baseheight);
+int32_t presenterwantedscale();
+void presenterclientsize(int32_t* width, int32_t* height);
 void presenteroffset(int32_t* x, int32_t* y);
 // The client rectangle changed since the last call; false when nothing did.
 bool presentertakedamage(int32_t* x, int32_t* y, int32_t* width, int32_t* height);

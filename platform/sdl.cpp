@@ -26,6 +26,8 @@ struct SdlState {
     PlatformWindow* owner;
     int32_t pointerx; // the last pointer position, in device pixels
     int32_t pointery;
+    // A scale key was pressed with Ctrl: the text the desktop makes of it is no character.
+    int16_t swallowtext;
 };
 
 SdlState sdl;
@@ -387,6 +389,9 @@ void keymessage(const SDL_KeyboardEvent& event) {
         return;
     }
     if (scan == 0 || scan == scanalt || scan == scanf10 || alt) return;
+    const bool scalekey = scan == scanequals || scan == scanminus || scan == scankeypadplus ||
+                          scan == scankeypadminus;
+    if (scalekey && (event.keysym.mod & KMOD_CTRL)) sdl.swallowtext = event.type == SDL_KEYDOWN;
     if (event.type == SDL_KEYDOWN)
         post(msgkeydown, keycharacter(event.keysym), keyparam(scan));
     else
@@ -395,6 +400,10 @@ void keymessage(const SDL_KeyboardEvent& event) {
 
 // Text input arrives as UTF-8; characters 1 to 255 pass as their codes, others are dropped.
 void textmessages(const char* text) {
+    if (sdl.swallowtext) {
+        sdl.swallowtext = 0;
+        return;
+    }
     const auto* p = (const uint8_t*)text;
     while (*p) {
         uint32_t code = *p++;

@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,10 +39,17 @@ void queuepostfront(const Message& message) {
     queuecount++;
 }
 
+// Whether Ctrl is held, as the key messages taken from the queue say: with it, the scale keys
+// and the wheel change the scale.
+bool ctrlheld = false;
+
 Message queuepop() {
     Message message = queue[queuehead];
     queuehead = (queuehead + 1) % queuesize;
     queuecount--;
+    if ((message.kind == msgkeydown || message.kind == msgkeyup) &&
+        ((message.lparam >> 16) & 0xFF) == scanctrl)
+        ctrlheld = message.kind == msgkeydown;
     return message;
 }
 
@@ -73,10 +81,58 @@ bool fullscreenkey(const Message& m) {
     return (m.kind == msgkeydown || m.kind == msgkeyup) && ((m.lparam >> 16) & 0xFF) == scanf11;
 }
 
+// Ctrl with Plus (the = key), Minus or the keypad's + and -: the scale one up or down. Only
+// while the program asks for a scale, so that its picture follows the window.
+int32_t scalekey(const Message& m) {
+    if (m.kind != msgkeydown || !ctrlheld || presenterwantedscale() <= 0) return 0;
+    const uint8_t scan = (uint8_t)((m.lparam >> 16) & 0xFF);
+    if (scan == scanequals || scan == scankeypadplus) return 1;
+    if (scan == scanminus || scan == scankeypadminus) return -1;
+    return 0;
+}
+
+// Ctrl with the wheel: a notch up is one scale up.
+int32_t scalewheel(const Message& m) {
+    if (m.kind != msgwheel || !ctrlheld || presenterwantedscale() <= 0) return 0;
+    const int16_t notches = (int16_t)(uint16_t)(m.wparam & 0xFFFF);
+    return notches > 0 ? 1 : notches < 0 ? -1 : 0;
+}
+
+// The least picture the program lays out, which every scale must fit.
+int32_t basewidth = 0, baseheight = 0;
+
+// Tells the program the client area's size: its picture follows it.
+void postsize(PlatformWindow* window) {
+    int32_t width, height;
+    presenterclientsize(&width, &height);
+    queuepost({window, msgsize, sizerestored,
+               pointparam((int16_t)(width > 32767 ? 32767 : width), (int16_t)height)});
+    window->paintpending = 1;
+    queuepost({window, msgpaint, 0, 0});
+}
+
+// One scale up or down, 1 to maxscale, the window keeping its size; a scale at which the least
+// picture does not fit the window changes nothing.
+void changescale(int32_t direction) {
+    const int32_t before = presenterwantedscale(), shown = presenterscale();
+    const int32_t want = std::clamp(shown + direction, (int32_t)1, maxscale);
+    presenterwantscale(want, basewidth, baseheight);
+    if (presenterscale() == shown) {
+        presenterwantscale(before, basewidth, baseheight);
+        return;
+    }
+    if (onlywindow) postsize(onlywindow);
+}
+
 // The window layer's own messages at the head of the queue are taken and acted on here.
 void takeownmessages() {
     while (queuecount > 0) {
         const Message& head = queue[queuehead];
+        if (int32_t step = scalekey(head) + scalewheel(head)) {
+            queuepop();
+            changescale(step);
+            continue;
+        }
         if (head.kind != msgfullscreen && !fullscreenkey(head)) return;
         bool toggle = head.kind == msgfullscreen || head.kind == msgkeydown;
         queuepop();
@@ -131,6 +187,7 @@ void platformselect(PlatformKind kind) {
     backend = kind == platformsdl ? sdlops : &headlessbackend;
     queuehead = 0;
     queuecount = 0;
+    ctrlheld = false;
     placement = Placement{};
     presenterreset();
     backendselected = true;
@@ -550,6 +607,20 @@ int32_t platformscale() {
     return presenterscale();
 }
 
+void platformsetscale(int32_t scale, int32_t leastwidth, int32_t leastheight) {
+    basewidth = leastwidth;
+    baseheight = leastheight;
+    presenterwantscale(scale, leastwidth, leastheight);
+}
+
+int32_t platformwantedscale() {
+    return presenterwantedscale();
+}
+
+void platformclientsize(int32_t* width, int32_t* height) {
+    presenterclientsize(width, height);
+}
+
 void platformsetpointer(const uint32_t sprite[16][16]) {
     presentersetpointer(sprite);
 }
@@ -616,6 +687,11 @@ void platformtogglefullscreen() {
         placewindowed(window);
     else
         placefullscreen(window);
+    // A program whose picture follows the window makes it the new size; else it is repainted.
+    if (presenterwantedscale() > 0) {
+        postsize(window);
+        return;
+    }
     window->paintpending = 1;
     queuepost({window, msgpaint, 0, 0});
 }

@@ -185,6 +185,17 @@ void platformmessagebox(PlatformWindow* owner, const char* text);
 // scale that fits it; F11 and Alt+Enter switch there and back inside the window layer, and
 // never reach the window procedure.
 int32_t platformscale();
+// The scale the program asks for, from 1 to 8 (values beyond are cut; 0: none, the picture
+// takes the largest that fits, centred), and the least picture it lays out. The scale stays
+// while that least picture fits the client area at it and is lowered only as far as that
+// needs; the program makes its picture as large as the client area holds at the scale in
+// force (platformclientsize / platformscale), and is told with a size message whenever that
+// may have changed. Ctrl with Plus, =, Minus or the keypad's + and -, and Ctrl with the wheel,
+// step the scale inside the window layer, the window keeping its size.
+void platformsetscale(int32_t scale, int32_t leastwidth, int32_t leastheight);
+int32_t platformwantedscale();
+// The client area in device pixels.
+void platformclientsize(int32_t* width, int32_t* height);
 // 1 while the window covers the desktop, whether the program started so or the user switched.
 int16_t platformfullscreen();
 void platformtogglefullscreen();

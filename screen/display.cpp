@@ -85,6 +85,7 @@ int16_t opendisplay(int16_t create, int16_t flags) {
     setfontmetrics();
     if (framebuffer.fullscreen) framebuffer.xorigin = (compactwidth - charwidth * layoutcells) / 2;
     framebuffer.pitch = (int16_t)((framebuffer.screenwidth + 3) & ~3);
+    display.leastheight = framebuffer.screenheight;
     framebuffer.backpixels = (uint8_t*)getmem((int32_t)bufferbytes());
     setuipalette();
     givepointersprite();
@@ -119,6 +120,8 @@ int16_t openwindow() {
         if (platformcreatewindow(windowclassname, display.title, width, height, &display.window))
             fatalerror("CreateWindowEx(): no display could be opened%s%s",
                        platformfailure()[0] ? ": " : "", platformfailure());
+        if (display.scale > 0 && !framebuffer.fullscreen)
+            platformsetscale(n, framebuffer.screenwidth, framebuffer.screenheight);
         platformshowwindow(display.window, 1);
         platformupdatewindow(display.window);
     }
@@ -205,6 +208,56 @@ void setdisplaytitle(const char* title) {
     memcpy(display.title, title, length);
     display.title[length] = 0;
     platformsettitle(display.window, display.title);
+}
+
+int16_t displayfollows() {
+    return display.scale > 0 && !framebuffer.fullscreen && framebuffer.displayready;
+}
+
+namespace {
+
+int32_t between(int32_t value, int32_t least, int32_t most) {
+    return value < least ? least : value > most ? most : value;
+}
+
+// Both buffers at the new size, black; the old ones go only once the new ones exist.
+int16_t makebuffers(int32_t width, int32_t height) {
+    const int32_t pitch = (width + 3) & ~3;
+    PlatformBitmap* bitmap = nullptr;
+    uint8_t* pixels = nullptr;
+    if (platformcreatebitmap(display.memory, pitch, height, &pixels, &bitmap)) return 0;
+    if (platformselectbitmap(display.memory, bitmap)) {
+        platformdeletebitmap(bitmap);
+        return 0;
+    }
+    platformdeletebitmap(display.bitmap);
+    display.bitmap = bitmap;
+    framebuffer.screenpixels = pixels;
+    freemem(framebuffer.backpixels);
+    framebuffer.screenwidth = (int16_t)width;
+    framebuffer.screenheight = (int16_t)height;
+    framebuffer.pitch = (int16_t)pitch;
+    framebuffer.backpixels = (uint8_t*)getmem((int32_t)bufferbytes());
+    framebuffer.dirty = {0, 0, 0, 0};
+    return 1;
+}
+
+} // namespace
+
+int16_t followwindow() {
+    if (!displayfollows() || framebuffer.bufferedraw > 0) return 0;
+    int32_t clientwidth, clientheight;
+    platformclientsize(&clientwidth, &clientheight);
+    const int32_t n = displayscale();
+    const int32_t width = between(clientwidth / n, compactwidth, largestscreen);
+    const int32_t height = between(clientheight / n, display.leastheight, largestscreen);
+    if (width == framebuffer.screenwidth && height == framebuffer.screenheight) return 0;
+    return makebuffers(width, height);
+}
+
+int16_t displayscale() {
+    const int32_t n = platformscale();
+    return (int16_t)(n < 1 ? 1 : n);
 }
 
 int16_t fittingscale() {

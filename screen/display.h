@@ -3,7 +3,8 @@
 // screen/displaystate.h.
 //
 // Public names: displayfullscreen, displaycompact, windowclassname, opendisplay, closedisplay,
-// openwindow, openfullscreen, getddmask, setdisplaytitle, fittingscale.
+// openwindow, openfullscreen, getddmask, setdisplaytitle, fittingscale, displayfollows,
+// followwindow, displayscale, largestscreen.
 #pragma once
 #include <cstdint>
 
@@ -23,3 +24,16 @@ int16_t getddmask(uint32_t mask);
 void setdisplaytitle(const char* title);
 // The largest whole scale whose 640 x 480 window fits the desktop's usable area.
 int16_t fittingscale();
+
+// The largest screen side the framebuffer takes, whatever the window's size.
+constexpr int32_t largestscreen = 8192;
+// 1 when the framebuffer follows the window's size: a window opened at a scale (the viewer's),
+// not full screen.
+int16_t displayfollows();
+// Makes the framebuffer the window's client size divided by the scale in force, in whole
+// pixels, never below 640 x the start height nor above largestscreen: both buffers are made
+// anew (black) at the new size. 1 when the size changed, so that the screen must be drawn
+// again; 0 when it is as it was, or does not follow the window.
+int16_t followwindow();
+// The scale the picture is shown at.
+int16_t displayscale();

@@ -28,7 +28,9 @@ struct DisplayState {
     int16_t redshift;
     int16_t greenshift;
     int16_t blueshift;
-    int16_t scale; // the window's scale at creation; 0: the largest that fits the desktop
+    int16_t scale; // the window's scale at creation; 0: the largest that fits the desktop, and
+                   // the picture stays the start size whatever the window's
+    int16_t leastheight; // the start layout's height, below which the screen never shrinks
     // software pointer, drawn by the window layer over what is shown
     int16_t pointerdrawn;
     char title[512]; // the window's title as last set

@@ -126,6 +126,8 @@ intptr_t windowproc(PlatformWindow* window, uint16_t message, MessageParam wpara
         break;
     case msgsize:
         if (wparam == sizeminimised) input.appactive = 0;
+        // A picture that follows the window is made the new size by the program's loop.
+        if (wparam == sizerestored && displayfollows()) pointerevent(message);
         break;
     case msgactivate:
         input.appactive = (wparam & 0xFFFF) != 0;

@@ -102,8 +102,7 @@ const Command commands[] = {
      "  --lossy     round colours the palette's coding cannot hold exactly\n"
      "  -L          read files of DIR that links take outside it (else an error)\n"
      "Each item and palette written anew is one line on standard error.\n"},
-    {"replace", replacecommand,
-     "replace --with FILE -o OUT [OPTION ...] PATH ITEM ...",
+    {"replace", replacecommand, "replace --with FILE -o OUT [OPTION ...] PATH ITEM ...",
      "Write a copy of PATH with the named item replaced by FILE: a PNG for an image item is\n"
      "re-encoded in the item's own code, any other file is stored as it is. Every level\n"
      "around the item is rebuilt and repacked in its own kind. OUT must not be PATH.\n"
@@ -114,8 +113,7 @@ const Command commands[] = {
      "  --lossy       round colours the palette's coding cannot hold exactly\n"
      "  --force       replace a container by a file that is no container of its layout\n"
      "Each item and palette written anew is one line on standard error.\n"},
-    {"mount", mountcommand,
-     "mount [-o OPTION[,OPTION...]] [-f] PATH MOUNTPOINT",
+    {"mount", mountcommand, "mount [-o OPTION[,OPTION...]] [-f] PATH MOUNTPOINT",
      "Mount PATH (a data file, or a folder of them) at MOUNTPOINT through FUSE: the tree\n"
      "unpack writes, without its manifest and stored levels. fusermount3 -u MOUNTPOINT\n"
      "unmounts it.\n"
@@ -129,8 +127,12 @@ const Command commands[] = {
     {"play", playcommand, "play SCRIPT [VIEWER WORDS ...]",
      "Run the viewer on a headless display with input from SCRIPT, one event a line:\n"
      "  key NAME [shift] [ctrl]    char C    text STRING\n"
-     "  move|click|dblclick|down|up|rdown|rup X Y    wheel X Y N (N notches, up > 0)\n"
-     "  resize W H    drop PATH    burst EVENT; EVENT; ...    busy N EVENT\n"
+     "  (NAME: up down left right home end pgup pgdn insert delete f1..f12, and plus\n"
+     "  minus kpplus kpminus, which change the scale with ctrl)\n"
+     "  move|click|dblclick|down|up|rdown|rup X Y\n"
+     "  wheel X Y N [ctrl] (N notches, up > 0; with ctrl the scale)\n"
+     "  resize W H (the screen follows the window)    drop PATH\n"
+     "  burst EVENT; EVENT; ...    busy N EVENT\n"
      "  shot FILE.png    title FILE    close\n"
      "# starts a comment line. Every word after SCRIPT goes to the viewer untouched.\n"},
     {"samples", samplescommand, "samples DIR",

@@ -61,12 +61,33 @@ struct NamedKey {
 };
 
 constexpr NamedKey keynames[] = {
-    {"up", scanup},         {"down", scandown},     {"left", scanleft},   {"right", scanright},
-    {"home", scanhome},     {"end", scanend},       {"pgup", scanpageup}, {"pgdn", scanpagedown},
-    {"insert", scaninsert}, {"delete", scandelete}, {"f1", scanf1},       {"f2", scanf2},
-    {"f3", scanf3},         {"f4", scanf4},         {"f5", scanf5},       {"f6", scanf6},
-    {"f7", scanf7},         {"f8", scanf8},         {"f9", scanf9},       {"f10", scanf10},
-    {"f11", scanf11},       {"f12", scanf12},
+    {"up", scanup},
+    {"down", scandown},
+    {"left", scanleft},
+    {"right", scanright},
+    {"home", scanhome},
+    {"end", scanend},
+    {"pgup", scanpageup},
+    {"pgdn", scanpagedown},
+    {"insert", scaninsert},
+    {"delete", scandelete},
+    {"f1", scanf1},
+    {"f2", scanf2},
+    {"f3", scanf3},
+    {"f4", scanf4},
+    {"f5", scanf5},
+    {"f6", scanf6},
+    {"f7", scanf7},
+    {"f8", scanf8},
+    {"f9", scanf9},
+    {"f10", scanf10},
+    {"f11", scanf11},
+    {"f12", scanf12},
+    // The scale keys with ctrl: the key of = and +, the one of - and _, and the keypad's.
+    {"plus", scanequals},
+    {"minus", scanminus},
+    {"kpplus", scankeypadplus},
+    {"kpminus", scankeypadminus},
 };
 
 struct NamedChar {
@@ -243,8 +264,11 @@ Posted atpoint(uint16_t kind, int16_t x, int16_t y, MessageParam wparam = 0) {
 bool parsepointer(const Parse& p, const std::vector<std::string>& words) {
     int16_t x, y;
     const bool wheel = words[0] == "wheel";
-    if (words.size() != (wheel ? 4u : 3u) || !coordinate(words[1], &x) || !coordinate(words[2], &y))
-        return fail(p, wheel ? "needs X Y N:" : "needs two coordinates X Y:", words[0]);
+    // "wheel X Y N ctrl" turns the wheel with Ctrl held.
+    const bool ctrl = wheel && words.size() == 5 && words[4] == "ctrl";
+    if (words.size() != (wheel ? (ctrl ? 5u : 4u) : 3u) || !coordinate(words[1], &x) ||
+        !coordinate(words[2], &y))
+        return fail(p, wheel ? "needs X Y N [ctrl]:" : "needs two coordinates X Y:", words[0]);
     Posted move = atpoint(msgpointermove, x, y);
     const std::string& w = words[0];
     if (w == "move") addstep(p.items, p.line, {move});
@@ -264,7 +288,11 @@ bool parsepointer(const Parse& p, const std::vector<std::string>& words) {
         int16_t notches;
         if (!coordinate(words[3], &notches))
             return fail(p, "wheel notches from -32768 to 32767:", words[3]);
-        addstep(p.items, p.line, {move, atpoint(msgwheel, x, y, (MessageParam)(uint16_t)notches)});
+        const Posted turn = atpoint(msgwheel, x, y, (MessageParam)(uint16_t)notches);
+        if (ctrl)
+            addstep(p.items, p.line, {move, keydown(scanctrl, 0), turn, keyup(scanctrl)});
+        else
+            addstep(p.items, p.line, {move, turn});
     }
     return true;
 }

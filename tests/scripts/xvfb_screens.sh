@@ -2,8 +2,10 @@
 # pixscope on a 1920 x 1080 X display (Xvfb): the window takes scale 2 (1280 x 960) and shows
 # the headless scale-1 picture doubled pixel for pixel; a click on the third row at scaled
 # coordinates, a double click and the wheel over the view do what the same session does
-# headless; made 1000 x 700 it shows scale 1 centred; F11 shows scale 2 centred on the screen
-# (once, however long it is held) and F11 again gives the 1280 x 960 window back; "xdotool
+# headless; made 1000 x 700 it holds a 1000 x 700 screen at scale 1; F11 covers the screen
+# with a 960 x 540 screen at scale 2 (once, however long it is held) and F11 again gives the
+# 1280 x 960 window back; sized as a maximised window (1900 x 1040: Xvfb runs no window
+# manager that could maximise it) it holds a 950 x 520 screen at scale 2; "xdotool
 # type --delay 0" into the input box loses nothing. Every screen is compared with the shot of
 # the same steps under `pixtool play`.
 # Usage: xvfb_screens.sh BUILD_DIR. Every wait is bounded.
@@ -39,6 +41,10 @@ key f11
 move 5 5
 shot full.png
 key f11
+resize 1900 1040
+shot max.png
+title max-title.txt
+resize 1280 960
 char s
 burst text hello
 char enter
@@ -79,6 +85,7 @@ expect() {
         sleep 0.5
     done
     cp "$work/x.png" "/tmp/xvfb_screens_$(basename "$want")" 2>/dev/null
+    cp "$want" "/tmp/xvfb_screens_want_$(basename "$want")" 2>/dev/null
     fail "$(basename "$want"): $got pixels differ from the headless shot"
 }
 
@@ -127,7 +134,7 @@ geometry 1000x700
 expect window "$work/headless/small.png"
 timeout 5 xdotool windowsize "$wid" 1280 960
 geometry 1280x960
-echo "xvfb_screens: 1000x700 shows scale 1 centred"
+echo "xvfb_screens: 1000x700 holds a 1000x700 screen at scale 1"
 # A place of the user's own, which F11 and back must keep.
 timeout 5 xdotool windowmove --sync "$wid" 150 70
 
@@ -148,6 +155,16 @@ geometry 1280x960
 eval "$(timeout 5 xdotool getwindowgeometry --shell "$wid")"
 [ "$X,$Y" = 150,70 ] || fail "F11 and back: the window is at $X,$Y, not where it was (150,70)"
 echo "xvfb_screens: F11 and back ok"
+
+# Where a maximised window is: all of it on the screen, for the screenshot.
+timeout 5 xdotool windowmove --sync "$wid" 0 0
+timeout 5 xdotool windowsize "$wid" 1900 1040
+geometry 1900x1040
+expect window "$work/headless/max.png"
+expecttitle max-title.txt
+timeout 5 xdotool windowsize "$wid" 1280 960
+geometry 1280x960
+echo "xvfb_screens: a maximised 1900x1040 window holds a 950x520 screen at scale 2"
 
 timeout 5 xdotool key s
 sleep 0.5

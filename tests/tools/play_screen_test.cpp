@@ -64,12 +64,18 @@ Bytes wideimage(int32_t width, int32_t height) {
 }
 
 // On a 1920 x 1080 desktop the window is 1280 x 960: the scale-1 picture doubled pixel for
-// pixel. Resized it takes the largest scale that fits, centred; F11 covers the desktop and
-// F11 again gives the window back.
+// pixel. Resized, the screen follows the window: the scale in force stays, lowered only as far
+// as 640 x 480 needs (a 1000 x 700 window holds a 1000 x 700 screen at scale 1), and the screen
+// is the window's size divided by it, drawn as a session at scale 1 draws that size; F11 covers
+// the desktop with a screen of its size divided by the scale, and F11 again gives the window and
+// its screen back.
 TEST(PlayScreen, ScaleResizeAndFullScreen) {
     TempDir dir;
     folders(dir, "tree", 3);
-    auto one = play(dir, "key down\nshot one.png\n", "-desktop 1920x1080 -scale 1 tree");
+    auto one = play(dir,
+                    "key down\nshot one.png\nresize 1000 700\nshot small1.png\n"
+                    "resize 1300 950\nshot big1.png\nresize 960 540\nshot roomy1.png\n",
+                    "-desktop 1920x1080 -scale 1 tree");
     ASSERT_EQ(one.status, 0) << one.err;
     auto r = play(dir,
                   "key down\nshot two.png\n"
@@ -88,13 +94,15 @@ TEST(PlayScreen, ScaleResizeAndFullScreen) {
     EXPECT_TRUE(showsscaled(two, small, 2, 0, 0));
     PngFile resized = shot(dir, "small");
     EXPECT_EQ(resized.width, 1000u);
-    EXPECT_TRUE(showsscaled(resized, small, 1, 180, 110));
-    EXPECT_EQ(shotpixel(resized, 179, 300), 0) << "black beside the picture";
-    EXPECT_TRUE(showsscaled(shot(dir, "three"), small, 3, 340, 230));
+    EXPECT_EQ(resized.height, 700u);
+    EXPECT_EQ(shotbytes(dir, "small"), shotbytes(dir, "small1")) << "scale 1, a 1000 x 700 screen";
+    PngFile three = shot(dir, "three");
+    EXPECT_EQ(three.width, 2600u);
+    EXPECT_TRUE(showsscaled(three, shot(dir, "big1"), 2, 0, 0)) << "scale 2, 1300 x 950";
     PngFile full = shot(dir, "full");
     EXPECT_EQ(full.width, 1920u);
     EXPECT_EQ(full.height, 1080u);
-    EXPECT_TRUE(showsscaled(full, small, 2, 320, 60));
+    EXPECT_TRUE(showsscaled(full, shot(dir, "roomy1"), 2, 0, 0)) << "scale 2, 960 x 540";
     EXPECT_EQ(shotbytes(dir, "back"), shotbytes(dir, "two"));
     PngFile tiny = shot(dir, "tiny");
     EXPECT_EQ(tiny.width, 1u);

@@ -21,18 +21,13 @@ using fixture::TempDir;
 using toolfixture::play;
 
 PngFile shot(const TempDir& dir, const std::string& name) {
-    PngFile png = fixture::readpng(dir.path + "/" + name + ".png");
-    EXPECT_TRUE(png.ok) << name;
-    return png;
+    return toolfixture::sessionshot(dir, name);
 }
-
 Bytes shotbytes(const TempDir& dir, const std::string& name) {
-    return fixture::readfile(dir.path + "/" + name + ".png");
+    return toolfixture::sessionshotbytes(dir, name);
 }
-
 std::string textof(const TempDir& dir, const std::string& name) {
-    const Bytes b = fixture::readfile(dir.path + "/" + name);
-    return std::string(b.begin(), b.end());
+    return toolfixture::sessiontext(dir, name);
 }
 
 // An 8-bit image whose pixels on every tenth row and column are index 200, the rest 60.

@@ -1,12 +1,15 @@
 // Runs the pixtool program the tests were built with: one command, or a scripted session of
 // the viewer under `pixtool play`.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 #include "codecs/encode30fb.h"
 #include "tests/support/builders.h"
 #include "tests/support/builders_containers.h"
+#include "tests/support/builders_images.h"
 
 // Whether this build runs under AddressSanitizer (clang says so only through __has_feature).
 #if defined(__SANITIZE_ADDRESS__)
@@ -60,6 +63,21 @@ inline fixture::Bytes streambomb(int entries) {
         at += 8 + item.name.size() + 1;
     }
     return archive;
+}
+
+// What a session wrote into dir: a shot NAME.png read as a picture, its bytes, and the text of
+// a title file.
+inline fixture::PngFile sessionshot(const fixture::TempDir& dir, const std::string& name) {
+    fixture::PngFile png = fixture::readpng(dir.path + "/" + name + ".png");
+    EXPECT_TRUE(png.ok) << name;
+    return png;
+}
+inline fixture::Bytes sessionshotbytes(const fixture::TempDir& dir, const std::string& name) {
+    return fixture::readfile(dir.path + "/" + name + ".png");
+}
+inline std::string sessiontext(const fixture::TempDir& dir, const std::string& name) {
+    const fixture::Bytes b = fixture::readfile(dir.path + "/" + name);
+    return std::string(b.begin(), b.end());
 }
 
 // A 1 x 1 32-bit image record.
