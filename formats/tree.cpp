@@ -67,6 +67,16 @@ Piece ownpiece(std::vector<uint8_t> bytes) {
     return piece;
 }
 
+// A level too deep to open is told by its first named item, the first thing that cannot be
+// opened, as the other commands name it; an empty level by its own name.
+static std::string firstunopened(LayoutKind kind, const uint8_t* bytes, size_t size,
+                                 const std::string& level) {
+    const Directory dir = readdirectory(kind, bytes, size, size, DirectoryReach::list);
+    for (const DirectoryItem& inner : dir.items)
+        if (!shownname(inner.name).empty()) return shownname(inner.name);
+    return level;
+}
+
 // The file at the top is entered whatever it begins with; parent is LayoutKind::none for it.
 static int16_t expandin(TreeItem& item, LayoutKind parent, bool isfile, TreeBudget& budget,
                         std::string* error) {
@@ -87,7 +97,8 @@ static int16_t expandin(TreeItem& item, LayoutKind parent, bool isfile, TreeBudg
         item.data = packed ? std::move(unpacked) : item.stored.copy();
         return 1;
     }
-    if (budget.depth <= 0) return fail(error, toodeepmessage(shown));
+    if (budget.depth <= 0)
+        return fail(error, toodeepmessage(firstunopened(kind, bytes, size, shown)));
     item.inner = std::make_unique<TreeLevel>();
     TreeLevel& level = *item.inner;
     level.bytes = packed ? ownpiece(std::move(unpacked)) : item.stored;

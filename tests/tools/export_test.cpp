@@ -133,6 +133,7 @@ TEST(PixtoolExport, AChainTooDeepToOpenIsAFailureEverywhere) {
             "list " + path + items,
             "cat " + path + items,
             "png -o " + out + ".png " + path + items,
+            "unpack -d " + out + "u " + path,
         };
         for (const std::string& w : words) {
             const auto r = pixtool(w);
