@@ -517,7 +517,8 @@ void enterbyname(Level& level, const char* select) {
         }
 }
 
-int16_t browselevel(const char* path, Entry* container, const char* select) {
+int16_t browselevel(const char* path, Entry* container, const char* select,
+                    EntryList* scanned = nullptr) {
     Level level = {};
     snprintf(level.path, sizeof level.path, "%s", path ? path : "");
     level.container = container;
@@ -532,7 +533,8 @@ int16_t browselevel(const char* path, Entry* container, const char* select) {
     int16_t shown = 0;
     for (;;) {
         freelist(level.list);
-        level.list = makelist(level.path, level.container);
+        level.list = scanned ? scanned : makelist(level.path, level.container);
+        scanned = nullptr;
         if (!level.list) break;
         keepviewerpart(level.list, level.container ? level.container->name : level.path);
         shown = 1;
@@ -568,6 +570,10 @@ int16_t browselevel(const char* path, Entry* container, const char* select) {
 
 int16_t browse(const char* path, Entry* container) {
     return browselevel(path, container, nullptr);
+}
+
+int16_t browsescanned(const char* path, EntryList* scanned) {
+    return browselevel(path, nullptr, nullptr, scanned);
 }
 
 int16_t browseselecting(const char* path, const char* select) {

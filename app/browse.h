@@ -1,11 +1,12 @@
 // The browse loop: one call per level of directories and containers.
 //
-// Public names: nesting, browse, browseselecting, takedroppedplace, parentfolder.
+// Public names: nesting, browse, browsescanned, browseselecting, takedroppedplace, parentfolder.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 struct Entry;
+struct EntryList;
 struct StartPlace;
 
 // Browse levels below the top level; 0 while the top level runs.
@@ -14,6 +15,9 @@ extern int16_t nesting;
 // Browses path (or the container entry when not null) until the user leaves the level.
 // 1 when the level showed a list, 0 when none could be built (nothing was drawn then).
 int16_t browse(const char* path, Entry* container);
+// browse(path, no container) whose first list is scanned, the folder's sorted scan made just
+// before (it is the browser's now; null scans afresh). Going up to it later lists afresh.
+int16_t browsescanned(const char* path, EntryList* scanned);
 // The top level on a folder with the entry named select selected and entered at once as the
 // first nested level, so that Backspace and Esc come back to the folder's list.
 int16_t browseselecting(const char* path, const char* select);

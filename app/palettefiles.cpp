@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/layout.h"
 #include "app/scan.h"
@@ -63,16 +64,24 @@ int32_t filledslots() {
 
 void addpalettes(const char* folder) {
     const std::string prefix = folder && folder[0] ? std::string(folder) + "/" : "";
-    const int32_t first = filledslots();
-    int32_t filled = first;
+    std::vector<std::string> names;
     char found[260];
     int16_t kind;
-    while ((kind = findfile((prefix + "*.PAL").c_str(), found)) != 0) {
-        // The search runs to its end even when the table is full, so the next one starts afresh.
-        if (kind < 0 || filled >= palfileslots - 1) continue;
-        if (loadfile(&palfiles[filled], (prefix + found).c_str(), found, filled)) ++filled;
-    }
+    // The search runs to its end, so the next one starts afresh.
+    while ((kind = findfile((prefix + palettewildcard).c_str(), found)) != 0)
+        if (kind > 0) names.push_back(found);
     findfile(nullptr, found);
+    addpalettefiles(folder, names);
+}
+
+void addpalettefiles(const char* folder, const std::vector<std::string>& names) {
+    const std::string prefix = folder && folder[0] ? std::string(folder) + "/" : "";
+    const int32_t first = filledslots();
+    int32_t filled = first;
+    for (const std::string& name : names) {
+        if (filled >= palfileslots - 1) break;
+        if (loadfile(&palfiles[filled], (prefix + name).c_str(), name.c_str(), filled)) ++filled;
+    }
     // Directory order depends on the file system (hash order on many); by name, P steps
     // through the files in the same order everywhere.
     std::sort(palfiles + first, palfiles + filled, [](const PaletteFile& a, const PaletteFile& b) {

@@ -2,10 +2,12 @@
 // and the palette choice that colours 8-bit
 // images: the image's own palette ("Internal") or one of the files.
 //
-// Public names: PaletteFile, palfileslots, palfiles, palchoice, loadpalettes, addpalettes,
-// choosepalette, drawpalline, freepalettes, applypalette.
+// Public names: PaletteFile, palfileslots, palfiles, palchoice, palettewildcard, loadpalettes,
+// addpalettes, addpalettefiles, choosepalette, drawpalline, freepalettes, applypalette.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct DecodedImage;
 
@@ -22,6 +24,9 @@ constexpr int32_t palfileslots = 256;
 extern PaletteFile palfiles[palfileslots];
 extern int16_t palchoice; // -1: the image's own palette; n >= 0: palfiles[n]
 
+// The names of palette files, as the folder searches match them (any case).
+constexpr const char* palettewildcard = "*.PAL";
+
 // Reads every file of the working directory whose name ends in ".PAL" (any case) into the
 // table, ordered by name ignoring case, and chooses the image's own palette.
 void loadpalettes();
@@ -30,6 +35,9 @@ void loadpalettes();
 // inode, through another folder or name) is not added again; another file of a name found
 // before is.
 void addpalettes(const char* folder);
+// The same for the files of folder that a read of it already found (names as it holds them, in
+// its order), so that the folder need not be read again.
+void addpalettefiles(const char* folder, const std::vector<std::string>& names);
 // Releases the table (the program itself keeps it until it ends; tests start afresh).
 void freepalettes();
 // Sets the working palette of the decoded image from the choice, after stepping the choice on

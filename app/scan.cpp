@@ -248,37 +248,10 @@ void settle(Scan& scan, Batch& batch) {
     batch.closed.store(false, std::memory_order_relaxed);
 }
 
-} // namespace
-
-void setscanthreads(int32_t threads) {
-    forcedtaggers = std::clamp(threads, 0, mosttaggers);
-}
-
-EntryList* scandir(const char* path) {
-    return scandirnoting(path, nullptr);
-}
-
-bool listsanything(const char* path) {
-    char pattern[400];
-    joinpath(path, ".*.*", pattern, sizeof pattern);
-    char found[260];
-    int16_t kind;
-    while ((kind = scanfile(pattern, found)) != 0) {
-        if (strcmp(found, ".") == 0 || strcmp(found, "..") == 0) continue;
-        Entry slot;
-        int32_t nameat;
-        int error;
-        Found result = placeslot(&slot, path, found, kind, &nameat);
-        if (result == Found::pending) result = tagfound(&slot, -1, found, &error);
-        if (result == Found::listed) {
-            scanfile(nullptr, found);
-            return true;
-        }
-    }
-    return false;
-}
-
-EntryList* scandirnoting(const char* path, std::vector<std::string>* unreadable) {
+// The scan, noting what could not be read when unreadable is given, and the names of the files
+// that match wildcard when matches is.
+EntryList* scanitems(const char* path, std::vector<std::string>* unreadable, const char* wildcard,
+                     std::vector<std::string>* matches) {
     char pattern[400];
     joinpath(path, ".*.*", pattern, sizeof pattern);
     Scan scan{newlist(), 1, unreadable};
@@ -290,6 +263,7 @@ EntryList* scandirnoting(const char* path, std::vector<std::string>* unreadable)
     char found[260];
     int16_t kind;
     while ((kind = scanfile(pattern, found)) != 0) {
+        if (matches && kind == 1 && wildcardmatches(wildcard, found)) matches->push_back(found);
         if (scan.current + batch->count > mostentries) settle(scan, *batch);
         // Once the list is full the search still runs to its end, so the next scan starts afresh.
         if (scan.current > mostentries) continue;
@@ -330,6 +304,24 @@ EntryList* scandirnoting(const char* path, std::vector<std::string>* unreadable)
         return nullptr;
     }
     return scan.list;
+}
+
+} // namespace
+
+void setscanthreads(int32_t threads) {
+    forcedtaggers = std::clamp(threads, 0, mosttaggers);
+}
+
+EntryList* scandir(const char* path) {
+    return scanitems(path, nullptr, nullptr, nullptr);
+}
+
+EntryList* scandirnoting(const char* path, std::vector<std::string>* unreadable) {
+    return scanitems(path, unreadable, nullptr, nullptr);
+}
+
+EntryList* scandirfinding(const char* path, const char* wildcard, std::vector<std::string>* found) {
+    return scanitems(path, nullptr, wildcard, found);
 }
 
 // The exchange sort swaps whole records: for each i, every later j whose name sorts before

@@ -1,5 +1,5 @@
 // Building the browser's lists: the directory scan, container lists, and the sort by name.
-// Public names: makelist, scandir, listsanything, scandirnoting, scanbatch, setscanthreads,
+// Public names: makelist, scandir, scandirfinding, scandirnoting, scanbatch, setscanthreads,
 // joinpath, keepviewerpart, sortlist, comparenames, freelist (formats/entry.h).
 #pragma once
 #include <cstddef>
@@ -13,9 +13,10 @@
 // Null when the source yielded no list.
 EntryList* makelist(const char* path, Entry* container);
 EntryList* scandir(const char* path);
-// Whether scandir(path) would list anything: it reads the folder only up to the first item
-// that it would list, and opens no more files than the items before it.
-bool listsanything(const char* path);
+// scandir that also gives the names of the folder's files (not folders) that match wildcard as
+// findfile matches it, in the order the folder holds them, listed or not: one read of the
+// folder serves both its list and a search of it.
+EntryList* scandirfinding(const char* path, const char* wildcard, std::vector<std::string>* found);
 // scandir that also notes, as "path: reason", every file of the folder that could not be opened
 // for its type, and every folder or data file whose path is too long for an entry ("path too
 // long", instead of the count on standard error); both are left out of the list as scandir

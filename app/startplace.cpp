@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/layout.h"
+#include "app/palettefiles.h"
 #include "app/scan.h"
 #include "formats/tags.h"
 #include "support/files.h"
@@ -19,14 +20,23 @@ namespace {
 
 constexpr size_t longestpath = curpathsize - 1;
 
-// A folder can be browsed when it can be read and its scan lists anything. Only the browser
-// scans it whole: this stops at the first item the scan would list.
-const char* folderproblem(const char* folder) {
+// A folder can be browsed when it can be read and its scan lists anything. That scan is the
+// folder's only one: the browser shows its list, and the palette search takes the palette files
+// it came across.
+const char* folderproblem(const char* folder, StartPlace* place) {
     DIR* dir = opendir(folder[0] ? folder : ".");
     if (!dir) return strerror(errno);
     closedir(dir);
-    if (!listsanything(folder)) return "the folder lists no entries";
+    place->list = scandirfinding(folder, palettewildcard, &place->palettes);
+    if (!place->list) return "the folder lists no entries";
+    sortlist(place->list);
     return nullptr;
+}
+
+bool samefolder(const char* a, const char* b) {
+    struct stat one, two;
+    return stat(a[0] ? a : ".", &one) == 0 && stat(b[0] ? b : ".", &two) == 0 &&
+           one.st_dev == two.st_dev && one.st_ino == two.st_ino;
 }
 
 // A file can be started on when the scan would list it and it can be entered.
@@ -110,6 +120,23 @@ int16_t findstartplace(const char* path, StartPlace* place, const char** why) {
     }
     if (!*why && !absolutepath(place->folder, place->absolute, sizeof place->absolute))
         *why = "path too long";
-    if (!*why && isfolder) *why = folderproblem(path);
-    return *why ? 0 : 1;
+    if (!*why && isfolder) *why = folderproblem(path, place);
+    if (!*why) return 1;
+    freelist(takestartlist(place));
+    return 0;
+}
+
+EntryList* takestartlist(StartPlace* place) {
+    EntryList* list = place->list;
+    place->list = nullptr;
+    return list;
+}
+
+void addstartpalettes(const StartPlace& place) {
+    // The palette files are looked for in the absolute folder, which folds ".." lexically; where
+    // a link makes that another folder than the one scanned, it is read for them itself.
+    if (!place.file[0] && samefolder(place.folder, place.absolute))
+        addpalettefiles(place.absolute, place.palettes);
+    else
+        addpalettes(place.absolute);
 }

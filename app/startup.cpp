@@ -10,6 +10,7 @@
 #include "app/browse.h"
 #include "app/layout.h"
 #include "app/palettefiles.h"
+#include "app/scan.h"
 #include "app/view.h"
 #include "platform/errorbox.h"
 #include "screen/display.h"
@@ -244,11 +245,12 @@ int runviewer(const StartOptions& options) {
     // Started from a desktop menu the working folder is the home folder: the start folder's
     // palette files count too.
     loadpalettes();
-    addpalettes(place.absolute);
+    addstartpalettes(place);
     screendepth = 24;
     int16_t flags = displaycompact | (options.fullscreen ? displayfullscreen : 0);
     display.scale = choosescale(options);
     if (!opendisplay(1, flags)) {
+        freelist(takestartlist(&place));
         shutdown(0);
         return 0;
     }
@@ -256,7 +258,7 @@ int runviewer(const StartOptions& options) {
     drawlayout();
     browseplace(place);
     while (takedroppedplace(&place)) {
-        addpalettes(place.absolute);
+        addstartpalettes(place);
         browseplace(place);
     }
     shutdown(1);
@@ -303,10 +305,11 @@ int pixscopewords(int count, const char* const* words) {
     return runviewer(options);
 }
 
-int16_t browseplace(const StartPlace& place) {
+int16_t browseplace(StartPlace& place) {
     snprintf(curpath, curpathsize, "%s", place.folder);
     snprintf(curabsolute, curpathsize, "%s", place.absolute);
-    return place.file[0] ? browseselecting(curpath, place.file) : browse(curpath, nullptr);
+    if (place.file[0]) return browseselecting(curpath, place.file);
+    return browsescanned(curpath, takestartlist(&place));
 }
 
 void printusage() {

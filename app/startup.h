@@ -24,8 +24,9 @@ struct StartOptions {
     int16_t version;       // --version, -version or /version (any case)
 };
 
-// Runs the top browse level from place (sets curpath and curabsolute); returns as browse does.
-int16_t browseplace(const StartPlace& place);
+// Runs the top browse level from place (sets curpath and curabsolute), showing the place's list
+// first, which it takes; returns as browse does.
+int16_t browseplace(StartPlace& place);
 // The viewer's usage, one word or switch a line.
 void printusage();
 

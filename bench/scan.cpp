@@ -1,5 +1,10 @@
 // Listing and sorting a directory of 2998 entries (the most a list holds).
+//   bench_scan --write-folder DIR COUNT   writes COUNT data files (a BIGF header each, names
+//                                         shaped like a game's data folder) into DIR, for the
+//                                         viewer's start (bench/viewerstart.sh).
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <cctype>
@@ -60,4 +65,28 @@ void BM_ScanAndSortFullDirectory(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanAndSortFullDirectory)->Unit(benchmark::kMillisecond);
 
+int writefolder(const char* dir, int count) {
+    std::mt19937 random(5);
+    const fixture::Bytes bigf = fixture::ByteWriter().text("BIGF").fill(12, 0).bytes;
+    for (int i = 0; i < count; ++i) {
+        const std::string path = std::string(dir) + "/" + dataname(random, i);
+        FILE* f = fopen(path.c_str(), "wb");
+        if (!f || fwrite(bigf.data(), 1, bigf.size(), f) != bigf.size() || fclose(f) != 0) {
+            fprintf(stderr, "bench_scan: %s: cannot be written\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && strcmp(argv[1], "--write-folder") == 0)
+        return writefolder(argv[2], atoi(argv[3]));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -29,57 +29,46 @@ tar -cf "$work/unpacked.tar" -C "$work/unpacked" .
 tar -cf "$work/exported.tar" -C "$work/exported" .
 rm -rf "$work/unpacked" "$work/exported"
 
-# Microseconds of one run of the command, its output thrown away. out is removed first, and
-# for tar (which needs it there) made anew.
-elapsed() {
+source "$(dirname "$0")/pairs.bash"
+# One timed run into out, which is removed first and for tar (which needs it there) made anew.
+into() {
     rm -rf "$work/out"
     [ "$1" = tar ] && mkdir "$work/out"
-    local start=$EPOCHREALTIME
-    taskset -c "$core" "$@" >/dev/null 2>&1
-    local end=$EPOCHREALTIME
-    echo $(((${end/./} - ${start/./})))
+    elapsed "$@"
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
 u=() e=() t1=() t2=() ru=() re=() rt=() bu=() be=()
 for ((i = 0; i < runs; i++)); do
     # The order within a round turns, so that no command always follows the same one.
     if ((i % 2)); then
-        a=$(elapsed tar -xf "$work/unpacked.tar" -C "$work/out")
-        b=$(elapsed tar -xf "$work/exported.tar" -C "$work/out")
-        x=$(elapsed "$pixtool" export --tree -j 1 -d "$work/out" "$archive")
-        y=$(elapsed "$pixtool" unpack -d "$work/out" "$archive")
+        a=$(into tar -xf "$work/unpacked.tar" -C "$work/out")
+        b=$(into tar -xf "$work/exported.tar" -C "$work/out")
+        x=$(into "$pixtool" export --tree -j 1 -d "$work/out" "$archive")
+        y=$(into "$pixtool" unpack -d "$work/out" "$archive")
     else
-        y=$(elapsed "$pixtool" unpack -d "$work/out" "$archive")
-        x=$(elapsed "$pixtool" export --tree -j 1 -d "$work/out" "$archive")
-        b=$(elapsed tar -xf "$work/exported.tar" -C "$work/out")
-        a=$(elapsed tar -xf "$work/unpacked.tar" -C "$work/out")
+        y=$(into "$pixtool" unpack -d "$work/out" "$archive")
+        x=$(into "$pixtool" export --tree -j 1 -d "$work/out" "$archive")
+        b=$(into tar -xf "$work/exported.tar" -C "$work/out")
+        a=$(into tar -xf "$work/unpacked.tar" -C "$work/out")
     fi
     if [ -n "${BEFORE:-}" ]; then
-        oy=$(elapsed "$BEFORE" unpack -d "$work/out" "$archive")
-        ox=$(elapsed "$BEFORE" export --tree -j 1 -d "$work/out" "$archive")
-        bu+=("$(awk -v o="$y" -v q="$oy" 'BEGIN { print o / q }')")
-        be+=("$(awk -v o="$x" -v q="$ox" 'BEGIN { print o / q }')")
+        oy=$(into "$BEFORE" unpack -d "$work/out" "$archive")
+        ox=$(into "$BEFORE" export --tree -j 1 -d "$work/out" "$archive")
+        bu+=("$(ratio "$y" "$oy")") be+=("$(ratio "$x" "$ox")")
     fi
     u+=("$y") e+=("$x") t1+=("$a") t2+=("$b")
-    ru+=("$(awk -v o="$y" -v q="$a" 'BEGIN { print o / q }')")
-    re+=("$(awk -v o="$x" -v q="$a" 'BEGIN { print o / q }')")
-    rt+=("$(awk -v o="$x" -v q="$b" 'BEGIN { print o / q }')")
+    ru+=("$(ratio "$y" "$a")") re+=("$(ratio "$x" "$a")") rt+=("$(ratio "$x" "$b")")
 done
 rm -rf "$work/out"
 
-ms() { printf '%s\n' "$@" | median | awk '{ printf "%.1f", $1 / 1000 }'; }
 status=0
 report() { # name, own ms, peer and its ms, limit, ratios...
-    local ratios=("${@:5}") ratio low high
-    ratio=$(printf '%s\n' "${ratios[@]}" | median)
-    low=$(printf '%s\n' "${ratios[@]}" | sort -g | head -1)
-    high=$(printf '%s\n' "${ratios[@]}" | sort -g | tail -1)
-    printf '%-20s %8s ms   peer %-32s ratio %.2f (%.2f-%.2f)' "$1" "$2" "$3" "$ratio" "$low" "$high"
+    printf '%-20s %8s ms   peer %-32s ratio %s' "$1" "$2" "$3" "$(spread "${@:5}")"
     if [ "$4" = - ]; then
         echo
     else
         printf ' limit %s\n' "$4"
-        awk -v r="$ratio" -v l="$4" 'BEGIN { exit !(r > l) }' && status=1
+        above "$4" "${@:5}" && status=1
     fi
     return 0
 }

@@ -60,7 +60,7 @@ int16_t step(Search& search, const char* pattern, char* nameout) {
     if (!search.dir && !startsearch(search, pattern)) return 0;
     while (dirent* item = readdir(search.dir)) {
         bool all = matchesall(search.wildcard);
-        if (!all && fnmatch(search.wildcard.c_str(), item->d_name, FNM_CASEFOLD) != 0) continue;
+        if (!all && !wildcardmatches(search.wildcard.c_str(), item->d_name)) continue;
         snprintf(nameout, 260, "%s", item->d_name);
         return isdirectory(search, item) ? -1 : 1;
     }
@@ -69,6 +69,10 @@ int16_t step(Search& search, const char* pattern, char* nameout) {
 }
 
 } // namespace
+
+int16_t wildcardmatches(const char* wildcard, const char* name) {
+    return fnmatch(wildcard, name, FNM_CASEFOLD) == 0 ? 1 : 0;
+}
 
 int16_t findfile(const char* pattern, char* nameout) {
     if (!pattern) {

@@ -6,6 +6,8 @@
 
 int16_t findfile(const char* pattern, char* nameout);
 int16_t scanfile(const char* pattern, char* nameout);
+// Whether name matches a wildcard name as the enumerators match it: ASCII letters in any case.
+int16_t wildcardmatches(const char* wildcard, const char* name);
 // A null pattern ends the enumerator's search where it is, so that the next call starts afresh.
 // The first bytes of the item `name` that scanfile has just found, read the cheapest way: opened
 // inside the searched folder (no path walk), no handle, no allocation. Up to count bytes go to

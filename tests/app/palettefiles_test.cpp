@@ -4,10 +4,14 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/scan.h"
+#include "app/startplace.h"
 #include "app/view.h"
 #include "formats/image.h"
 #include "tests/support/builders_containers.h"
@@ -78,6 +82,56 @@ TEST(PaletteFiles, AnotherFolderAddsItsOwnFilesAfterAndNoFileTwice) {
     freepalettes();
     loadpalettes();
     EXPECT_EQ(loadednames(), (std::vector<std::string>{"A.PAL", "B.PAL"}));
+}
+
+std::vector<std::string> listed(EntryList* list) {
+    std::vector<std::string> out;
+    for (int32_t i = 1; list && list->slots[i].name[0]; ++i)
+        out.push_back(list->slots[i].name);
+    return out;
+}
+
+// A start folder is read once: the place keeps its sorted list for the browser (a file made
+// after it is not in it) and the names of its palette files, which add as addpalettes would.
+// A folder reached through a link and "..", whose absolute form folds to another folder, has
+// the palette files of that absolute folder, as before. A place that fails keeps no list.
+TEST(PaletteFiles, TheStartFolderIsReadOnceForItsListAndItsPaletteFiles) {
+    TempDir dir;
+    const Bytes bigf = fixture::ByteWriter().text("BIGF").fill(12, 0).bytes;
+    dir.folder("start");
+    dir.folder("work");
+    dir.folder("empty");
+    dir.file("start/x.big", bigf);
+    dir.file("start/B.PAL", rgb8file(1, 1, 1));
+    dir.file("start/a.pal", rgb8file(2, 2, 2));
+    dir.file("work/W.PAL", rgb8file(3, 3, 3));
+    InFolder inside(dir.path + "/work");
+    StartPlace place;
+    const char* why = nullptr;
+    ASSERT_EQ(findstartplace((dir.path + "/start").c_str(), &place, &why), 1) << why;
+    dir.file("start/later.big", bigf);
+    EXPECT_EQ(listed(place.list), std::vector<std::string>{"x.big"});
+    freepalettes();
+    addstartpalettes(place);
+    EXPECT_EQ(loadednames(), (std::vector<std::string>{"a.pal", "B.PAL"}));
+    EntryList* list = takestartlist(&place);
+    EXPECT_EQ(takestartlist(&place), nullptr) << "handed over once";
+    freelist(list);
+
+    ASSERT_EQ(symlink((dir.path + "/start/sub").c_str(), (dir.path + "/work/link").c_str()), 0);
+    dir.folder("start/sub");
+    ASSERT_EQ(findstartplace("link/..", &place, &why), 1) << why;
+    EXPECT_EQ(listed(place.list), (std::vector<std::string>{"later.big", "sub", "x.big"}));
+    EXPECT_EQ(std::string(place.absolute), dir.path + "/work");
+    freepalettes();
+    addstartpalettes(place);
+    EXPECT_EQ(loadednames(), (std::vector<std::string>{"W.PAL"}));
+    freelist(takestartlist(&place));
+
+    EXPECT_EQ(findstartplace((dir.path + "/empty").c_str(), &place, &why), 0);
+    EXPECT_STREQ(why, "the folder lists no entries");
+    EXPECT_EQ(place.list, nullptr);
+    freepalettes();
 }
 
 TEST(PaletteFiles, TableStopsAt255Files) {

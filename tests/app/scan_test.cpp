@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dirs.h"
 #include "tests/support/builders.h"
 
 namespace {
@@ -74,27 +75,43 @@ TEST(Scan, EmptyOrUnlistableDirectoriesYieldNoList) {
     EXPECT_EQ(scandir((dir.path + "/readme").c_str()), nullptr);
 }
 
-// listsanything answers as the scan would, whether the item that lists comes first, last or
-// not at all, and a scan after one that stopped early lists the whole folder.
-TEST(Scan, ListsAnythingAgreesWithTheScan) {
+// The names findfile finds for the pattern, files only, in its order.
+std::vector<std::string> foundfiles(const std::string& pattern) {
+    std::vector<std::string> out;
+    char name[260];
+    int16_t kind;
+    while ((kind = findfile(pattern.c_str(), name)) != 0)
+        if (kind > 0) out.push_back(name);
+    return out;
+}
+
+// scandirfinding lists as scandir does and gives, from the same read, the files whose names
+// match the wildcard in any case, listed or not, in the order findfile finds them; no folders.
+TEST(Scan, FindingGivesTheListAndTheMatchingFilesOfOneRead) {
     TempDir dir;
-    EXPECT_FALSE(listsanything(dir.path.c_str()));
+    const Bytes bigf = fixture::ByteWriter().text("BIGF").fill(12, 0).bytes;
+    std::vector<std::string> found;
+    EXPECT_EQ(scandirfinding(dir.path.c_str(), "*.PAL", &found), nullptr);
+    EXPECT_TRUE(found.empty());
+    dir.file("a.PAL", Bytes{1});
+    dir.file("b.pal", Bytes{1});
+    dir.file("notes.txt", Bytes{1});
+    EXPECT_EQ(scandirfinding(dir.path.c_str(), "*.PAL", &found), nullptr) << "nothing listed";
+    EXPECT_EQ(found, foundfiles(dir.path + "/*.PAL"));
+    EXPECT_EQ(found.size(), 2u);
     for (int i = 0; i < 40; ++i)
-        dir.file("note" + std::to_string(i) + ".txt", fixture::ByteWriter().text("plain").bytes);
-    EXPECT_FALSE(listsanything(dir.path.c_str()));
-    EXPECT_FALSE(listsanything((dir.path + "/missing").c_str()));
-    EXPECT_FALSE(listsanything((dir.path + "/note1.txt").c_str()));
-    dir.file("z.big", fixture::ByteWriter().text("BIGF").fill(12, 0).bytes);
-    EXPECT_TRUE(listsanything(dir.path.c_str()));
-    TempDir sub;
-    sub.folder("maps");
-    EXPECT_TRUE(listsanything(sub.path.c_str()));
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(listsanything(dir.path.c_str()));
-        EntryList* list = scandir(dir.path.c_str());
-        EXPECT_EQ(names(list), (std::vector<std::string>{"z.big"}));
-        freelist(list);
-    }
+        dir.file("z" + std::to_string(i) + ".big", bigf);
+    dir.file("c.Pal", bigf); // a data file named like a palette file: listed and found
+    dir.folder("D.PAL");     // a folder: listed, never found
+    found.clear();
+    EntryList* list = scandirfinding(dir.path.c_str(), "*.PAL", &found);
+    EntryList* plain = scandir(dir.path.c_str());
+    EXPECT_EQ(names(list), names(plain));
+    EXPECT_EQ(names(list).size(), 42u) << "the folder D.PAL and the 40 files and c.Pal";
+    EXPECT_EQ(found, foundfiles(dir.path + "/*.PAL"));
+    EXPECT_EQ(found.size(), 3u);
+    freelist(list);
+    freelist(plain);
 }
 
 TEST(Scan, EmptyPathListsTheWorkingDirectoryWithBareNames) {
