@@ -8,6 +8,7 @@
 #include "app/view.h"
 #include "screen/draw.h"
 #include "screen/font.h"
+#include "screen/framebuffer.h"
 #include "screen/input.h"
 #include "screen/present.h"
 #include "screen/scancodes.h"
@@ -66,7 +67,9 @@ void select(EntryList* list, Grid* grid, int32_t slot) {
 }
 
 // The screen after a change, in one batch: the list (or the whole grid) and, while it is
-// open, the field over the list's bottom.
+// open, the field over the list's bottom. Only the side panel and what the view marked (a
+// picture or the grid's page drawn anew) are presented: a character typed changes nothing
+// else.
 void redraw(EntryList* list, Grid* grid, const FindText* field, bool found) {
     startfullredraw();
     if (grid)
@@ -74,7 +77,8 @@ void redraw(EntryList* list, Grid* grid, const FindText* field, bool found) {
     else
         drawlist(list, listfull);
     if (field) drawfield(*field, found);
-    endfullredraw(1);
+    markdirty(framebuffer.xorigin, 0, viewx, framebuffer.screenheight);
+    endfullredraw(-1);
 }
 
 // Moves the selection to the first match from slot from on; false when there is none.
@@ -133,11 +137,27 @@ int16_t findfieldtop() {
     return (int16_t)(listy + listheight + 1 - findfieldheight());
 }
 
+bool findtype(EntryList* list, Grid* grid, FindField* field, uint8_t ch) {
+    FindText& typed = field->typed;
+    if (ch == charbackspace) {
+        if (typed.length == 0) return false;
+        typed.text[--typed.length] = 0;
+        // The shorter text is looked for afresh from where the field was opened.
+        field->found = seek(list, grid, typed, field->origin);
+    } else if (printable(ch) && typed.length < findtextsize) {
+        typed.text[typed.length++] = (char)ch;
+        typed.text[typed.length] = 0;
+        field->found = seek(list, grid, typed, selectedslot(list));
+    } else {
+        return false;
+    }
+    redraw(list, grid, &typed, field->found);
+    return true;
+}
+
 FindEnd findfield(EntryList* list, Grid* grid, FindText* last) {
-    const int32_t origin = selectedslot(list);
-    FindText typed = {};
-    bool found = true;
-    redraw(list, grid, &typed, found);
+    FindField field = {{}, selectedslot(list), true};
+    redraw(list, grid, &field.typed, true);
     for (;;) {
         uint8_t ch = 0;
         int16_t mods = 0;
@@ -147,29 +167,18 @@ FindEnd findfield(EntryList* list, Grid* grid, FindText* last) {
             continue;
         if (got != 0) {
             // Another key or a click closes the field where it is and then acts as usual.
-            if (typed.length) *last = typed;
+            if (field.typed.length) *last = field.typed;
             redraw(list, grid, nullptr, true);
             return {true, got, ch, mods};
         }
         if (ch == charenter || ch == charesc) {
-            if (ch == charesc && origin != selectedslot(list)) select(list, grid, origin);
-            if (ch == charenter && typed.length) *last = typed;
+            if (ch == charesc && field.origin != selectedslot(list))
+                select(list, grid, field.origin);
+            if (ch == charenter && field.typed.length) *last = field.typed;
             redraw(list, grid, nullptr, true);
             return {false, 0, 0, 0};
         }
-        if (ch == charbackspace) {
-            if (typed.length == 0) continue;
-            typed.text[--typed.length] = 0;
-            // The shorter text is looked for afresh from where the field was opened.
-            found = seek(list, grid, typed, origin);
-        } else if (printable(ch) && typed.length < findtextsize) {
-            typed.text[typed.length++] = (char)ch;
-            typed.text[typed.length] = 0;
-            found = seek(list, grid, typed, selectedslot(list));
-        } else {
-            continue;
-        }
-        redraw(list, grid, &typed, found);
+        findtype(list, grid, &field, ch);
     }
 }
 

@@ -5,7 +5,7 @@
 // cells.
 //
 // Public names: FindText, findtextsize, findfield, findnext, findslot, namecontains,
-// FindEnd, findfieldheight, findfieldtop.
+// FindEnd, FindField, findtype, findfieldheight, findfieldtop.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,17 @@ struct FindEnd {
     int16_t mods;
 };
 
+// The open field: the text typed, the slot selected when it opened, whether the text matches.
+struct FindField {
+    FindText typed;
+    int32_t origin;
+    bool found;
+};
+
+// One character typed into the open field (Backspace takes the last one back): the selection
+// moves to the match and the list (or the grid) and the field are drawn again. false, with
+// nothing done, for a character the field does not take.
+bool findtype(EntryList* list, Grid* grid, FindField* field, uint8_t ch);
 // Runs the field until Enter, Esc or another event closes it; last receives the text typed.
 // grid: the level shows the grid (null: the list and the single view).
 FindEnd findfield(EntryList* list, Grid* grid, FindText* last);

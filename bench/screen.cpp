@@ -2,7 +2,9 @@
 // buffer into a 32-bit window picture (the copy the SDL window uses too) at scale 1, at scale 2
 // (a 1920 x 1080 desktop) and at the largest scale of a 3840 x 2160 desktop, the full-screen
 // conversion into a locked 32-bit surface with the pointer taken off and put back, and a
-// batched redraw closed with 1, which copies the back buffer and presents everything.
+// batched redraw closed with 1, which copies the back buffer and presents everything; and the
+// full redraw and present of a screen that follows its window: 640 x 480 against 1920 x 1080,
+// both at scale 1.
 #include <benchmark/benchmark.h>
 
 #include "platform/backend.h"
@@ -71,6 +73,38 @@ void closebatch(benchmark::State& state, int16_t flags) {
     closedisplay();
 }
 
+// The viewer's window at scale 1 on a 3840 x 2160 desktop, made width x height: the screen
+// follows it. Each frame fills every pixel (a different colour each time, so nothing can be
+// skipped) inside a batch that closes with 1: the copy to the screen buffer and the present.
+void followingredraw(benchmark::State& state, int32_t width, int32_t height) {
+    HeadlessSetup setup = desktopof(3840, 2160);
+    resetscreen(&setup);
+    registerwindowclass();
+    display.scale = 1;
+    opendisplay(1, displaycompact);
+    headlessresize(width, height);
+    followwindow();
+    int32_t colour = 1;
+    for (auto _ : state) {
+        startfullredraw();
+        fillrect(0, 0, framebuffer.screenwidth, framebuffer.screenheight, -(colour++ & 0xFFFFFF),
+                 -2);
+        endfullredraw(1);
+    }
+    state.SetItemsProcessed(state.iterations() * framebuffer.screenwidth *
+                            framebuffer.screenheight);
+    state.counters["width"] = framebuffer.screenwidth;
+    state.counters["height"] = framebuffer.screenheight;
+    closedisplay();
+}
+
+void BM_FullRedraw640x480(benchmark::State& state) {
+    followingredraw(state, 640, 480);
+}
+void BM_FullRedraw1920x1080(benchmark::State& state) {
+    followingredraw(state, 1920, 1080);
+}
+
 void BM_EndFullRedrawWindowed(benchmark::State& state) {
     closebatch(state, 0);
 }
@@ -85,5 +119,7 @@ BENCHMARK(BM_PresentLargestOf4K)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentLargestOf4KFullScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EndFullRedrawWindowed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EndFullRedrawFullScreen32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRedraw640x480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRedraw1920x1080)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,7 +1,9 @@
 // Fuzz target: drawing primitives, text and presentation with coordinates and sizes from the
 // input, on the headless display, windowed or full screen (the first byte chooses), with
 // resizes, pointer input at client positions, wheel notches and switches to full screen and
-// back between them, followed by command-line parsing of the input as text. Nothing may be written
+// back between them; a window opened at a scale has its framebuffer follow the client area
+// and takes the scale keys and any asked scale, however bad. Then command-line parsing of the
+// input as text. Nothing may be written
 // outside the buffers; batches are kept within their nesting limit so that no fatal path ends the
 // run.
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include "screen/framebuffer.h"
 #include "screen/input.h"
 #include "screen/present.h"
+#include "screen/scancodes.h"
 #include "tests/screen/headlessdisplay.h"
 
 namespace {
@@ -37,13 +40,32 @@ struct Reader {
 };
 
 int16_t openflags = -1;
+int16_t openscale = -1;
 
-void ensuredisplay(int16_t flags) {
-    if (flags == openflags) return;
+// scale > 0: the viewer's window, whose framebuffer follows its client area.
+void ensuredisplay(int16_t flags, int16_t scale) {
+    if (flags == openflags && scale == openscale) return;
     // A desktop 184 rows high gives a 120-row window, so windowed inputs present little.
     const HeadlessSetup setup = desktopof(1024, 184);
-    opentestdisplay(flags, &setup);
+    resetscreen(&setup);
+    registerwindowclass();
+    display.scale = scale;
+    opendisplay(1, (int16_t)(displaycompact | flags));
     openflags = flags;
+    openscale = scale;
+}
+
+// Ctrl with a scale key (or without Ctrl, a plain key), read at once.
+void scalekey(uint8_t which) {
+    constexpr uint8_t scans[] = {scanequals, scanminus, scankeypadplus, scankeypadminus};
+    const bool ctrl = which & 4;
+    if (ctrl) headlesspost(msgkeydown, 0, keyparam(scanctrl));
+    headlesspost(msgkeydown, 0, keyparam(scans[which % 4]));
+    headlesspost(msgkeyup, 0, keyparam(scans[which % 4]));
+    if (ctrl) headlesspost(msgkeyup, 0, keyparam(scanctrl));
+    uint8_t ch;
+    for (int32_t i = 0; i < 4; ++i)
+        peekkey(&ch);
 }
 
 // Pointer and wheel input at a client position, read at once by the program.
@@ -57,7 +79,7 @@ void pointerinput(int16_t x, int16_t y, uint8_t which, int16_t notches) {
 }
 
 void drawone(Reader& r) {
-    uint8_t op = r.u8() % 15;
+    uint8_t op = r.u8() % 18;
     int16_t a = r.s16(), b = r.s16(), c = r.s16(), d = r.s16();
     static uint8_t pixels[64 * 64 * 3];
     switch (op) {
@@ -116,6 +138,16 @@ void drawone(Reader& r) {
         peekkey(&ch);
         break;
     }
+    case 15:
+        // Only between batches, as the browse loop does it.
+        if (framebuffer.bufferedraw == 0) followwindow();
+        break;
+    case 16:
+        scalekey(r.u8());
+        break;
+    case 17:
+        platformsetscale(a % 12, c, d);
+        break;
     }
 }
 
@@ -123,7 +155,8 @@ void drawone(Reader& r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    ensuredisplay(data[0] & 1 ? displayfullscreen : 0);
+    ensuredisplay(data[0] & 1 ? displayfullscreen : 0,
+                  (int16_t)(data[0] & 2 ? data[0] >> 2 & 7 : 0));
     Reader r = {data, size, 1};
     for (int steps = 0; r.more() && steps < 32; steps++)
         drawone(r);
