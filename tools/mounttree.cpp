@@ -899,7 +899,9 @@ int mounttruncate(MountTree& t, const char* path, int64_t handle, int64_t size) 
         h->dirty = true;
         return resize(h->buffer, size);
     }
-    // A truncate by path is a whole change of its own, checked at once.
+    // A truncate by path is a whole change of its own, checked at once; an emptied picture
+    // is no picture yet (see mountflush).
+    if (size == 0 && t.nodes[(size_t)id].kind == MountNodeKind::picture) return 0;
     MountHandle whole;
     whole.path = path;
     const int filled = fillbuffer(t, whole);

@@ -469,6 +469,24 @@ TEST(MountTest, RefusedOperationsGiveTheirErrors) {
     EXPECT_NE(log.find("sprites.10fb/gem.png: not a PNG file"), std::string::npos) << log;
 }
 
+TEST(MountTest, PaletteAndLossyOptionsActAsPacksOnEveryWrite) {
+    NEEDFUSE();
+    TempDir dir;
+    const std::string tree = samples(dir);
+    const std::string file = tree + "/archive.big";
+    const std::string foreign = dir.path + "/foreign.png";
+    ASSERT_EQ(fixture::runcommand("convert -size 4x4 xc:'#123457' " + foreign).status, 0);
+    const std::string out = dir.path + "/expected.big";
+    ASSERT_EQ(pixtool("replace --palette --lossy --with " + foreign + " -o " + out + " " + file +
+                      " sprites.10fb gem")
+                  .status,
+              0);
+    Mounted m(dir, file, {"-o", "rw,palette", "-o", "lossy"});
+    ASSERT_TRUE(m.up);
+    EXPECT_EQ(saveinplace(m.at("sprites.10fb/gem.png"), readfile(foreign)), 0) << m.messages();
+    EXPECT_TRUE(readfile(file) == readfile(out));
+}
+
 TEST(MountTest, AChangeByAnotherProcessFailsTheNextWrite) {
     NEEDFUSE();
     TempDir dir;
