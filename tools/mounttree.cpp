@@ -389,6 +389,14 @@ bool isdatafile(const std::string& path) {
     return n == 4 && (classifytag(bytes, path.c_str()) & 1);
 }
 
+// Whether the folder is the folder id or one it lies in (reached again through a link).
+bool holdsitself(const MountTree& t, int32_t id, const struct stat& info) {
+    for (int32_t at = id; at >= 0; at = t.nodes[(size_t)at].parent)
+        if (t.nodes[(size_t)at].device == info.st_dev && t.nodes[(size_t)at].inode == info.st_ino)
+            return true;
+    return false;
+}
+
 int listfolder(MountTree& t, int32_t id) {
     const std::string dir = t.nodes[(size_t)id].diskpath;
     DIR* d = opendir(dir.c_str());
@@ -407,7 +415,11 @@ int listfolder(MountTree& t, int32_t id) {
         MountNode node;
         node.name = name;
         node.diskpath = path;
-        if (S_ISDIR(info.st_mode))
+        node.device = info.st_dev;
+        node.inode = info.st_ino;
+        if (S_ISDIR(info.st_mode) && holdsitself(t, id, info))
+            continue;
+        else if (S_ISDIR(info.st_mode))
             node.kind = MountNodeKind::folder;
         else if (!S_ISREG(info.st_mode))
             continue;
@@ -726,6 +738,8 @@ int16_t openmount(MountTree* t, const char* path, const MountOptions& options, s
     MountNode top;
     top.name = lastname(path);
     top.diskpath = path;
+    top.device = info.st_dev;
+    top.inode = info.st_ino;
     if (S_ISDIR(info.st_mode)) {
         top.kind = MountNodeKind::folder;
         newnode(*t, std::move(top));

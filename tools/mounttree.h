@@ -55,6 +55,8 @@ struct MountNode {
     int32_t index = -1;   // level, item, picture: the item's index in its level; -1 for the one
                           // entry of an ORIP level, whose bytes are the level's own
     std::string diskpath; // folder, file, and a data file's own level
+    dev_t device = 0;     // a folder: the system's name for it, so that a link back to a
+    ino_t inode = 0;      // folder it lies in is never followed into it
     bool listed = false;
     bool charged = false;          // its unpacked bytes were charged to the work budget once
     bool broken = false;           // its bytes cannot be made within the bounds: reads fail

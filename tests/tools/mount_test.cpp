@@ -166,6 +166,31 @@ TEST(MountTreeTest, CacheStaysWithinItsBoundAndDirectoriesAreKept) {
     EXPECT_LE(tree.cache.held.size(), 2u);
 }
 
+TEST(MountTreeTest, AFolderShowsItsFilesAndNeverEntersItselfThroughALink) {
+    TempDir dir;
+    const std::string data = dir.folder("data");
+    writefile(data + "/a.big", fixture::bigf({{"x", {1, 2}}}));
+    writefile(data + "/notes.txt", {'h', 'i'});
+    fs::create_directory(data + "/sub");
+    fs::create_directory_symlink("..", data + "/sub/up");
+    fs::create_directory_symlink(".", data + "/loop");
+    fs::create_symlink("notes.txt", data + "/linked.txt");
+    MountTree tree;
+    std::string error;
+    ASSERT_TRUE(openmount(&tree, data.c_str(), MountOptions{}, &error)) << error;
+    Listed mounted;
+    walktree(tree, "/", "", &mounted);
+    EXPECT_EQ(mounted.folders, std::vector<std::string>({"a.big", "sub"}));
+    std::vector<std::string> files;
+    for (const auto& f : mounted.files)
+        files.push_back(f.first);
+    EXPECT_EQ(files, std::vector<std::string>({"a.big/x", "linked.txt", "notes.txt"}));
+    EXPECT_EQ(mounted.files["linked.txt"], Bytes({'h', 'i'}));
+    uint64_t handle = 0;
+    EXPECT_EQ(mountopen(tree, "/notes.txt", O_RDONLY, &handle), 0);
+    mountrelease(tree, handle);
+}
+
 TEST(MountTreeTest, ParsesCacheSizes) {
     struct Case {
         const char* word;
