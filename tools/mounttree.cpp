@@ -308,6 +308,24 @@ bool needsexpanding(LayoutKind parent, const Piece& stored) {
     return isstream(stored.data(), stored.size()) || entersitem(parent, stored);
 }
 
+bool samebytes(const Piece& a, const Piece& b) {
+    return a.size() == b.size() && (a.empty() || memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+// Whether the bytes are those of the level id or of one around it.
+bool repeatslevel(MountTree& t, int32_t id, const Piece& bytes) {
+    for (int32_t at = id; at >= 0 && t.nodes[(size_t)at].kind == MountNodeKind::level;
+         at = t.nodes[(size_t)at].parent) {
+        std::string error;
+        std::shared_ptr<TreeItem> level = loaditem(t, at, &error);
+        if (!level) return false;
+        const Piece& shown = level->inner ? level->inner->bytes : level->stored;
+        if (samebytes(shown, bytes)) return true;
+        if (t.roots[(size_t)t.nodes[(size_t)at].root].node == at) break;
+    }
+    return false;
+}
+
 // One item of a level: its file or folder, and its picture, named as unpack names them.
 void listitem(MountTree& t, int32_t id, const TreeItem& level, size_t i, LevelList& listed,
               NameClaims& names) {
@@ -330,6 +348,12 @@ void listitem(MountTree& t, int32_t id, const TreeItem& level, size_t i, LevelLi
         node.broken = true;
         node.size = unpackedbytes(from);
         note(t, shownpath(t, child) + ": " + error);
+        return;
+    }
+    // A container whose bytes are those of a level around it would show that level again,
+    // and again: it is a file, as the export never enters it.
+    if (item && item->inner && repeatslevel(t, id, item->inner->bytes)) {
+        node.size = (int64_t)item->inner->bytes.size();
         return;
     }
     if (item && (item->inner || entersorip(kind, *item))) {
@@ -533,7 +557,9 @@ int nodebytes(MountTree& t, int32_t id, NodeBytes* out) {
         note(t, shownpath(t, id) + ": " + error);
         return -EIO;
     }
-    out->bytes = {item->data.data(), item->data.size()};
+    // A container shown as a file (it repeats a level around it) reads as its unpacked bytes.
+    out->bytes = item->inner ? item->inner->bytes.span()
+                             : std::span<const uint8_t>(item->data.data(), item->data.size());
     out->keep = item;
     return 0;
 }

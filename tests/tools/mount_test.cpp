@@ -191,6 +191,24 @@ TEST(MountTreeTest, AFolderShowsItsFilesAndNeverEntersItselfThroughALink) {
     mountrelease(tree, handle);
 }
 
+TEST(MountTreeTest, AContainerThatRepeatsOneAroundItIsAFile) {
+    // The second item's directory entry names the whole archive.
+    Bytes archive = fixture::bigf({{"x", {1, 2, 3}}, {"self", {0}}});
+    const size_t second = 16 + 8 + 2;
+    fixture::putbe32(archive, second, 0);
+    fixture::putbe32(archive, second + 4, (uint32_t)archive.size());
+    TempDir dir;
+    const std::string file = dir.file("self.big", archive);
+    MountTree tree;
+    std::string error;
+    ASSERT_TRUE(openmount(&tree, file.c_str(), MountOptions{}, &error)) << error;
+    Listed mounted;
+    walktree(tree, "/", "", &mounted);
+    EXPECT_TRUE(mounted.folders.empty());
+    EXPECT_EQ(mounted.files["self"], archive);
+    EXPECT_EQ(mounted.files["x"], Bytes({1, 2, 3}));
+}
+
 TEST(MountTreeTest, ParsesCacheSizes) {
     struct Case {
         const char* word;
