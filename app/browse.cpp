@@ -100,6 +100,7 @@ Outcome panvertical(Level&, int32_t direction, int16_t step) {
 }
 
 Outcome character(Level& level, int32_t code, int16_t step);
+Outcome resized(Level& level, int32_t, int16_t);
 Outcome ascharacter(Level& level, int32_t code, int16_t step) {
     return character(level, code, step);
 }
@@ -478,6 +479,10 @@ Outcome pointer(Level& level, int16_t step) {
 // Waits for keys and acts on them until the level ends or restarts.
 Outcome run(Level& level) {
     for (;;) {
+        // A size or scale change that a dialog or the help card saw while it ran is caught up
+        // here.
+        resized(level, 0, 1);
+        showtitle(level);
         uint8_t ch = 0;
         int16_t mods = 0;
         int16_t got;

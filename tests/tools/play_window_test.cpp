@@ -161,6 +161,10 @@ TEST(PlayWindow, AShrunkScreenKeepsNothingOfALargerOne) {
     auto plain = play(dir, "key end\nshot plain.png\n", "list");
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(shotbytes(dir, "least"), shotbytes(dir, "plain"));
+    // Resized while the help card is up, the screen follows once the card is gone.
+    auto help = play(dir, "key end\nkey f1\nresize 700 500\nchar x\nshot afterhelp.png\n", "list");
+    ASSERT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(shotbytes(dir, "afterhelp"), shotbytes(dir, "direct"));
 }
 
 } // namespace
