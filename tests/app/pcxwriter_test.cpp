@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/files.h"
-#include "tests/support/builders.h"
+#include "tests/support/builders_images.h"
 
 namespace {
 
@@ -173,27 +172,17 @@ TEST(WritePcx, ResultsSayWhatFailed) {
     TempDir dir;
     const Bytes pixels(64 * 64, 1);
     const std::vector<PaletteEntry> palette = testpalette();
-    struct Case {
-        const char* what;
-        int64_t allowedbytes; // -1: no failure
-        const uint8_t* pixels;
-        WriteFailure failure;
-        int error;
-    };
-    const Case cases[] = {
+    const fixture::WriteCase cases[] = {
         {"written", -1, pixels.data(), WriteFailure::none, 0},
         {"full disk in the header", 0, pixels.data(), WriteFailure::writeerror, ENOSPC},
         {"full disk in the rows", 128 + 100, pixels.data(), WriteFailure::writeerror, ENOSPC},
         {"no pixels", -1, nullptr, WriteFailure::writeerror, 0},
     };
     const std::string path = dir.path + "/x.pcx";
-    for (const Case& c : cases) {
-        FileHandle* file = fileopen(path.c_str(), 1);
-        ASSERT_NE(file, nullptr);
-        setwritefailure(c.allowedbytes);
-        const WriteResult r = writepcxto(file, c.pixels, 64, 64, palette.data());
-        setwritefailure(-1);
-        filediscard(file);
+    for (const fixture::WriteCase& c : cases) {
+        const WriteResult r = fixture::writeonfulldisk(path, c.allowedbytes, [&](FileHandle* file) {
+            return writepcxto(file, c.pixels, 64, 64, palette.data());
+        });
         EXPECT_EQ(r.failure, c.failure) << c.what;
         EXPECT_EQ(r.error, c.error) << c.what;
     }

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "support/files.h"
 #include "tests/support/builders_images.h"
 
 namespace {
@@ -240,42 +239,35 @@ TEST(WritePng, ResultsSayWhatFailed) {
     TempDir dir;
     const Bytes pixels(64 * 64 * 3, 1);
     const std::vector<PaletteEntry> palette = opaquepalette();
-    struct Case {
-        const char* what;
-        int64_t allowedbytes; // -1: no failure
-        const uint8_t* pixels;
-        WriteFailure failure;
-        int error;
-    };
-    const Case cases[] = {
+    const fixture::WriteCase cases[] = {
         {"written", -1, pixels.data(), WriteFailure::none, 0},
         {"full disk at once", 0, pixels.data(), WriteFailure::writeerror, ENOSPC},
         {"full disk part way", 40, pixels.data(), WriteFailure::writeerror, ENOSPC},
         {"no pixels", -1, nullptr, WriteFailure::writeerror, 0},
     };
     const std::string path = dir.path + "/x.png";
-    for (const Case& c : cases) {
-        FileHandle* file = fileopen(path.c_str(), 1);
-        ASSERT_NE(file, nullptr);
-        setwritefailure(c.allowedbytes);
-        const WriteResult whole = writepngto(file, c.pixels, 64, 64, 1, palette.data(), nullptr);
-        setwritefailure(-1);
-        filediscard(file);
+    for (const fixture::WriteCase& c : cases) {
+        const WriteResult whole =
+            fixture::writeonfulldisk(path, c.allowedbytes, [&](FileHandle* file) {
+                return writepngto(file, c.pixels, 64, 64, 1, palette.data(), nullptr);
+            });
         EXPECT_EQ(whole.failure, c.failure) << c.what;
         EXPECT_EQ(whole.error, c.error) << c.what;
 
         // The same picture a band of rows at a time.
-        file = fileopen(path.c_str(), 1);
-        ASSERT_NE(file, nullptr);
-        setwritefailure(c.allowedbytes);
-        PngRowWriter* rows = startpngrows(file, 64, 64);
-        ASSERT_NE(rows, nullptr) << c.what;
-        WriteResult band = writedone;
-        for (int y = 0; y < 64 && band.failure == WriteFailure::none; y += 16)
-            band = writepngrows(rows, c.pixels ? c.pixels + (size_t)y * 64 * 3 : pixels.data(), 16);
-        const WriteResult end = endpngrows(rows);
-        setwritefailure(-1);
-        filediscard(file);
+        const WriteResult end =
+            fixture::writeonfulldisk(path, c.allowedbytes, [&](FileHandle* file) {
+                PngRowWriter* rows = startpngrows(file, 64, 64);
+                if (!rows) {
+                    ADD_FAILURE() << c.what << ": no row writer";
+                    return writefailed(-1);
+                }
+                WriteResult band = writedone;
+                for (int y = 0; y < 64 && band.failure == WriteFailure::none; y += 16)
+                    band = writepngrows(
+                        rows, c.pixels ? c.pixels + (size_t)y * 64 * 3 : pixels.data(), 16);
+                return endpngrows(rows);
+            });
         if (c.pixels) {
             EXPECT_EQ(end.failure, c.failure) << c.what;
             EXPECT_EQ(end.error, c.error) << c.what;

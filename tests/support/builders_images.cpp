@@ -1,5 +1,6 @@
 #include "tests/support/builders_images.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "formats/makers.h"
 #include "formats/source.h"
+#include "support/files.h"
 #include "support/memory.h"
 #include "tests/support/builders_containers.h"
 
@@ -140,6 +142,20 @@ bool passespngcheck(const std::string& path, std::string* report) {
     CommandResult r = runcommand("pngcheck -q '" + path + "'");
     *report = r.out + r.err;
     return r.status == 0;
+}
+
+WriteResult writeonfulldisk(const std::string& path, int64_t allowedbytes,
+                            const std::function<WriteResult(FileHandle*)>& write) {
+    FileHandle* file = fileopen(path.c_str(), 1);
+    if (!file) {
+        ADD_FAILURE() << path << ": no write handle";
+        return {WriteFailure::openerror, 0};
+    }
+    setwritefailure(allowedbytes);
+    const WriteResult result = write(file);
+    setwritefailure(-1);
+    filediscard(file);
+    return result;
 }
 
 } // namespace fixture

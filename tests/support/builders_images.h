@@ -1,12 +1,14 @@
 // Fixture builders for palette records and for image items held in memory, so that the image
 // decoder and the palette search can be driven without any container format around them,
 // and a reader of written PNG files. Image record bytes themselves come from shprecord and
-// qpprecord (builders_containers.h).
+// qpprecord (builders_containers.h). Also the cases of a writer's results on a full disk.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/writeresult.h"
 #include "formats/entry.h"
 #include "tests/support/builders.h"
 
@@ -58,5 +60,18 @@ PngFile readpng(const std::string& path);
 Bytes pngrgba(const PngFile& png);
 // Runs pngcheck on the file: true when it finds nothing wrong; report gets its output.
 bool passespngcheck(const std::string& path, std::string* report);
+
+// A writer's case: the disk full after allowedbytes, and what the writer must say of it.
+struct WriteCase {
+    const char* what;
+    int64_t allowedbytes; // -1: no failure
+    const uint8_t* pixels;
+    WriteFailure failure;
+    int error;
+};
+// Runs write on a new write handle for path while the disk fills after allowedbytes (-1:
+// never), then discards the file; a handle that cannot be had is a test failure.
+WriteResult writeonfulldisk(const std::string& path, int64_t allowedbytes,
+                            const std::function<WriteResult(FileHandle*)>& write);
 
 } // namespace fixture
