@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # pixtool export --tree as a whole process: -j 1 pinned to one core against -j N pinned to N
 # cores (the first of them the same core), for N = 2, 4 and as many cores as the machine has up
-# to 8, on two data sets: the sample tree (pixtool samples) and 2,000 images of 128 x 128 in
-# 20 SHP containers (bench_export --write-tree). The runs of a pair alternate; the figure is the
-# median of the pair speed-ups (the -j 1 time over the -j N time). On the 2,000-image set the
-# speed-up on N cores must reach 0.5 x N; the script exits 1 when it does not. Every -j N run
-# is checked to write the same lines and files as -j 1.
+# to 8, on three data sets: the sample tree (pixtool samples), 2,000 images of 128 x 128 in
+# 20 SHP containers (bench_export --write-tree) and the round-trip benchmark's BIGF, the same
+# images in 20 10 FB-packed SHPs in one file (bench_roundtrip --write-dataset). The runs of a
+# pair alternate; the figure is the median of the pair speed-ups (the -j 1 time over the -j N
+# time), with the lowest and highest. The speed-up on N cores must reach 0.5 x N on the SHP set
+# and 0.85 x N on the BIGF; the script exits 1 when one does not. Every -j N run is checked to
+# write the same lines and files as -j 1.
 # Usage: bench/treeexport.sh BUILD_DIR [RUNS [FIRST_CORE]]   (defaults: 7 runs, core 1);
 # BENCH_TMP names the folder for the data sets and the output (default /dev/shm).
 set -euo pipefail
@@ -25,8 +27,10 @@ tmp=${BENCH_TMP:-/dev/shm}
 work=$(mktemp -d -p "$tmp")
 trap 'rm -rf "$work"' EXIT
 "$pixtool" samples "$work/samples" >/dev/null
-mkdir "$work/shp"
+mkdir "$work/shp" "$work/bigf"
 "$build/bench_export" --write-tree "$work/shp"
+"$build/bench_roundtrip" --write-dataset "$work/bigf" >/dev/null
+rm "$work/bigf/car07.shp"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -44,9 +48,10 @@ elapsed() {
 counts=(2 4)
 [ "$most" -gt 4 ] && counts+=("$most")
 status=0
-printf 'cores %s-%s of %s, %s runs a pair\n' "$first" $((first + most - 1)) "$cores" "$runs"
-printf '%-8s %3s %10s %10s %8s %8s\n' set N "-j 1 ms" "-j N ms" speed-up "0.5 x N"
-for set in samples shp; do
+printf 'cores %s-%s of %s, %s runs a pair, load average %s\n' "$first" $((first + most - 1)) \
+    "$cores" "$runs" "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-8s %3s %10s %10s %20s %8s\n' set N "-j 1 ms" "-j N ms" "speed-up (range)" "need"
+for set in samples shp bigf; do
     rm -rf "$work/one"
     taskset -c "$first" "$pixtool" export --tree -j 1 -d "$work/one" "$work/$set" \
         >"$work/one.lines" 2>/dev/null || true
@@ -67,10 +72,15 @@ for set in samples shp; do
         one=$(printf '%s\n' "${ones[@]}" | median)
         many=$(printf '%s\n' "${manys[@]}" | median)
         speedup=$(printf '%s\n' "${ratios[@]}" | median)
-        need=$(awk -v n="$n" 'BEGIN { printf "%.1f", 0.5 * n }')
-        printf '%-8s %3s %10.1f %10.1f %8.2f %8s\n' "$set" "$n" "$(awk -v t="$one" 'BEGIN { print t / 1000 }')" \
-            "$(awk -v t="$many" 'BEGIN { print t / 1000 }')" "$speedup" "$need"
-        if [ "$set" = shp ] && awk -v s="$speedup" -v r="$need" 'BEGIN { exit !(s < r) }'; then
+        low=$(printf '%s\n' "${ratios[@]}" | sort -g | head -1)
+        high=$(printf '%s\n' "${ratios[@]}" | sort -g | tail -1)
+        share=$([ "$set" = bigf ] && echo 0.85 || echo 0.5)
+        need=$(awk -v n="$n" -v s="$share" 'BEGIN { printf "%.2f", s * n }')
+        [ "$set" = samples ] && need=-
+        printf '%-8s %3s %10.1f %10.1f %20s %8s\n' "$set" "$n" "$(awk -v t="$one" 'BEGIN { print t / 1000 }')" \
+            "$(awk -v t="$many" 'BEGIN { print t / 1000 }')" \
+            "$(printf '%.2f (%.2f-%.2f)' "$speedup" "$low" "$high")" "$need"
+        if [ "$need" != - ] && awk -v s="$speedup" -v r="$need" 'BEGIN { exit !(s < r) }'; then
             echo "speed-up on $n cores below $need" >&2
             status=1
         fi

@@ -218,6 +218,13 @@ int16_t commandoptions(int argc, char** argv, const std::vector<Option>& options
 // every free: an export allocates and frees the same few hundred kilobytes (the picture,
 // zlib's state) for every file, and each give-back and regrowth is a system call.
 constexpr int keptfreememory = 64 << 20;
+// Blocks below this size come from the heap, and so are kept and used again as well. Setting the
+// trim threshold turns off the allocator's own raising of this limit, which would otherwise leave
+// every block of 128 KB and more (an unpacked level, zlib's state for each picture) to a mapping
+// of its own, made and unmapped at every use, its pages faulted in afresh each time and the
+// threads of a tree export waiting on each other's mappings. 32 MB is the most the allocator
+// raises it to by itself.
+constexpr int heapblocklimit = 32 << 20;
 
 namespace {
 
@@ -235,6 +242,7 @@ int finishoutput(int status) {
 
 int runcommand(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, keptfreememory);
+    mallopt(M_MMAP_THRESHOLD, heapblocklimit);
     if (argc < 2) return overview(stderr);
     const char* first = argv[1];
     if (strcmp(first, "--help") == 0 || strcmp(first, "-h") == 0) return overview(stdout);
