@@ -42,10 +42,7 @@ int said(int result) {
     return result;
 }
 
-int getattrop(const char* path, struct stat* st, fuse_file_info*) {
-    MountAttr attr;
-    const int result = mountattr(mount().tree, path, &attr);
-    if (result < 0) return said(result);
+void fillstat(const MountAttr& attr, struct stat* st) {
     memset(st, 0, sizeof *st);
     const bool rw = mount().tree.options.writable;
     st->st_mode =
@@ -58,18 +55,41 @@ int getattrop(const char* path, struct stat* st, fuse_file_info*) {
     st->st_blocks = (attr.size + 511) / 512;
     st->st_mtim = st->st_atim = attr.mtime;
     st->st_ctim = attr.ctime;
-    return said(0);
 }
 
+int getattrop(const char* path, struct stat* st, fuse_file_info*) {
+    MountAttr attr;
+    const int result = mountattr(mount().tree, path, &attr);
+    if (result == 0) fillstat(attr, st);
+    return said(result);
+}
+
+// With the kernel's readdirplus, every name comes with its attributes, so that ls -l of a
+// level asks nothing more of each of its files.
 int readdirop(const char* path, void* buf, fuse_fill_dir_t filler, off_t, fuse_file_info*,
-              fuse_readdir_flags) {
+              fuse_readdir_flags flags) {
     std::vector<std::string> names;
-    const int result = mountlist(mount().tree, path, &names);
+    MountTree& tree = mount().tree;
+    const int result = mountlist(tree, path, &names);
     if (result < 0) return said(result);
     filler(buf, ".", nullptr, 0, (fuse_fill_dir_flags)0);
     filler(buf, "..", nullptr, 0, (fuse_fill_dir_flags)0);
-    for (const std::string& name : names)
-        filler(buf, name.c_str(), nullptr, 0, (fuse_fill_dir_flags)0);
+    const bool plus = flags & FUSE_READDIR_PLUS;
+    std::string child = path;
+    if (child.back() != '/') child += '/';
+    const size_t base = child.size();
+    for (const std::string& name : names) {
+        struct stat st;
+        MountAttr attr;
+        child.resize(base);
+        child += name;
+        if (plus && mountattr(tree, child.c_str(), &attr) == 0) {
+            fillstat(attr, &st);
+            filler(buf, name.c_str(), &st, 0, FUSE_FILL_DIR_PLUS);
+        } else {
+            filler(buf, name.c_str(), nullptr, 0, (fuse_fill_dir_flags)0);
+        }
+    }
     return said(0);
 }
 
@@ -237,6 +257,16 @@ bool takeoptions(const char* words, MountOptions* options, std::string* bad) {
     return true;
 }
 
+// A word inside FUSE's -o list, whose commas and backslashes separate and escape.
+std::string escapedoption(const char* word) {
+    std::string out;
+    for (const char* c = word; *c; ++c) {
+        if (*c == ',' || *c == '\\') out += '\\';
+        out += *c;
+    }
+    return out;
+}
+
 struct MountWords {
     MountOptions options;
     bool foreground = false;
@@ -300,8 +330,8 @@ int mountcommand(int argc, char** argv) {
     std::string error;
     if (!openmount(&m.tree, absolute, w.options, &error)) return toolerror("%s", error.c_str());
     m.foreground = w.foreground;
-    const std::string fsoptions =
-        std::string("fsname=") + absolute + ",subtype=pixscope" + (w.options.writable ? "" : ",ro");
+    const std::string fsoptions = "fsname=" + escapedoption(absolute) + ",subtype=pixscope" +
+                                  (w.options.writable ? "" : ",ro");
     std::vector<char*> fuseargv = {argv[0], (char*)"-o", (char*)fsoptions.c_str()};
     fuse_args args = FUSE_ARGS_INIT((int)fuseargv.size(), fuseargv.data());
     const fuse_operations ops = operations();

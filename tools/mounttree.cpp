@@ -465,10 +465,12 @@ bool isfolder(MountNodeKind kind) {
 }
 
 // The node a path in the mount names; a negative errno when there is none.
-int32_t findnode(MountTree& t, const char* path) {
+// With check, every data file on the way is checked for a change by another process (a stat
+// each), which opening and listing do; a look-up of sizes alone does not.
+int32_t findnode(MountTree& t, const char* path, bool check = true) {
     int32_t at = 0;
     const char* p = path;
-    checkroot(t, 0);
+    if (check) checkroot(t, 0);
     while (*p) {
         while (*p == '/')
             ++p;
@@ -482,7 +484,7 @@ int32_t findnode(MountTree& t, const char* path) {
         const auto it = t.nodes[(size_t)at].byname.find(name);
         if (it == t.nodes[(size_t)at].byname.end()) return -ENOENT;
         at = it->second;
-        checkroot(t, at);
+        if (check) checkroot(t, at);
     }
     return at;
 }
@@ -789,7 +791,9 @@ int mountattr(MountTree& t, const char* path, MountAttr* out) {
         out->writable = true;
         return 0;
     }
-    const int32_t id = findnode(t, path);
+    // A name not found may be one another process's change of the data file made.
+    int32_t id = findnode(t, path, false);
+    if (id == -ENOENT) id = findnode(t, path);
     if (id < 0) return id;
     const MountNode& node = t.nodes[(size_t)id];
     out->folder = isfolder(node.kind);
