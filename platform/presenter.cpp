@@ -244,8 +244,12 @@ int32_t presenterscale() {
 
 void presenterwantscale(int32_t scale, int32_t basewidth, int32_t baseheight) {
     presenter.wanted = scale <= 0 ? 0 : scale > maxscale ? maxscale : scale;
-    presenter.basewidth = basewidth < 1 ? 1 : basewidth;
-    presenter.baseheight = baseheight < 1 ? 1 : baseheight;
+    if (basewidth > 0 && baseheight > 0) {
+        presenter.basewidth = basewidth;
+        presenter.baseheight = baseheight;
+    }
+    if (presenter.basewidth < 1 || presenter.baseheight < 1)
+        presenter.basewidth = presenter.baseheight = 1;
     composeall();
 }
 

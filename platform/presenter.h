@@ -32,8 +32,8 @@ const uint32_t* presenterwords(int32_t* width, int32_t* height);
 void presentersourcesize(int32_t* width, int32_t* height);
 int32_t presenterscale();
 // The scale the program asks for (1 to maxscale; 0: none, the largest that fits) and the least
-// picture it lays out, which the scale in force must fit: it is lowered only as far as that
-// needs.
+// picture it lays out (a size of 0 keeps the one given before), which the scale in force must
+// fit: it is lowered only as far as that needs.
 void presenterwantscale(int32_t scale, int32_t basewidth, int32_t baseheight);
 int32_t presenterwantedscale();
 void presenterclientsize(int32_t* width, int32_t* height);

@@ -98,9 +98,6 @@ int32_t scalewheel(const Message& m) {
     return notches > 0 ? 1 : notches < 0 ? -1 : 0;
 }
 
-// The least picture the program lays out, which every scale must fit.
-int32_t basewidth = 0, baseheight = 0;
-
 // Tells the program the client area's size: its picture follows it.
 void postsize(PlatformWindow* window) {
     int32_t width, height;
@@ -116,9 +113,9 @@ void postsize(PlatformWindow* window) {
 void changescale(int32_t direction) {
     const int32_t before = presenterwantedscale(), shown = presenterscale();
     const int32_t want = std::clamp(shown + direction, (int32_t)1, maxscale);
-    presenterwantscale(want, basewidth, baseheight);
+    presenterwantscale(want, 0, 0);
     if (presenterscale() == shown) {
-        presenterwantscale(before, basewidth, baseheight);
+        presenterwantscale(before, 0, 0);
         return;
     }
     if (onlywindow) postsize(onlywindow);
@@ -608,8 +605,6 @@ int32_t platformscale() {
 }
 
 void platformsetscale(int32_t scale, int32_t leastwidth, int32_t leastheight) {
-    basewidth = leastwidth;
-    baseheight = leastheight;
     presenterwantscale(scale, leastwidth, leastheight);
 }
 
@@ -687,8 +682,9 @@ void platformtogglefullscreen() {
         placewindowed(window);
     else
         placefullscreen(window);
-    // A program whose picture follows the window makes it the new size; else it is repainted.
-    if (presenterwantedscale() > 0) {
+    // A program whose picture follows the window makes it the new size (after a start in the
+    // exclusive full screen, once it is a window); else it is repainted.
+    if (presenterwantedscale() > 0 || exclusivewindow) {
         postsize(window);
         return;
     }

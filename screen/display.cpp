@@ -211,7 +211,7 @@ void setdisplaytitle(const char* title) {
 }
 
 int16_t displayfollows() {
-    return display.scale > 0 && !framebuffer.fullscreen && framebuffer.displayready;
+    return display.scale > 0 && framebuffer.displayready;
 }
 
 namespace {
@@ -242,16 +242,49 @@ int16_t makebuffers(int32_t width, int32_t height) {
     return 1;
 }
 
+// From the exclusive full screen of a -fullscreen start to the viewer's window, whose screen
+// follows it from here on: the mode and the surface go, the window's bitmap comes, with the
+// window's layout (no origin) and the system's pointer.
+int16_t leaveexclusive() {
+    hidepointer();
+    if (display.exclusive) {
+        checkresult(platformrestoremode(), "RestoreDisplayMode");
+        checkresult(platformexclusive(display.window, 0), "SetCooperativeLevel");
+        display.exclusive = 0;
+    }
+    platformreleasesurface(display.surface);
+    display.surface = nullptr;
+    if (display.interface || display.device) platformreleasefullscreen();
+    display.interface = 0;
+    display.device = 0;
+    freemem(framebuffer.screenpixels);
+    framebuffer.screenpixels = nullptr;
+    framebuffer.fullscreen = 0;
+    framebuffer.xorigin = 0;
+    platformsystempointer(1);
+    if (platformcreatememory(display.canvas, &display.memory)) fatalerror("CreateCompatibleDC()");
+    platformsetscale(display.scale, compactwidth, display.leastheight);
+    // Buffers of the start size first, so that the screen is whole whatever the window is.
+    if (!makebuffers(compactwidth, display.leastheight)) fatalerror("CreateDIBSection()");
+    return 1;
+}
+
 } // namespace
 
 int16_t followwindow() {
     if (!displayfollows() || framebuffer.bufferedraw > 0) return 0;
+    // Started full screen, the screen keeps its full-screen layout until F11 gives a window.
+    int16_t changed = 0;
+    if (framebuffer.fullscreen) {
+        if (platformfullscreen()) return 0;
+        changed = leaveexclusive();
+    }
     int32_t clientwidth, clientheight;
     platformclientsize(&clientwidth, &clientheight);
     const int32_t n = displayscale();
     const int32_t width = between(clientwidth / n, compactwidth, largestscreen);
     const int32_t height = between(clientheight / n, display.leastheight, largestscreen);
-    if (width == framebuffer.screenwidth && height == framebuffer.screenheight) return 0;
+    if (width == framebuffer.screenwidth && height == framebuffer.screenheight) return changed;
     return makebuffers(width, height);
 }
 

@@ -27,13 +27,14 @@ int16_t fittingscale();
 
 // The largest screen side the framebuffer takes, whatever the window's size.
 constexpr int32_t largestscreen = 8192;
-// 1 when the framebuffer follows the window's size: a window opened at a scale (the viewer's),
-// not full screen.
+// 1 when the framebuffer follows the window's size: a display opened at a scale (the
+// viewer's). Started full screen, it follows once F11 has made it a window.
 int16_t displayfollows();
 // Makes the framebuffer the window's client size divided by the scale in force, in whole
 // pixels, never below 640 x the start height nor above largestscreen: both buffers are made
-// anew (black) at the new size. 1 when the size changed, so that the screen must be drawn
-// again; 0 when it is as it was, or does not follow the window.
+// anew (black) at the new size. After a full-screen start, the first call in a window leaves
+// the exclusive mode for the window's layout. 1 when the screen changed, so that it must be
+// drawn again; 0 when it is as it was, or does not follow the window.
 int16_t followwindow();
 // The scale the picture is shown at.
 int16_t displayscale();

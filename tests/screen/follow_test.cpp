@@ -55,7 +55,7 @@ TEST(Follow, TheScreenIsTheClientAreaOverTheScaleWithinItsBounds) {
     closetestdisplay();
 }
 
-TEST(Follow, ADesktopTooShortKeepsItsStartHeightAndFullScreenStartsDoNotFollow) {
+TEST(Follow, ADesktopTooShortKeepsItsStartHeightAndFullScreenFollowsOnceAWindow) {
     openfollowing(1, 1024, 500); // 500 - 64 = 436 rows
     expectsize(640, 436);
     headlessresize(800, 300);
@@ -67,10 +67,19 @@ TEST(Follow, ADesktopTooShortKeepsItsStartHeightAndFullScreenStartsDoNotFollow) 
     registerwindowclass();
     display.scale = 1;
     opendisplay(1, displaycompact | displayfullscreen);
-    EXPECT_EQ(displayfollows(), 0);
     headlessresize(1900, 1000);
-    EXPECT_EQ(followwindow(), 0);
+    EXPECT_EQ(followwindow(), 0) << "the exclusive full screen keeps its layout";
     expectsize(640, 480);
+    EXPECT_EQ(framebuffer.xorigin, 20);
+    // F11 gives a window: from then on the screen is the window's, without the origin.
+    platformtogglefullscreen();
+    EXPECT_EQ(followwindow(), 1);
+    EXPECT_EQ(framebuffer.fullscreen, 0);
+    EXPECT_EQ(framebuffer.xorigin, 0);
+    EXPECT_EQ(display.surface, nullptr);
+    platformtogglefullscreen();
+    EXPECT_EQ(followwindow(), 1);
+    expectsize(1920 / platformscale(), 1080 / platformscale());
     closetestdisplay();
     // A display opened without a scale shows its picture at the largest that fits, as tests
     // of the presentation have it.

@@ -167,4 +167,23 @@ TEST(PlayWindow, AShrunkScreenKeepsNothingOfALargerOne) {
     EXPECT_EQ(shotbytes(dir, "afterhelp"), shotbytes(dir, "direct"));
 }
 
+// Started full screen, the screen has the full-screen layout (640 x 480, 20 pixels in); F11
+// gives a window of 640 x 480 at the start scale and F11 again the roomy full screen, as
+// from a window start.
+TEST(PlayWindow, AfterAFullScreenStartF11GivesTheWindowThenTheRoomyFullScreen) {
+    TempDir dir;
+    hundredfolders(dir);
+    auto full = play(dir, "shot fs.png\nkey f11\nshot win.png\nkey f11\nshot roomy.png\n",
+                     "-desktop 1920x1080 -fullscreen list");
+    ASSERT_EQ(full.status, 0) << full.err;
+    auto window = play(dir, "shot two.png\nkey f11\nshot roomy2.png\n", "-desktop 1920x1080 list");
+    ASSERT_EQ(window.status, 0) << window.err;
+    PngFile fs = shot(dir, "fs");
+    ASSERT_EQ(fs.width, 1920u);
+    EXPECT_EQ(shotpixel(fs, 319, 60), black) << "the 640 x 480 picture at (320, 60)";
+    EXPECT_EQ(shot(dir, "win").width, 1280u);
+    EXPECT_EQ(shotbytes(dir, "win"), shotbytes(dir, "two"));
+    EXPECT_EQ(shotbytes(dir, "roomy"), shotbytes(dir, "roomy2"));
+}
+
 } // namespace
