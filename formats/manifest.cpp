@@ -13,12 +13,12 @@ constexpr int manifestdepth = 6;
 // ---- Writing ----
 
 void hexfield(JsonWriter& w, const char* key, const std::vector<uint8_t>& bytes) {
-    jsonfield(w, key, tohex(bytes.data(), bytes.size()));
+    jsonfield(w, key, hexbytes((const char*)bytes.data(), bytes.size()));
 }
 
 void writeitem(JsonWriter& w, const ManifestItem& item) {
     jsonbeginobject(w);
-    jsonfield(w, "name", tohex((const uint8_t*)item.name.data(), item.name.size()));
+    jsonfield(w, "name", hexbytes(item.name.data(), item.name.size()));
     jsonfield(w, "offset", item.offset);
     if (!item.before.empty()) hexfield(w, "before", item.before);
     jsonfield(w, "file", item.file);
@@ -78,6 +78,22 @@ bool getflag(Fields& f, const char* key, bool* out) {
     if (v->type != JsonValue::boolean) return fieldfail(f, key, "is not true or false");
     *out = v->flag;
     return true;
+}
+
+// 0 when text is not an even number of hexadecimal digits.
+int16_t fromhex(const std::string& text, std::vector<uint8_t>* out) {
+    if (text.size() % 2) return 0;
+    out->assign(text.size() / 2, 0);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+        if (d < 0) return 0;
+        (*out)[i / 2] = (uint8_t)((*out)[i / 2] << 4 | d);
+    }
+    return 1;
 }
 
 bool gethex(Fields& f, const char* key, std::vector<uint8_t>* out, bool required) {
@@ -194,7 +210,7 @@ std::string writemanifest(const Manifest& m) {
     jsonbeginobject(w);
     jsonfield(w, "manifest", "pixscope 1");
     jsonfield(w, "layout", m.layout);
-    jsonfield(w, "container", tohex((const uint8_t*)m.container.data(), m.container.size()));
+    jsonfield(w, "container", hexbytes(m.container.data(), m.container.size()));
     hexfield(w, "header", m.header);
     if (!m.after.empty()) hexfield(w, "after", m.after);
     if (m.stream) {
@@ -250,29 +266,4 @@ std::string filehash(const uint8_t* bytes, size_t size) {
     char text[17];
     snprintf(text, sizeof text, "%016llx", (unsigned long long)h);
     return text;
-}
-
-std::string tohex(const uint8_t* bytes, size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out(2 * size, '0');
-    for (size_t i = 0; i < size; ++i) {
-        out[2 * i] = digits[bytes[i] >> 4];
-        out[2 * i + 1] = digits[bytes[i] & 15];
-    }
-    return out;
-}
-
-int16_t fromhex(const std::string& text, std::vector<uint8_t>* out) {
-    if (text.size() % 2) return 0;
-    out->assign(text.size() / 2, 0);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const int d = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
-        if (d < 0) return 0;
-        (*out)[i / 2] = (uint8_t)((*out)[i / 2] << 4 | d);
-    }
-    return 1;
 }

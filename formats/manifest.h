@@ -3,7 +3,7 @@
 // by a small, bounded JSON reader that refuses anything it does not expect.
 //
 // Public names: manifestname, storedfolder, ManifestItem, Manifest, writemanifest,
-// readmanifest, filehash, tohex, fromhex.
+// readmanifest, filehash.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +59,3 @@ int16_t readmanifest(const std::string& text, Manifest* out, std::string* error)
 
 // A 64-bit hash of the bytes (FNV-1a over 8-byte words) as 16 hexadecimal digits.
 std::string filehash(const uint8_t* bytes, size_t size);
-std::string tohex(const uint8_t* bytes, size_t size);
-// 0 when text is not an even number of hexadecimal digits.
-int16_t fromhex(const std::string& text, std::vector<uint8_t>* out);
