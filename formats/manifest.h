@@ -2,8 +2,8 @@
 // folder's files cannot say about the container they came from, written as JSON and read back
 // by a small, bounded JSON reader that refuses anything it does not expect.
 //
-// Public names: manifestname, storedfolder, ManifestItem, Manifest, writemanifest,
-// readmanifest, filehash.
+// Public names: manifestname, storedfolder, oriplayoutname, manifestmostitems, ManifestItem,
+// Manifest, writemanifest, readmanifest, filehash.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // Pure functions; nothing is read or written on disk.
 //
 // Public names: ImageRecord, readimagerecord, writeimagerecord, writepaletterecord,
-// palettecodingname, imagerecordkinds.
+// palettecodingname, recordrunlength, recordshortheader.
 #pragma once
 #include <cstddef>
 #include <cstdint>

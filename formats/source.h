@@ -3,7 +3,8 @@
 // The open state it attaches to an entry (EntrySource) and its release (closeentry) are in
 // formats/entry.h, since freeing a list releases them.
 // Public names: maxchain, ispacked, unpackdata, openentry, openlist, readentry, seekentry,
-// readwhole, borrowwhole, filebackedsize, readfilebacked, openroot, tryopenlist.
+// readwhole, borrowwhole, filebackedsize, readfilebacked, openroot, tryopenlist, chaintoodeep,
+// toodeepmessage.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -3,7 +3,8 @@
 // rules of app/batchrules.h.)
 //
 // Public names: readfilebytes, LevelList, openlevellist, openwrittenlist, closelevellist,
-// levelentry, levelindex, finditemindex, PaletteChange, RecodeOptions, recordfrompng, ispngfile.
+// levelentry, levelindex, finditemindex, PaletteChange, PaletteChanges, RecodeOptions,
+// recordfrompng, ispngfile.
 #pragma once
 #include <cstdint>
 #include <string>
