@@ -69,10 +69,6 @@ bool escpressed() {
     return false;
 }
 
-bool isdirectory(const Entry* entry) {
-    return entry->size == -1 && !entry->parent;
-}
-
 // One step on the screen: the image shown while it is written, a box for what failed. True
 // when a box was answered with Esc; a batch's own notice goes on whatever the answer.
 bool runonscreen(const ExportPlan& plan, const ExportStep& step, bool rootheld) {
@@ -130,7 +126,7 @@ bool makeexportfolder(const char* folder) {
 }
 
 void exportwhole(Entry* entry, int16_t raw) {
-    if (isdirectory(entry)) return;
+    if (isdirectoryentry(entry)) return;
     EntryList* list = makelist(entry->path, entry);
     if (!list) return;
     // A container without items has nothing to export: no dialog.
@@ -152,7 +148,7 @@ void exportwhole(Entry* entry, int16_t raw) {
 
 void exportsingle(Entry* entry, int16_t raw) {
     // A directory has no bytes of its own to write.
-    if (!entry->name[0] || isdirectory(entry)) return;
+    if (!entry->name[0] || isdirectoryentry(entry)) return;
     cleanname(entry->name, exportname, sizeof exportname);
     if (!inputbox("Filename", exportname, typedlength)) return;
     if (raw || entry->kind == 0) {

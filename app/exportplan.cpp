@@ -41,8 +41,7 @@ void charge(ExportPlan& plan, int32_t level, int64_t bytes) {
 enum class ItemWork { skip, raw, image, nested };
 
 ItemWork workof(const ExportPlan& plan, const Entry* entry) {
-    // A folder of a folder's list has no bytes of its own.
-    if (entry->size == -1 && !entry->parent) return ItemWork::skip;
+    if (isdirectoryentry(entry)) return ItemWork::skip;
     // In folders style an item that is no image may still be a container to enter.
     if (plan.rules.raw && (flat(plan) || entry->kind != 0)) return ItemWork::raw;
     return entry->kind != 0 ? ItemWork::image : ItemWork::nested;

@@ -1,7 +1,7 @@
 // Entry records, the open state an entry owns, and fixed-capacity entry lists. The data
 // source (formats/source.h) opens entries; here they are only released.
 // Public names: Entry, EntryList, EntrySource, maxentries, mostentries, newlist, freelist,
-// growlist, listentry, cutlist, liststart, listcount, closeentry, setentrytext.
+// growlist, listentry, isdirectoryentry, cutlist, liststart, listcount, closeentry, setentrytext.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +62,11 @@ void growlist(EntryList* list, int32_t i);
 inline Entry* listentry(EntryList* list, int32_t i) {
     if (i + 1 >= list->capacity) growlist(list, i);
     return &list->slots[i];
+}
+// A directory of the directory scan: it has no bytes of its own, and opening it as a file would
+// be fatal.
+inline bool isdirectoryentry(const Entry* entry) {
+    return entry->size == -1 && !entry->parent;
 }
 // Releases the entry's own source (its data block and its file), not its parents'.
 void closeentry(Entry* entry);

@@ -100,11 +100,6 @@ bool palprefix(const Entry& item, const char*) {
 using Pass = bool (*)(const Entry& item, const char* imagetail);
 const Pass passes[] = {namedpal, sharesname, smallbang, palprefix};
 
-// A directory of the scan is never a palette, and opening one as a file would be fatal.
-bool isdirectory(const Entry& item) {
-    return item.size == -1 && !item.parent;
-}
-
 bool isimagecode(uint8_t code) {
     return code == 0x78 || code == 0x7B;
 }
@@ -128,7 +123,7 @@ uint32_t namepart(const char* tail) {
 void walkpalettes(ListPalettes& batch) {
     Entry* item = batch.first;
     for (; item->name[0]; ++item) {
-        if (isdirectory(*item)) continue;
+        if (isdirectoryentry(item)) continue; // never a palette
         if (!batch.named && namedpal(*item, "")) batch.named = item;
         if (!batch.small && smallbang(*item, "")) batch.small = item;
         if (!batch.prefixed && palprefix(*item, "")) batch.prefixed = item;
@@ -186,7 +181,7 @@ Entry* findpaletteitem(Entry* entry) {
     const char* imagetail = entry->name[0] ? entry->name + 1 : "";
     for (Pass pass : passes)
         for (Entry* item = first; item->name[0]; ++item)
-            if (!isdirectory(*item) && pass(*item, imagetail)) return item;
+            if (!isdirectoryentry(item) && pass(*item, imagetail)) return item;
     return nullptr;
 }
 
