@@ -53,6 +53,21 @@ void presentwhole() {
     updatescreen();
 }
 
+// The display mode back, the exclusive level left, the surface and its screen buffer gone.
+void releaseexclusive() {
+    if (display.exclusive) {
+        checkresult(platformrestoremode(), "RestoreDisplayMode");
+        checkresult(platformexclusive(display.window, 0), "SetCooperativeLevel");
+        display.exclusive = 0;
+    }
+    platformreleasesurface(display.surface);
+    display.surface = nullptr;
+    if (display.interface || display.device) platformreleasefullscreen();
+    display.interface = 0;
+    display.device = 0;
+    freemem(framebuffer.screenpixels);
+}
+
 // The sprite as the window layer draws it: UI colours with an opaque mark.
 void givepointersprite() {
     uint32_t words[16][16];
@@ -162,17 +177,7 @@ int16_t openfullscreen() {
 void closedisplay() {
     framebuffer.displayready = 0;
     if (framebuffer.fullscreen) {
-        if (display.exclusive) {
-            checkresult(platformrestoremode(), "RestoreDisplayMode");
-            checkresult(platformexclusive(display.window, 0), "SetCooperativeLevel");
-            display.exclusive = 0;
-        }
-        platformreleasesurface(display.surface);
-        display.surface = nullptr;
-        if (display.interface || display.device) platformreleasefullscreen();
-        display.interface = 0;
-        display.device = 0;
-        freemem(framebuffer.screenpixels);
+        releaseexclusive();
     } else {
         platformdeletememory(display.memory);
         platformdeletebitmap(display.bitmap); // the screen buffer goes with it
@@ -247,17 +252,7 @@ int16_t makebuffers(int32_t width, int32_t height) {
 // window's layout (no origin) and the system's pointer.
 int16_t leaveexclusive() {
     hidepointer();
-    if (display.exclusive) {
-        checkresult(platformrestoremode(), "RestoreDisplayMode");
-        checkresult(platformexclusive(display.window, 0), "SetCooperativeLevel");
-        display.exclusive = 0;
-    }
-    platformreleasesurface(display.surface);
-    display.surface = nullptr;
-    if (display.interface || display.device) platformreleasefullscreen();
-    display.interface = 0;
-    display.device = 0;
-    freemem(framebuffer.screenpixels);
+    releaseexclusive();
     framebuffer.screenpixels = nullptr;
     framebuffer.fullscreen = 0;
     framebuffer.xorigin = 0;
