@@ -6,6 +6,7 @@
 #include "codecs/encode10fb.h"
 #include "codecs/encode30fb.h"
 #include "codecs/encode46fb.h"
+#include "codecs/streamheader.h"
 #include "tools/commands.h"
 #include "tools/streams.h"
 
@@ -23,7 +24,7 @@ int pack(int argc, char** argv, std::vector<uint8_t> (*encode)(const uint8_t*, s
     const char* out = args.operands[1];
     std::vector<uint8_t> data;
     std::string error;
-    if (!readinput(in, largeststream, &data, &error)) return toolerror("%s", error.c_str());
+    if (!readinput(in, streamlargest, &data, &error)) return toolerror("%s", error.c_str());
     const std::vector<uint8_t> packed = encode(data.data(), data.size());
     // IN is read whole and closed by now, so OUT may name the same file.
     const std::span<const uint8_t> pieces[] = {packed};

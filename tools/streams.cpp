@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "codecs/streamheader.h"
 #include "support/failure.h"
 #include "support/files.h"
 
@@ -22,7 +23,7 @@ std::string sizetext(size_t n) {
 }
 
 std::string toolarge(const std::string& name, size_t limit) {
-    if (limit == largeststream)
+    if (limit == streamlargest)
         return name + ": larger than a stream can hold (" + sizetext(limit) + " bytes)";
     return name + ": more than " + sizetext(limit) + " bytes, the most it may hold";
 }

@@ -1,7 +1,7 @@
 // The operand "-": standard input where a command reads a file, standard output where it writes
 // one; never a file of that name ("./-" names one). Every command takes its stream operands
 // through these, so that "-" means the same everywhere.
-// Public names: largeststdin, largeststream, isstdstream, streamname, readinput, openoutput,
+// Public names: largeststdin, isstdstream, streamname, readinput, openoutput,
 // HeldInput, holdstdin, writeoutput.
 #pragma once
 #include <cstddef>
@@ -15,16 +15,15 @@ struct FileHandle;
 // Standard input is read whole into one block, which the allocator sizes in 32 bits; the spare
 // bytes leave room for the unpack slack.
 constexpr size_t largeststdin = 0x7FFFFFFFu - 64;
-// The most a compressed stream's 24-bit header can state.
-constexpr size_t largeststream = 0xFFFFFF;
 
 bool isstdstream(const char* operand);
 // How messages name the operand: "standard output" for "-" written; "-" read stays "-".
 std::string streamname(const char* operand, bool output);
 
 // The whole of an input operand, a file or standard input (refused when it is a terminal),
-// into out. More than limit bytes is refused with a message naming the limit. 0 with *error
-// set (naming the operand and the reason) on failure.
+// into out. More than limit bytes is refused with a message naming the limit (a limit of
+// streamlargest, codecs/streamheader.h, as what a stream can hold). 0 with *error set (naming
+// the operand and the reason) on failure.
 int16_t readinput(const char* operand, size_t limit, std::vector<uint8_t>* out, std::string* error);
 
 // A write handle for an output operand: the safe-write path for a file, standard output for
