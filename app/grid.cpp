@@ -27,9 +27,18 @@ int32_t selectedslot(EntryList* list) {
     return (int32_t)(findsel(list) - list->slots);
 }
 
+// Every cell of the cache, the grown part too.
+int32_t cellcount(const Grid* grid) {
+    return gridcachecells + grid->morecells;
+}
+GridCell& cellat(Grid* grid, int32_t i) {
+    return i < gridcachecells ? grid->cache[i] : grid->more[i - gridcachecells];
+}
+
 GridCell* cachedcell(Grid* grid, Entry* entry, int32_t slot) {
     GridCell* chosen = nullptr;
-    for (GridCell& cell : grid->cache) {
+    for (int32_t i = 0; i < cellcount(grid); ++i) {
+        GridCell& cell = cellat(grid, i);
         if (cell.slot == slot) {
             cell.used = ++grid->clock;
             return &cell;
@@ -240,7 +249,8 @@ Grid* newgrid() {
 }
 
 void dropthumbnails(Grid* grid) {
-    for (GridCell& cell : grid->cache) {
+    for (int32_t i = 0; i < cellcount(grid); ++i) {
+        GridCell& cell = cellat(grid, i);
         freethumbnail(&cell.thumbnail);
         cell = GridCell{};
     }
@@ -251,15 +261,30 @@ void dropthumbnails(Grid* grid) {
 void freegrid(Grid* grid) {
     if (!grid) return;
     dropthumbnails(grid);
+    freemem(grid->more);
     freemem(grid);
 }
 
 namespace {
 
+// Room for the pictures of two pages of page cells, so that none of the page being drawn is
+// dropped for another of it and paging back decodes nothing; the grown part is made anew (its
+// pictures dropped) when a larger page needs more.
+void roomforpages(Grid* grid, int32_t page) {
+    const int32_t needed = 2 * page - gridcachecells;
+    if (needed <= grid->morecells) return;
+    for (int32_t i = 0; i < grid->morecells; ++i)
+        freethumbnail(&grid->more[i].thumbnail);
+    freemem(grid->more);
+    grid->more = (GridCell*)getmem((int32_t)(sizeof(GridCell) * (size_t)needed));
+    grid->morecells = needed;
+}
+
 // The page that holds the list's slot selected.
 void drawpage(Grid* grid, EntryList* list, int32_t selected) {
     const GridLayout layout = gridlayout();
     const int32_t page = layout.columns * layout.rows;
+    roomforpages(grid, page);
     const int32_t first = pagestart(selected, page);
     const Backdrop backdrop = viewbackdrop();
     const CellColours colours = cellcolours(orderbgr);

@@ -27,6 +27,10 @@ struct Grid {
     int32_t clicked; // slot the last click selected, for a double click; 0: none
     uint32_t clock;
     GridCell cache[gridcachecells];
+    // A grown screen's page can hold more cells than a quarter of the cache: two of its pages'
+    // pictures are kept, the cells past the cache's here (null until a page needs them).
+    GridCell* more;
+    int32_t morecells;
 };
 
 // Cells that fit the view area, and the top-left corner of the first, centred in it.

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
 #include "app/listpanel.h"
+#include "platform/headless.h"
+#include "screen/display.h"
 #include "tests/support/builders_containers.h"
 #include "tests/support/builders_images.h"
 #include "tests/support/builders_session.h"
@@ -74,6 +77,41 @@ TEST(Grid, OnlyThePageInViewIsDecodedAndPagingBackDecodesNothing) {
     // The 20 x 20 picture's first pixel, centred in the first cell's picture area.
     EXPECT_EQ(fixture::shown(212 + 2 + 41, 2 + 43), fixture::rgb(1, 2, 3));
     EXPECT_EQ(fixture::shown(212 + 2 + 42, 2 + 43), fixture::rgb(1, 1, 1));
+}
+
+// On a grown screen (1920 x 1080 at scale 1) a page is 15 x 9 cells: two pages' pictures are
+// kept, so paging back decodes nothing there either.
+TEST(Grid, AGrownScreenKeepsTwoOfItsLargerPages) {
+    fixture::AppScreen screen;
+    MemoryList list{images(400)};
+    Grid* grid = newgrid();
+    listentry(list.items, 1)->selected = 1;
+    listentry(list.items, 1)->firstshown = 1;
+    grid->active = 1;
+    display.scale = 1;
+    platformsetscale(1, 640, 480);
+    headlessresize(1920, 1080);
+    ASSERT_EQ(followwindow(), 1);
+    setlayout();
+    ASSERT_EQ(gridpagecells(), 135);
+    showgrid(grid, list.items);
+    uint8_t* marked = nullptr;
+    for (const GridCell& cell : grid->cache)
+        if (cell.slot == 1) marked = cell.thumbnail.pixels;
+    ASSERT_NE(marked, nullptr);
+    marked[0] = 1, marked[1] = 2, marked[2] = 3;
+    movemarks(list.items, 135);
+    showgrid(grid, list.items);
+    int32_t held = 0;
+    for (int32_t i = 0; i < gridcachecells + grid->morecells; ++i)
+        held += (i < gridcachecells ? grid->cache[i] : grid->more[i - gridcachecells]).slot != 0;
+    EXPECT_EQ(held, 270);
+    movemarks(list.items, -135);
+    showgrid(grid, list.items);
+    // The first cell at (212 + (1708 - 15 * 107) / 2, 0), its 20 x 20 picture centred.
+    EXPECT_EQ(fixture::shown(263 + 2 + 41, 2 + 43), fixture::rgb(1, 2, 3));
+    freegrid(grid);
+    display.scale = 0;
 }
 
 TEST(Grid, TheCacheKeepsAtMost64AndDropsTheLongestUnused) {
