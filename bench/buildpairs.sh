@@ -64,8 +64,19 @@ timed() {
 
 printf 'core %s, %s runs a pair, load average %s, against %s\n' "$core" "$runs" \
     "$(cut -d' ' -f1-3 /proc/loadavg)" "$other"
+# Whether tool runs the case's words to exit status 0 (a build without the command, or one that
+# refuses this build's files, has no figure to compare).
+works() {
+    rm -rf "$work/out"
+    # shellcheck disable=SC2086
+    "$1" ${2//OUT/$work/out} >/dev/null 2>&1
+}
 for c in "${cases[@]}"; do
     name=${c%%|*} words=${c#*|}
+    if ! works "$pixtool" "$words" || ! works "$other" "$words"; then
+        printf '%-22s no figure: a build does not run it to exit status 0\n' "$name"
+        continue
+    fi
     mine=() theirs=() ratios=()
     for ((i = 0; i < runs; i++)); do
         if ((i % 2)); then

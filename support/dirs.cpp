@@ -163,17 +163,24 @@ int16_t makedirectoriesbelow(const char* root, const char* path) {
     }
 }
 
-int16_t leadsoutside(const char* root, const char* path) {
+std::string realfolder(const char* root) {
     char* folder = realpath(root, nullptr);
+    const std::string real = folder ? folder : "";
+    free(folder);
+    return real;
+}
+
+int16_t leadsoutsideof(const std::string& realroot, const char* path) {
+    if (realroot.empty()) return 0;
     char* file = realpath(path, nullptr);
     int16_t outside = 0;
-    if (folder && file) {
-        const size_t n = strlen(folder);
-        const bool below = strncmp(file, folder, n) == 0 &&
-                           (file[n] == '/' || file[n] == 0 || (n == 1 && folder[0] == '/'));
+    if (file) {
+        const size_t n = realroot.size();
+        const bool below = strncmp(file, realroot.c_str(), n) == 0 &&
+                           (file[n] == '/' || file[n] == 0 || (n == 1 && realroot[0] == '/'));
         outside = below ? 0 : 1;
     }
-    free(folder);
     free(file);
     return outside;
 }
+

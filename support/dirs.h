@@ -3,6 +3,7 @@
 // Results: 1 a file, -1 a directory, 0 no more items. nameout holds at least 260 bytes.
 #pragma once
 #include <cstdint>
+#include <string>
 
 int16_t findfile(const char* pattern, char* nameout);
 int16_t scanfile(const char* pattern, char* nameout);
@@ -30,6 +31,9 @@ int16_t makedirectories(const char* path);
 // folder): what lies below root comes from an archive's data, so a symbolic link there is
 // never followed, even to a folder; it fails with ELOOP.
 int16_t makedirectoriesbelow(const char* root, const char* path);
-// Whether path, followed through every symbolic link on its way, ends outside the folder root
-// (its own real path). 0 when it stays inside or cannot be resolved at all.
-int16_t leadsoutside(const char* root, const char* path);
+// The real path of the folder root (every link on its way followed); empty when it has none.
+std::string realfolder(const char* root);
+// Whether path, followed through every symbolic link on its way, ends outside the folder whose
+// real path realfolder gave: a walk of many files resolves its folder once. 0 when it stays
+// inside or cannot be resolved at all.
+int16_t leadsoutsideof(const std::string& realroot, const char* path);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "formats/manifest.h"
@@ -30,6 +31,8 @@ constexpr size_t deepestfolder = 31;
 struct Packer {
     RecodeOptions options;
     const char* root = nullptr;                // DIR as given
+    std::string realroot;                      // DIR's real path, resolved once (see inside)
+    std::set<std::string> within;              // paths found inside DIR, followed through links
     bool followlinks = false;                  // -L: files linked from outside DIR are read too
     std::vector<std::pair<dev_t, ino_t>> open; // the folders being packed, outermost first
     std::string error;
@@ -63,8 +66,18 @@ bool loadmanifest(const std::string& dir, Manifest* m, std::string* error) {
 
 // A file or folder of DIR that a symbolic link takes outside it is read only with -L: the
 // folder may come from anywhere, and pack would put whatever the link leads to in OUT.
+// A name in a folder found inside, that is no link itself, is inside too: the real path of each
+// file is not worked out afresh, one readlink a folder on its way.
 bool inside(Packer& p, const std::string& path) {
-    if (p.followlinks || !leadsoutside(p.root, path.c_str())) return true;
+    if (p.followlinks) return true;
+    const size_t slash = path.rfind('/');
+    struct stat info;
+    const bool named = slash != std::string::npos && p.within.count(path.substr(0, slash)) &&
+                       lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode);
+    if (named || !leadsoutsideof(p.realroot, path.c_str())) {
+        p.within.insert(path);
+        return true;
+    }
     return fail(&p.error, path + ": a link to outside " + p.root + " (pack -L reads it)");
 }
 
@@ -390,6 +403,7 @@ int packcommand(int argc, char** argv) {
                                                               "words");
     Packed packed;
     p.root = args.operands[0];
+    p.realroot = realfolder(p.root);
     if (!packfolder(p, args.operands[0], true, &packed)) return toolerror("%s", p.error.c_str());
     if (!packed.inlayout)
         return reportchanges(saveoutput(args.operands[1], packed.stored), p.changes);

@@ -782,6 +782,29 @@ TEST(Pack, FilesLinkedFromOutsideTheFolderAreReadOnlyWithL) {
     r = u.pack();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(u.out(), fixture::moddedtree());
+    // Inside a nested folder, a file or the folder itself, once the folders around it were read.
+    const std::string record = u.folder + "/car.shp/img1";
+    const std::string away = outside.file("img1", readfile(record));
+    fs::remove(record);
+    fs::create_symlink(away, record);
+    fs::remove(u.dir.path + "/out.big");
+    r = u.pack();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pixtool: " + record + ": a link to outside " + u.folder +
+                         " (pack -L reads it)\n");
+    fs::remove(record);
+    fs::rename(away, record);
+    const std::string shp = u.folder + "/car.shp";
+    fs::rename(shp, outside.path + "/car.shp");
+    fs::create_symlink(outside.path + "/car.shp", shp);
+    r = u.pack();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pixtool: " + shp + ": a link to outside " + u.folder +
+                         " (pack -L reads it)\n");
+    EXPECT_FALSE(u.wroteout());
+    r = u.pack("-L");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(u.out(), fixture::moddedtree());
 }
 
 // An input file that changes while pack or replace reads it would give a container of bytes
