@@ -75,6 +75,30 @@ void placenormally(ContainerLayout& layout) {
         if (!layout.items[i].length) layout.placement.push_back(i);
 }
 
+// Where the header and directory the layout writes end, and its items' bytes may start.
+uint64_t directoryend(const ContainerLayout& layout) {
+    const uint64_t count = layout.items.size();
+    switch (layout.kind) {
+    case LayoutKind::bigf:
+    case LayoutKind::c0fb: {
+        // Each entry: an offset and a size of 4 (BIGF) or 3 (C0 FB) bytes, the name, its zero.
+        const bool bigf = layout.kind == LayoutKind::bigf;
+        uint64_t end = bigf ? bigfheadersize : c0fbheadersize;
+        for (const LayoutItem& item : layout.items)
+            end += (bigf ? 8 : 6) + item.name.size() + 1;
+        return end;
+    }
+    case LayoutKind::shp:
+        return shpheadersize + shpplacesize * count;
+    case LayoutKind::qpp:
+        // A name table and an offset table, four bytes an item each.
+        return qppheadersize + 8 * count;
+    case LayoutKind::none:
+        break;
+    }
+    return 0;
+}
+
 struct Written {
     std::vector<uint64_t> offsets; // per item, in directory order
     std::vector<uint32_t> order;   // the order in which the items' bytes follow
@@ -124,10 +148,7 @@ bool writenamed(const ContainerLayout& layout, const ItemBytes& bytes, int width
         out[0] = 0xC0, out[1] = 0xFB, out[4] = (uint8_t)(count >> 8), out[5] = (uint8_t)count;
     }
     if (!checknames(layout, true, error)) return false;
-    uint64_t dirend = out.size();
-    for (const LayoutItem& item : layout.items)
-        dirend += 2 * (uint64_t)width + item.name.size() + 1;
-    Written w = placeitems(layout, bytes, dirend);
+    Written w = placeitems(layout, bytes, directoryend(layout));
     const uint64_t limit = width == 3 ? 0xFFFFFF : largestoffset;
     if (w.end > limit) return fail(error, "the items do not fit the offset fields");
     for (size_t i = 0; i < layout.items.size(); ++i) {
@@ -145,8 +166,7 @@ bool writeshp(const ContainerLayout& layout, const ItemBytes& bytes, Bytes* dire
     Bytes& out = *directory;
     out = headerof(layout.header.data(), layout.header.size(), shpheadersize);
     out[0] = 'S', out[1] = 'H', out[2] = 'P';
-    const uint64_t dirend = shpheadersize + shpplacesize * layout.items.size();
-    Written w = placeitems(layout, bytes, dirend);
+    Written w = placeitems(layout, bytes, directoryend(layout));
     if (w.end > largestoffset) return fail(error, "the items do not fit the offset fields");
     setle(out, 4, w.end);
     setle(out, 8, layout.items.size());
@@ -166,7 +186,7 @@ bool writeqpp(const ContainerLayout& layout, const ItemBytes& bytes, Bytes* dire
     out = headerof(layout.header.data(), layout.header.size(), qppheadersize);
     out.resize(4);
     putle(out, layout.items.size(), 2);
-    const uint64_t base = qppheadersize + 8 * layout.items.size();
+    const uint64_t base = directoryend(layout);
     Written w = placeitems(layout, bytes, base);
     if (w.end > largestoffset) return fail(error, "the items do not fit the offset fields");
     for (const LayoutItem& item : layout.items)
@@ -271,29 +291,12 @@ int16_t layoutpieces(const ContainerLayout& layout, const ItemBytes& bytes, Layo
 }
 
 std::vector<uint64_t> layoutoffsets(const ContainerLayout& layout) {
-    uint64_t dirend = 0;
-    const uint64_t count = layout.items.size();
-    switch (layout.kind) {
-    case LayoutKind::bigf:
-    case LayoutKind::c0fb:
-        dirend = layout.kind == LayoutKind::bigf ? bigfheadersize : c0fbheadersize;
-        for (const LayoutItem& item : layout.items)
-            dirend += (layout.kind == LayoutKind::bigf ? 8 : 6) + item.name.size() + 1;
-        break;
-    case LayoutKind::shp:
-        dirend = shpheadersize + shpplacesize * count;
-        break;
-    case LayoutKind::qpp:
-        dirend = qppheadersize + 8 * count;
-        break;
-    case LayoutKind::none:
-        return std::vector<uint64_t>(count, 0);
-    }
+    if (layout.kind == LayoutKind::none) return std::vector<uint64_t>(layout.items.size(), 0);
     ItemBytes sizes;
     for (const LayoutItem& item : layout.items)
         sizes.emplace_back(item.data.empty() ? nullptr : item.data.data(),
                            item.data.empty() ? item.length : item.data.size());
-    return placeitems(layout, sizes, dirend).offsets;
+    return placeitems(layout, sizes, directoryend(layout)).offsets;
 }
 
 const char* layoutname(LayoutKind kind) {
