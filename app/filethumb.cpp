@@ -25,14 +25,6 @@ struct Search {
     FilePicture firstcell = {};
 };
 
-// The image's own palette, as the viewer's "Internal" choice gives it, whatever palette files
-// a viewer would offer: its transparency comes back with its record code.
-void ownpalette(DecodedImage* image) {
-    memcpy(image->palette, image->ownpalette, sizeof image->palette);
-    memcpy(image->palettelabel, image->ownlabel, sizeof image->palettelabel);
-    image->palettecode = image->owncode;
-}
-
 // Red, green, blue and alpha of every index: the transparent index and the palette's own
 // alpha are kept, as the view blends them over a background.
 void indexcolours(const DecodedImage& image, uint8_t colours[256][4]) {
@@ -111,7 +103,9 @@ void takeimage(Search& s, Entry* item) {
     // Only the pixels are sampled; the whole-size display block is not needed.
     freeblock(record.display);
     record.display = nullptr;
-    ownpalette(&record);
+    // The image's own palette, as the viewer's "Internal" choice gives it, whatever palette
+    // files a viewer would offer: its transparency comes back with its record code.
+    setownpalette(record);
     if (s.found == 0) {
         drawimage(record, s.picture, 0, 0, s.picture->side);
         drawimage(record, &s.firstcell, 0, 0, s.firstcell.side);

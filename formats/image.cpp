@@ -299,10 +299,10 @@ int16_t setfilepalette(PaletteEntry* target, const uint8_t* bytes, int32_t size)
     return convertpalette(target, bytes, size);
 }
 
-void setownpalette() {
-    memcpy(decoded.palette, decoded.ownpalette, sizeof decoded.palette);
-    memcpy(decoded.palettelabel, decoded.ownlabel, sizeof decoded.palettelabel);
-    decoded.palettecode = decoded.owncode;
+void setownpalette(DecodedImage& image) {
+    memcpy(image.palette, image.ownpalette, sizeof image.palette);
+    memcpy(image.palettelabel, image.ownlabel, sizeof image.palettelabel);
+    image.palettecode = image.owncode;
 }
 
 void clearimage() {

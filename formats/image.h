@@ -55,8 +55,9 @@ int16_t findpalette(Entry* entry, PaletteEntry* target);
 // The palette choice of a palette file: every target entry cleared to zero, then the file's
 // record converted with its size as bound. Returns what convertpalette returned.
 int16_t setfilepalette(PaletteEntry* target, const uint8_t* bytes, int32_t size);
-// The palette choice "the image's own": the decoded image's palette taken from ownpalette.
-void setownpalette();
+// The palette choice "the image's own": the image's palette, label and code taken from
+// ownpalette, as the record gave them.
+void setownpalette(DecodedImage& image);
 
 // True for the code of an attached record that is an image, not a palette: the decoder then
 // takes no palette from the attachment but searches the list for one.

@@ -1,7 +1,7 @@
 // Palette records: conversion of their entry codings into a palette, and the search for a
 // palette among the items of an image's container. Nothing here touches the decoded image:
-// the conversions that name it (convertpalette, findpalette, setfilepalette, setownpalette)
-// are in formats/image.h, which owns it.
+// the conversions that name it (convertpalette, findpalette, setfilepalette) and the choice
+// of an image's own palette (setownpalette) are in formats/image.h, which owns it.
 // Public names: PaletteEntry, PaletteCoding, PaletteFormat, findpaletteformat, paletteentries,
 // findpaletteitem, loadpaletteitem, palettestart, greyramp, PaletteName, palettelabelsize,
 // convertpaletteto, findpaletteto, ListPalettes, startpalettes, endpalettes.

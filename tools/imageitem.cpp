@@ -40,6 +40,6 @@ std::string decodeitem(Entry* entry, const char* palettefile) {
     if (!entry || entry->kind == 0) return quoted(entry ? entry->name : "") + " is no image item";
     if (!decodeimage(entry)) return quoted(entry->name) + " could not be decoded";
     if (palettefile) return usepalettefile(palettefile);
-    setownpalette();
+    setownpalette(decoded);
     return "";
 }
