@@ -125,6 +125,11 @@ void composepicture(const Rect& r) {
         }
         fillblack(row, r.x0, mx0);
         fillblack(row, mx1, r.x1);
+        // At scale 1 each source pixel is one word: converted straight into the client row.
+        if (n == 1) {
+            sourcerow(sy, mx0 - px0, mx1 - mx0, row + mx0);
+            continue;
+        }
         if (sy != lastrow) {
             const int32_t sx0 = (mx0 - px0) / n, sx1 = (mx1 - px0 + n - 1) / n;
             presenter.narrow.resize((size_t)(sx1 - sx0));
