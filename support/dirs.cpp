@@ -124,35 +124,20 @@ int16_t scanfileheadin(int folder, const char* name, uint8_t* out, uint32_t coun
     return regular ? 1 : 0;
 }
 
-int16_t makedirectories(const char* path) {
-    if (!path || !path[0]) return 0;
-    std::string partial;
-    for (const char* p = path;; ++p) {
-        // Each prefix that ends before a separator (or at the end) is one folder to make.
-        if ((*p == '/' || !*p) && !partial.empty() && partial != "/") {
-            struct stat info;
-            if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return 0;
-            if (stat(partial.c_str(), &info) != 0) return 0;
-            if (!S_ISDIR(info.st_mode)) {
-                errno = ENOTDIR;
-                return 0;
-            }
-        }
-        if (!*p) return 1;
-        partial += *p;
-    }
-}
+namespace {
 
-int16_t makedirectoriesbelow(const char* root, const char* path) {
-    const size_t n = strlen(root);
-    if (strncmp(path, root, n) != 0 || (path[n] != '/' && path[n] != 0 && n && root[n - 1] != '/'))
-        return 0;
-    std::string partial(root);
-    for (const char* p = path + n;; ++p) {
-        if ((*p == '/' || !*p) && partial.size() > n && partial.back() != '/') {
+// Makes the folders of path after its first from bytes, each prefix that ends before a
+// separator (or at the end) one folder. With follow unset a symbolic link in the way is never
+// followed, even to a folder: that fails with ELOOP.
+int16_t makefolders(const char* path, size_t from, bool follow) {
+    std::string partial(path, from);
+    for (const char* p = path + from;; ++p) {
+        if ((*p == '/' || !*p) && partial.size() > from && partial.back() != '/') {
             struct stat info;
             if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return 0;
-            if (lstat(partial.c_str(), &info) != 0) return 0;
+            const int looked =
+                follow ? stat(partial.c_str(), &info) : lstat(partial.c_str(), &info);
+            if (looked != 0) return 0;
             if (!S_ISDIR(info.st_mode)) {
                 errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
                 return 0;
@@ -161,6 +146,20 @@ int16_t makedirectoriesbelow(const char* root, const char* path) {
         if (!*p) return 1;
         partial += *p;
     }
+}
+
+} // namespace
+
+int16_t makedirectories(const char* path) {
+    if (!path || !path[0]) return 0;
+    return makefolders(path, 0, true);
+}
+
+int16_t makedirectoriesbelow(const char* root, const char* path) {
+    const size_t n = strlen(root);
+    if (strncmp(path, root, n) != 0 || (path[n] != '/' && path[n] != 0 && n && root[n - 1] != '/'))
+        return 0;
+    return makefolders(path, n, false);
 }
 
 std::string realfolder(const char* root) {
@@ -183,4 +182,3 @@ int16_t leadsoutsideof(const std::string& realroot, const char* path) {
     free(file);
     return outside;
 }
-
