@@ -5,7 +5,8 @@
 # headless; made 1000 x 700 it holds a 1000 x 700 screen at scale 1; F11 covers the screen
 # with a 960 x 540 screen at scale 2 (once, however long it is held) and F11 again gives the
 # 1280 x 960 window back; sized as a maximised window (1900 x 1040: Xvfb runs no window
-# manager that could maximise it) it holds a 950 x 520 screen at scale 2; "xdotool
+# manager that could maximise it) it holds a 950 x 520 screen at scale 2; Ctrl+Minus and
+# Ctrl+Plus step the scale in the 1280 x 960 window; "xdotool
 # type --delay 0" into the input box loses nothing. Every screen is compared with the shot of
 # the same steps under `pixtool play`.
 # Usage: xvfb_screens.sh BUILD_DIR. Every wait is bounded.
@@ -45,6 +46,11 @@ resize 1900 1040
 shot max.png
 title max-title.txt
 resize 1280 960
+key minus ctrl
+shot scale1.png
+title scale1-title.txt
+key plus ctrl
+shot scale2.png
 char s
 burst text hello
 char enter
@@ -165,6 +171,20 @@ expecttitle max-title.txt
 timeout 5 xdotool windowsize "$wid" 1280 960
 geometry 1280x960
 echo "xvfb_screens: a maximised 1900x1040 window holds a 950x520 screen at scale 2"
+
+# Ctrl+Minus: scale 1 in the same window, a 1280 x 960 screen; the "-" typed with it is no
+# zoom key. Ctrl+Plus (the = key) back to 2.
+timeout 5 xdotool key ctrl+minus
+expect window "$work/headless/scale1.png"
+expecttitle scale1-title.txt
+timeout 5 xdotool key ctrl+equal
+expect window "$work/headless/scale2.png"
+# The keypad's - and + with Ctrl do the same, and type no zoom key either.
+timeout 5 xdotool key ctrl+KP_Subtract
+expect window "$work/headless/scale1.png"
+timeout 5 xdotool key ctrl+KP_Add
+expect window "$work/headless/scale2.png"
+echo "xvfb_screens: Ctrl+Minus and Ctrl+Plus change the scale, the window keeping its size"
 
 timeout 5 xdotool key s
 sleep 0.5
