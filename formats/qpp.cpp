@@ -1,7 +1,7 @@
 // The .qpp/.ppv list: a count, a table of four-character item names, a table of item offsets
 // counted from the end of both tables, then short-header image records and palettes
 // (little-endian numbers). An item's name is also its path and its type text.
-// Public name: listqpp (formats/containers.h).
+// Public names: readqpp, listqpp (formats/containers.h).
 #include "formats/containers.h"
 #include "formats/listing.h"
 
@@ -16,4 +16,8 @@ EntryList* listqpp(Entry* container, std::vector<int32_t>* slots) {
                                     runlengthshortheader};
     const Directory dir = readentrydirectory(container, LayoutKind::qpp);
     return listdirectory(newlist(), 0, container, dir, style, slots);
+}
+
+EntryList* readqpp(Entry* container) {
+    return listqpp(container, nullptr);
 }

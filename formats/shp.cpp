@@ -1,7 +1,7 @@
 // The SHP image container: a 16-byte header (total size, item count, directory id), a
 // directory of four-character names with offsets, then image and palette records
 // (little-endian numbers). Its items are typed by the directory id; an image item's width and
-// height come from its record header. Public name: listshp (formats/containers.h).
+// height come from its record header. Public names: readshp, listshp (formats/containers.h).
 #include <cctype>
 #include <cstring>
 
@@ -63,4 +63,8 @@ EntryList* listshp(Entry* container, std::vector<int32_t>* slots) {
     for (int32_t i = 1; listentry(list, i)->name[0]; ++i)
         readimagesize(container, listentry(list, i));
     return list;
+}
+
+EntryList* readshp(Entry* container) {
+    return listshp(container, nullptr);
 }

@@ -72,9 +72,18 @@ EntryList* opencontainer(Entry* entry) {
     if (!openlist(entry)) return nullptr;
     uint8_t head[4] = {0};
     readentry(entry, head, 4);
-    // An ORIP file holds no items of its own, so it is no layout, but it lists its name table.
-    if (memcmp(head, "ORIP", 4) == 0) return adopt(readorip(entry), entry);
-    return listcontainer(entry, detectlayout(head, sizeof head, entry->name), nullptr);
+    EntryList* list = nullptr;
+    if (memcmp(head, "BIGF", 4) == 0)
+        list = readbigf(entry);
+    else if (memcmp(head, "SHP", 3) == 0)
+        list = readshp(entry);
+    else if (memcmp(head, "ORIP", 4) == 0)
+        list = readorip(entry);
+    else if (head[0] == 0xC0 && head[1] == 0xFB)
+        list = readc0fb(entry);
+    else if (endswithname(entry->name, ".qpp") || endswithname(entry->name, ".ppv"))
+        list = readqpp(entry);
+    return adopt(list, entry);
 }
 
 EntryList* listcontainer(Entry* entry, LayoutKind kind, std::vector<int32_t>* slots) {

@@ -23,19 +23,13 @@ struct ParserCase {
 TEST(Containers, EachParserListsAnOpenContainerAndLeavesTheParentLinksToItsCaller) {
     const Bytes junk = ByteWriter().text("data").bytes;
     const ParserCase cases[] = {
-        {"a.big",
-         bigf({{"one", junk}, {"two", junk}}),
-         [](Entry* e) { return listbigf(e, nullptr); },
-         {"one", "two"}},
-        {"a.shp",
-         shp("GIMX", {{"pic1", shprecord(0x7B, 1, 1, {1})}}),
-         [](Entry* e) { return listshp(e, nullptr); },
-         {"pic1"}},
+        {"a.big", bigf({{"one", junk}, {"two", junk}}), readbigf, {"one", "two"}},
+        {"a.shp", shp("GIMX", {{"pic1", shprecord(0x7B, 1, 1, {1})}}), readshp, {"pic1"}},
         {"a.orp", orip("SELF", {"name"}), readorip, {"SELF", "name"}},
-        {"a.c0", c0fb({{"item", junk}}), [](Entry* e) { return listc0fb(e, nullptr); }, {"item"}},
+        {"a.c0", c0fb({{"item", junk}}), readc0fb, {"item"}},
         {"a.qpp",
          qpp({{"!pal", junk}, {"car1", qpprecord(4, 1, {4, 1})}}),
-         [](Entry* e) { return listqpp(e, nullptr); },
+         readqpp,
          {"!pal", "car1"}},
     };
     for (const ParserCase& c : cases) {
