@@ -53,7 +53,8 @@ int32_t sourceheight() {
 // only as far as that needs; the program then makes its picture as large as the client area
 // holds at that scale. Without a scale asked for, the picture takes the largest that fits.
 int32_t scalenow() {
-    if (presenter.wanted <= 0)
+    // The exclusive full screen shows its picture at the largest scale that fits, always.
+    if (presenter.wanted <= 0 || presenter.surface)
         return largestscale(presenter.width, presenter.height, sourcewidth(), sourceheight());
     const int32_t fits =
         largestscale(presenter.width, presenter.height, presenter.basewidth, presenter.baseheight);

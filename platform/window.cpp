@@ -84,7 +84,8 @@ bool fullscreenkey(const Message& m) {
 // Ctrl with Plus (the = key), Minus or the keypad's + and -: the scale one up or down. Only
 // while the program asks for a scale, so that its picture follows the window.
 int32_t scalekey(const Message& m) {
-    if (m.kind != msgkeydown || !ctrlheld || presenterwantedscale() <= 0) return 0;
+    if (m.kind != msgkeydown || !ctrlheld || presenterwantedscale() <= 0 || exclusivewindow)
+        return 0;
     const uint8_t scan = (uint8_t)((m.lparam >> 16) & 0xFF);
     if (scan == scanequals || scan == scankeypadplus) return 1;
     if (scan == scanminus || scan == scankeypadminus) return -1;
@@ -93,7 +94,7 @@ int32_t scalekey(const Message& m) {
 
 // Ctrl with the wheel: a notch up is one scale up.
 int32_t scalewheel(const Message& m) {
-    if (m.kind != msgwheel || !ctrlheld || presenterwantedscale() <= 0) return 0;
+    if (m.kind != msgwheel || !ctrlheld || presenterwantedscale() <= 0 || exclusivewindow) return 0;
     const int16_t notches = (int16_t)(uint16_t)(m.wparam & 0xFFFF);
     return notches > 0 ? 1 : notches < 0 ? -1 : 0;
 }
@@ -649,7 +650,9 @@ void placewindowed(PlatformWindow* window) {
         int32_t uw, uh, sw, sh;
         backend->usablearea(&uw, &uh);
         presentersourcesize(&sw, &sh);
+        // At the scale the program asked for, when it fits.
         int32_t n = largestscale(uw, uh, sw, sh);
+        if (presenterwantedscale() > 0 && presenterwantedscale() < n) n = presenterwantedscale();
         placement.width = sw * n;
         placement.height = sh * n;
         placement.x = uw > placement.width ? (uw - placement.width) / 2 : 0;

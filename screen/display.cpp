@@ -135,7 +135,8 @@ int16_t openwindow() {
         if (platformcreatewindow(windowclassname, display.title, width, height, &display.window))
             fatalerror("CreateWindowEx(): no display could be opened%s%s",
                        platformfailure()[0] ? ": " : "", platformfailure());
-        if (display.scale > 0 && !framebuffer.fullscreen)
+        // Full screen too: F11 from there gives a window at this scale.
+        if (display.scale > 0)
             platformsetscale(n, framebuffer.screenwidth, framebuffer.screenheight);
         platformshowwindow(display.window, 1);
         platformupdatewindow(display.window);

@@ -184,6 +184,13 @@ TEST(PlayWindow, AfterAFullScreenStartF11GivesTheWindowThenTheRoomyFullScreen) {
     EXPECT_EQ(shot(dir, "win").width, 1280u);
     EXPECT_EQ(shotbytes(dir, "win"), shotbytes(dir, "two"));
     EXPECT_EQ(shotbytes(dir, "roomy"), shotbytes(dir, "roomy2"));
+    // Started full screen at scale 1, F11 gives a window at scale 1.
+    auto one = play(dir, "key f11\nshot fs1.png\n", "-desktop 1920x1080 -fullscreen -scale 1 list");
+    ASSERT_EQ(one.status, 0) << one.err;
+    auto plain = play(dir, "shot plain1.png\n", "-desktop 1920x1080 -scale 1 list");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(shot(dir, "fs1").width, 640u);
+    EXPECT_EQ(shotbytes(dir, "fs1"), shotbytes(dir, "plain1"));
 }
 
 } // namespace
