@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/datasets.h"
+#include "bench/imagesets.h"
 #include "tests/support/builders.h"
 #include "tests/support/builders_containers.h"
 
@@ -31,16 +32,7 @@ std::string todaypath;
 
 // The container of the whole-container export: 500 images of 128 x 128 8-bit pixels in one SHP.
 fixture::Bytes containerset() {
-    std::vector<fixture::Item> records;
-    const std::vector<uint8_t> pixels = datasets::imagelike((size_t)side * side * imagecount);
-    for (int i = 0; i < imagecount; ++i) {
-        char name[8];
-        snprintf(name, sizeof name, "%04d", i);
-        const auto first = pixels.begin() + (ptrdiff_t)i * side * side;
-        records.push_back({name, fixture::shprecord(0x7B, side, side,
-                                                    fixture::Bytes(first, first + side * side))});
-    }
-    return fixture::shp("GIMX", records);
+    return datasets::imagecontainer(imagecount, side);
 }
 
 // Runs command once an iteration; with fresh, into an empty folder out made outside the timing.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/datasets.h"
+#include "bench/imagesets.h"
 #include "codecs/encode10fb.h"
 #include "tests/support/builders.h"
 #include "tests/support/builders_containers.h"
@@ -24,16 +25,7 @@ constexpr uint16_t side = 128;
 constexpr size_t bigitem = 0xFFFFFF;
 
 fixture::Bytes levelset() {
-    std::vector<fixture::Item> records;
-    const std::vector<uint8_t> pixels = datasets::imagelike((size_t)side * side * levelimages);
-    for (int i = 0; i < levelimages; ++i) {
-        char name[8];
-        snprintf(name, sizeof name, "%04d", i);
-        const auto first = pixels.begin() + (ptrdiff_t)i * side * side;
-        records.push_back({name, fixture::shprecord(0x7B, side, side,
-                                                    fixture::Bytes(first, first + side * side))});
-    }
-    return fixture::shp("GIMX", records);
+    return datasets::imagecontainer(levelimages, side);
 }
 
 int writedataset(const std::string& dir) {
