@@ -117,10 +117,14 @@ int16_t joinname(const char* prefix, const char* name, char* out, size_t outsize
 int16_t claimname(NameClaims& claims, const char* stem, const char* extension, char* out,
                   size_t outsize) {
     char suffix[16] = "";
-    for (int32_t n = 1; n <= mostsuffixes; ++n) {
+    int32_t& from = claims.next[folded(stem) + '\0' + folded(extension)];
+    for (int32_t n = std::max(from, 1); n <= mostsuffixes; ++n) {
         if (n > 1) snprintf(suffix, sizeof suffix, "~%d", (int)n);
         if (!joinparts(stem, suffix, extension, out, outsize)) return 0;
-        if (claims.given.insert(folded(out)).second) return 1;
+        if (claims.given.insert(folded(out)).second) {
+            from = n + 1;
+            return 1;
+        }
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "formats/entry.h"
@@ -22,6 +23,10 @@ int16_t joinname(const char* prefix, const char* name, char* out, size_t outsize
 // The file names one batch has given, kept as a case-insensitive file system compares them.
 struct NameClaims {
     std::unordered_set<std::string> given;
+    // Per stem and extension (ignoring case), the first ~N not yet known to be given: names are
+    // never given back, so the next claim of the same stem starts there, and a list of n equal
+    // names costs n claims, not n * n / 2.
+    std::unordered_map<std::string, int32_t> next;
 };
 // Gives stem + extension to the next file of the batch, or, when that name (ignoring ASCII
 // case) was given before, stem~2 + extension, stem~3 + extension ... the first one free. The

@@ -74,6 +74,23 @@ TEST(BatchNames, ClaimsGiveEveryFileANameOfItsOwn) {
     EXPECT_EQ(claimname(claims, "out/A0", ".png", small, sizeof small), 0) << "~10 is too long";
 }
 
+// A name that an item takes literally is skipped by the ~N of later clashes, in any case.
+TEST(BatchNames, ClashesSkipNamesGivenLiterally) {
+    NameClaims claims;
+    const char* const stems[][2] = {{"a", "a"},     {"a", "a~2"}, {"a~3", "a~3"},   {"A", "A~4"},
+                                    {"a~5", "a~5"}, {"a", "a~6"}, {"a~4", "a~4~2"}, {"a", "a~7"}};
+    for (const auto& c : stems) {
+        char out[32] = "";
+        EXPECT_EQ(claimname(claims, c[0], "", out, sizeof out), 1) << c[0];
+        EXPECT_STREQ(out, c[1]);
+    }
+    // Thousands of equal names each take the next suffix.
+    char out[32] = "";
+    for (int n = 2; n <= 20000; ++n)
+        ASSERT_EQ(claimname(claims, "b", ".png", out, sizeof out), 1);
+    EXPECT_STREQ(out, "b~19999.png");
+}
+
 // A hand-made chain: a file, an archive item in it, items of those.
 struct Chain {
     std::vector<Entry> entries = std::vector<Entry>(8);
