@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "app/export.h"
 #include "app/find.h"
@@ -587,7 +588,9 @@ int16_t browseselecting(const char* path, const char* select) {
 
 int16_t takedroppedplace(StartPlace* place) {
     if (!droppending) return 0;
-    *place = dropped;
+    // The place's list goes with it: the caller's now.
+    *place = std::move(dropped);
+    dropped.list = nullptr;
     droppending = false;
     return 1;
 }
