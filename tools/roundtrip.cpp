@@ -107,9 +107,8 @@ bool indicesof(const PngImage& png, const DecodedImage& old, const std::string& 
         return mapcolours(png, old, path, indices, error);
     for (size_t i = 0; i < png.pixels.size(); ++i)
         if (png.pixels[i] >= png.palette.size())
-            return fail(error, path + ": pixel " + std::to_string(i) +
-                                   " has an index past the "
-                                   "palette");
+            return fail(error,
+                        path + ": pixel " + std::to_string(i) + " has an index past the palette");
     *indices = png.pixels;
     return true;
 }
@@ -373,7 +372,7 @@ int16_t recordfrompng(Entry* entry, const std::vector<uint8_t>& record,
     if (!read) return 0;
     ImageRecord r;
     if (!readimagerecord(record.data(), record.size(), entry->kind, &r))
-        return fail(error, std::string("'") + entry->name + "' holds no image record"), 0;
+        return fail(error, std::string("'") + entry->name + "' holds no image record");
     const bool colour = r.code == 0x7D && !(r.kind & (recordrunlength | recordshortheader));
     if (colour) {
         r.pixels = rgbapixels(png);
