@@ -133,10 +133,13 @@ bool packfileitem(Packer& p, const std::string& dir, const ManifestItem& item, I
     s->changed = filehash(s->data.data(), s->data.size()) != item.hash;
     if (item.png.empty()) return true;
     Bytes png;
-    std::string ignored;
-    // A picture that is gone is taken as unchanged: only the raw file then counts.
-    if (!inside(p, dir + "/" + item.png)) return false;
-    if (!readfilebytes(dir + "/" + item.png, &png, &ignored)) return true;
+    const std::string pngpath = dir + "/" + item.png;
+    if (!inside(p, pngpath)) return false;
+    // A picture that is gone is taken as unchanged: only the raw file then counts. One that is
+    // there but cannot be read whole is an error, so that no edit is dropped unsaid.
+    struct stat info;
+    if (lstat(pngpath.c_str(), &info) != 0 && errno == ENOENT) return true;
+    if (!readfilebytes(pngpath, &png, &p.error)) return false;
     s->recode = filehash(png.data(), png.size()) != item.pnghash;
     if (s->recode && s->changed)
         return fail(&p.error, path + " and " + dir + "/" + item.png +

@@ -240,6 +240,24 @@ TEST(Pack, AChangedPictureIsReencodedAndOnlyTheLevelsAroundItPacked) {
               child(child(&before, "car.shp"), "img2")->data);
 }
 
+// A picture removed leaves its item as it was; one that is there but cannot be read is an
+// error naming it, never an edit dropped in silence.
+TEST(Pack, APictureThatIsGoneCountsAsUnchangedAndOneThatCannotBeReadIsAnError) {
+    Unpacked u;
+    const std::string png = u.folder + "/car.shp/img1.png";
+    fs::remove(png);
+    auto r = u.pack();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(u.out(), fixture::moddedtree());
+
+    fs::create_directory(png);
+    fs::remove(u.dir.path + "/out.big");
+    r = u.pack();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(png + ": "), std::string::npos) << r.err;
+    EXPECT_FALSE(u.wroteout());
+}
+
 TEST(Pack, AChangedRawFileIsStoredAsItIsAndBothChangedIsAnError) {
     Unpacked u;
     const Bytes text = {'n', 'e', 'w'};
