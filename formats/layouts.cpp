@@ -106,7 +106,8 @@ struct Written {
 };
 
 // Where the items' bytes go after the directory, in placement order.
-Written placeitems(const ContainerLayout& layout, const ItemBytes& bytes, uint64_t dirend) {
+Written placesizes(const ContainerLayout& layout, const std::vector<uint64_t>& sizes,
+                   uint64_t dirend) {
     Written w{std::vector<uint64_t>(layout.items.size(), 0), layout.placement, dirend};
     if (w.order.size() != layout.items.size() || layout.kind == LayoutKind::qpp) {
         w.order.resize(layout.items.size());
@@ -116,9 +117,16 @@ Written placeitems(const ContainerLayout& layout, const ItemBytes& bytes, uint64
     for (uint32_t i : w.order) {
         w.end += layout.items[i].before.size();
         w.offsets[i] = w.end;
-        w.end += bytes[i].size();
+        w.end += sizes[i];
     }
     return w;
+}
+
+Written placeitems(const ContainerLayout& layout, const ItemBytes& bytes, uint64_t dirend) {
+    std::vector<uint64_t> sizes;
+    for (const auto& item : bytes)
+        sizes.push_back(item.size());
+    return placesizes(layout, sizes, dirend);
 }
 
 bool checknames(const ContainerLayout& layout, bool terminated, std::string* error) {
@@ -292,11 +300,10 @@ int16_t layoutpieces(const ContainerLayout& layout, const ItemBytes& bytes, Layo
 
 std::vector<uint64_t> layoutoffsets(const ContainerLayout& layout) {
     if (layout.kind == LayoutKind::none) return std::vector<uint64_t>(layout.items.size(), 0);
-    ItemBytes sizes;
+    std::vector<uint64_t> sizes;
     for (const LayoutItem& item : layout.items)
-        sizes.emplace_back(item.data.empty() ? nullptr : item.data.data(),
-                           item.data.empty() ? item.length : item.data.size());
-    return placeitems(layout, sizes, directoryend(layout)).offsets;
+        sizes.push_back(item.data.empty() ? item.length : item.data.size());
+    return placesizes(layout, sizes, directoryend(layout)).offsets;
 }
 
 const char* layoutname(LayoutKind kind) {
