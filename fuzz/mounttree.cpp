@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/streamheader.h"
 #include "fuzz/memoryfile.h"
 #include "tools/mounttree.h"
 
@@ -81,6 +82,11 @@ void walk(MountTree& tree) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A file that is one stream of megabytes (a directory of a million entries from 26 bytes)
+    // is read by the same one reader that the tree fuzz targets drive; here it would spend
+    // seconds a run on that reader under the sanitizers. Streams inside containers still
+    // unpack to any size.
+    if (isstream(data, size) && unpackedsize(data, size) > (1 << 20)) return 0;
     const std::string& path = fuzzfile::setmemoryfile(data, size);
     if (path.empty()) return 0;
     MountOptions options;

@@ -378,6 +378,25 @@ void listitem(MountTree& t, int32_t id, const TreeItem& level, size_t i, LevelLi
     closeentry(entry);
 }
 
+// What keeping one entry of a level's directory costs the work budget: its node, its name and
+// its place in the folder's index take about this many bytes.
+constexpr int64_t entrycost = 256;
+
+// How many of the level's items its data file's work budget lets the mount keep, charged. A
+// level of more (a small stream that unpacks to a directory of a million entries) shows its
+// first ones, and says so.
+size_t affordable(MountTree& t, int32_t id, size_t items) {
+    MountRoot& root = t.roots[(size_t)t.nodes[(size_t)id].root];
+    const size_t can = (size_t)(std::max<int64_t>(root.budget, 0) / entrycost);
+    const size_t shown = std::min(items, can);
+    root.budget -= (int64_t)shown * entrycost;
+    if (shown < items)
+        note(t, shownpath(t, id) + ": beyond the work budget of its file; " +
+                    std::to_string(items - shown) + " of its " + std::to_string(items) +
+                    " items are not shown");
+    return shown;
+}
+
 int listlevel(MountTree& t, int32_t id) {
     std::string error;
     std::shared_ptr<TreeItem> level = loaditem(t, id, &error);
@@ -390,13 +409,14 @@ int listlevel(MountTree& t, int32_t id) {
         if (isorip(*level)) listorip(t, id, *level);
         return 0;
     }
+    const size_t shown = affordable(t, id, level->inner->items.size());
     LevelList listed;
     openlevellist(&listed, *level);
     // The level's images find their palettes in one walk of the list, not one walk each.
     ListPalettes palettes;
     if (listed.list) startpalettes(&palettes, listentry(listed.list, 1));
     NameClaims names = foldernames();
-    for (size_t i = 0; i < level->inner->items.size(); ++i)
+    for (size_t i = 0; i < shown; ++i)
         listitem(t, id, *level, i, listed, names);
     if (listed.list) endpalettes(&palettes);
     closelevellist(&listed);
