@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Commands that handle every image of one level must cost O(n) in its images: pixtool unpack,
 # sheet and export of an SHP of 10,000 and of 40,000 small 8-bit images with no palette item
-# (bench_export --write-many), each pinned to one core, the two sizes alternating run by run.
+# (bench_export --write-many), and `ls -lR` of the level mounted by pixtool mount (every .png's
+# size made), each pinned to one core, the two sizes alternating run by run.
 # The figure is the median time of 40,000 over the median time of 10,000; it must stay at most
 # 4.5 (4 is linear), and the script exits 1 when it does not.
 # Usage: bench/manyimages.sh BUILD_DIR [RUNS [CORE]]   (defaults: 3 runs, core 1); BENCH_TMP
@@ -18,7 +19,18 @@ command -v taskset >/dev/null || { echo "taskset is missing" >&2; exit 1; }
 tmp=${BENCH_TMP:-/dev/shm}
 [ -d "$tmp" ] && [ -w "$tmp" ] || tmp=${TMPDIR:-/tmp}
 work=$(mktemp -d -p "$tmp")
-trap 'rm -rf "$work"' EXIT
+# Unmounts what a mount run left mounted, then removes the data.
+cleanup() {
+    mountpoint -q "$work/mnt" 2>/dev/null && fusermount3 -u "$work/mnt"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+commands=(unpack sheet export)
+if [ -e /dev/fuse ] && command -v fusermount3 >/dev/null; then
+    commands+=(mount)
+else
+    echo "mount: not measured (no /dev/fuse or fusermount3)"
+fi
 sizes=(10000 40000)
 for n in "${sizes[@]}"; do
     "$build/bench_export" --write-many "$work/m$n.shp" "$n"
@@ -35,6 +47,7 @@ elapsed() {
         unpack) words=(unpack -d "$work/out" "$work/m$n.shp") ;;
         sheet) words=(sheet -o "$work/out.png" "$work/m$n.shp") ;;
         export) words=(export -d "$work/out" "$work/m$n.shp") ;;
+        mount) mountlisting "$n"; return ;;
     esac
     local start=$EPOCHREALTIME
     taskset -c "$core" "$pixtool" "${words[@]}" >/dev/null
@@ -42,10 +55,22 @@ elapsed() {
     echo $(((${end/./} - ${start/./})))
 }
 
+# The mount's listing: ls -lR of a fresh mount of the level, the daemon on the same core.
+mountlisting() {
+    local n=$1
+    mkdir -p "$work/mnt"
+    taskset -c "$core" "$pixtool" mount "$work/m$n.shp" "$work/mnt"
+    local start=$EPOCHREALTIME
+    taskset -c "$core" ls -lR "$work/mnt" >/dev/null
+    local end=$EPOCHREALTIME
+    fusermount3 -u "$work/mnt"
+    echo $(((${end/./} - ${start/./})))
+}
+
 status=0
 printf 'core %s, %s runs of each size\n' "$core" "$runs"
 printf '%-8s %12s %12s %8s\n' command "10,000 ms" "40,000 ms" ratio
-for command in unpack sheet export; do
+for command in "${commands[@]}"; do
     : >"$work/t10000"
     : >"$work/t40000"
     for ((r = 0; r < runs; r++)); do
