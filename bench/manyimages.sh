@@ -36,10 +36,10 @@ for n in "${sizes[@]}"; do
     "$build/bench_export" --write-many "$work/m$n.shp" "$n"
 done
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+source "$(dirname "$0")/pairs.bash"
 
 # Microseconds of one run of the command on the level of n images, into a fresh output.
-elapsed() {
+runtime() {
     local command=$1 n=$2
     rm -rf "$work/out" "$work/out.png" "$work"/out-*.png
     local words
@@ -49,10 +49,7 @@ elapsed() {
         export) words=(export -d "$work/out" "$work/m$n.shp") ;;
         mount) mountlisting "$n"; return ;;
     esac
-    local start=$EPOCHREALTIME
-    taskset -c "$core" "$pixtool" "${words[@]}" >/dev/null
-    local end=$EPOCHREALTIME
-    echo $(((${end/./} - ${start/./})))
+    elapsed "$pixtool" "${words[@]}"
 }
 
 # The mount's listing: ls -lR of a fresh mount of the level, the daemon on the same core.
@@ -75,7 +72,7 @@ for command in "${commands[@]}"; do
     : >"$work/t40000"
     for ((r = 0; r < runs; r++)); do
         for n in "${sizes[@]}"; do
-            elapsed "$command" "$n" >>"$work/t$n"
+            runtime "$command" "$n" >>"$work/t$n"
         done
     done
     small=$(median <"$work/t10000")

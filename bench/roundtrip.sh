@@ -34,14 +34,7 @@ if "$pixtool" export --help 2>/dev/null | grep -q -- '--tree'; then
     peername="export --tree -j 1"
 fi
 
-# Microseconds of one run of the command, its output thrown away.
-elapsed() {
-    local start=$EPOCHREALTIME
-    taskset -c "$core" "$@" >/dev/null 2>&1
-    local end=$EPOCHREALTIME
-    echo $(((${end/./} - ${start/./})))
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+source "$(dirname "$0")/pairs.bash"
 fresh() { rm -rf "$work/export" "$work/unpacked"; }
 
 # The folder pack reads, unpacked once; pack must give the archive back byte for byte.
@@ -67,7 +60,6 @@ for ((i = 0; i < runs; i++)); do
     replace+=("$(awk -v o="$rp" -v a="$p10" -v b="$ct" 'BEGIN { print o / (a + 2 * b) }')")
 done
 
-ms() { printf '%s\n' "$@" | median | awk '{ printf "%.1f", $1 / 1000 }'; }
 report() { # name, own ms, peer and its ms, ratios..., limit
     local ratio; ratio=$(printf '%s\n' "${@:4:$runs}" | median)
     printf '%-8s %8s ms   peer %-44s ratio %.2f (limit %s)\n' "$1" "$2" "$3" "$ratio" "${*: -1}"
