@@ -78,8 +78,9 @@ static std::string firstunopened(LayoutKind kind, const uint8_t* bytes, size_t s
 }
 
 // The file at the top is entered whatever it begins with; parent is LayoutKind::none for it.
-static int16_t expandin(TreeItem& item, LayoutKind parent, bool isfile, TreeBudget& budget,
-                        std::string* error) {
+// With lend, an item that is neither a stream nor a container keeps no copy of its bytes.
+static int16_t expandin(TreeItem& item, LayoutKind parent, bool isfile, bool lend,
+                        TreeBudget& budget, std::string* error) {
     if (item.expanded) return 1;
     const uint8_t* stored = item.stored.data();
     const size_t storedsize = item.stored.size();
@@ -94,7 +95,10 @@ static int16_t expandin(TreeItem& item, LayoutKind parent, bool isfile, TreeBudg
     const std::string shown = shownname(item.name);
     const LayoutKind kind = enters ? detectlayout(bytes, size, shown.c_str()) : LayoutKind::none;
     if (kind == LayoutKind::none) {
-        item.data = packed ? std::move(unpacked) : item.stored.copy();
+        if (packed)
+            item.data = std::move(unpacked);
+        else if (!lend || enters)
+            item.data = item.stored.copy();
         return 1;
     }
     if (budget.depth <= 0)
@@ -115,7 +119,7 @@ static int16_t expandin(TreeItem& item, LayoutKind parent, bool isfile, TreeBudg
 
 static int16_t expandall(TreeItem& item, LayoutKind parent, bool isfile, TreeBudget& budget,
                          std::string* error) {
-    if (!expandin(item, parent, isfile, budget, error)) return 0;
+    if (!expandin(item, parent, isfile, false, budget, error)) return 0;
     if (!item.inner) return 1;
     --budget.depth;
     for (TreeItem& child : item.inner->items)
@@ -125,11 +129,17 @@ static int16_t expandall(TreeItem& item, LayoutKind parent, bool isfile, TreeBud
 }
 
 int16_t expanditem(TreeItem& item, bool isfile, TreeBudget& budget, std::string* error) {
-    return expandin(item, isfile ? LayoutKind::none : LayoutKind::bigf, isfile, budget, error);
+    return expandin(item, isfile ? LayoutKind::none : LayoutKind::bigf, isfile, false, budget,
+                    error);
 }
 
 int16_t expandchild(TreeItem& item, LayoutKind parent, TreeBudget& budget, std::string* error) {
-    return expandin(item, parent, false, budget, error);
+    return expandin(item, parent, false, false, budget, error);
+}
+
+int16_t expandchildlent(TreeItem& item, LayoutKind parent, TreeBudget& budget,
+                        std::string* error) {
+    return expandin(item, parent, false, true, budget, error);
 }
 
 int16_t expandtree(TreeItem& item, bool isfile, TreeBudget& budget, std::string* error) {

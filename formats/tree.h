@@ -3,7 +3,7 @@
 // and written back again, re-encoding only what changed.
 //
 // Public names: Piece, ownpiece, TreeItem, TreeLevel, TreeBudget, unpackstream, packstream,
-// entersitem, expanditem, expandchild, expandtree, rebuilditem, MemoryFile, openmemoryfile,
+// entersitem, expanditem, expandchild, expandchildlent, expandtree, rebuilditem, MemoryFile, openmemoryfile,
 // openlevelfile, closememoryfile, samelistings.
 #pragma once
 #include <cstddef>
@@ -81,6 +81,11 @@ int16_t expanditem(TreeItem& item, bool isfile, TreeBudget& budget, std::string*
 // expanditem for an item of a level of kind parent, entered as expandtree enters it: only a
 // level whose items are tagged by their stored bytes holds containers.
 int16_t expandchild(TreeItem& item, LayoutKind parent, TreeBudget& budget, std::string* error);
+// expandchild, except that an item that is neither a stream nor a container the viewer enters
+// keeps its data empty: its bytes are stored, a piece of its level's block, and a reader that
+// only writes them out needs no copy.
+int16_t expandchildlent(TreeItem& item, LayoutKind parent, TreeBudget& budget,
+                        std::string* error);
 // expanditem on the item and, under it, on every item, to every depth.
 int16_t expandtree(TreeItem& item, bool isfile, TreeBudget& budget, std::string* error);
 

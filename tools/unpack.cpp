@@ -120,17 +120,36 @@ bool writepicture(Made& made, const std::string& path, Bytes* png, std::string* 
     return savefile(made, path, *png, error);
 }
 
-bool hasattached(const Bytes& record) {
+bool hasattached(std::span<const uint8_t> record) {
     if (record.size() < 4) return false;
     const uint32_t field = (uint32_t)(record[1] | record[2] << 8 | record[3] << 16);
     return !(record[3] & 0x80) && field > 0 && field < record.size();
 }
 
+// The tree below the level asked for is expanded one item at a time as it is written, and each
+// nested level is let go once its folder is written: what is held is the chain of levels down
+// to the item being written, never the whole unpacked tree. The budget is charged as before,
+// for all of it, so the same input fails; the files written by then are taken back.
 struct Unpacker {
     std::string error;
     Bytes scratch;
     Made made;
+    TreeBudget budget;
+    std::string source; // the file as named, in front of what expanding it ran into
 };
+
+// An item's bytes as read: a stream's unpacked data, any other item's stored bytes, which lie
+// in its level's block and are not copied out of it.
+std::span<const uint8_t> itembytes(const TreeItem& item) {
+    if (item.streamkind) return item.data;
+    return item.stored.span();
+}
+
+// Lets go of what a written item holds: its unpacked bytes and, for a container, its level.
+void release(TreeItem& item) {
+    item.inner.reset();
+    Bytes().swap(item.data);
+}
 
 // The folder's next file name for stem + extension under the batch rules' ~N clash rule.
 bool claimfile(Unpacker& u, NameClaims& names, const std::string& dir, const std::string& stem,
@@ -149,7 +168,7 @@ struct LevelNames {
 bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level);
 
 bool writeimage(Unpacker& u, const std::string& dir, const std::string& base, Entry* entry,
-                const Bytes& record, NameClaims& names, ManifestItem* item) {
+                std::span<const uint8_t> record, NameClaims& names, ManifestItem* item) {
     if (!decodeimage(entry)) return true; // listed as an image, but nothing to show
     if (!claimfile(u, names, dir, base, ".png", &item->png)) {
         clearimage();
@@ -174,6 +193,8 @@ bool writestored(Unpacker& u, const std::string& dir, const std::string& stored,
 
 bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem& child,
                Entry* entry, LevelNames& names, ManifestItem* item) {
+    std::string why;
+    if (!expandchildlent(child, parent, u.budget, &why)) return fail(&u.error, u.source + ": " + why);
     const std::string base = filestem(shownname(child.name));
     if (!claimfile(u, names.files, dir, base, "", &item->file)) return false;
     const std::string path = dir + "/" + item->file;
@@ -181,8 +202,9 @@ bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem&
         item->folder = true;
         return makefolder(u.made, path, &u.error) && writelevel(u, path, child);
     }
-    item->hash = filehash(child.data.data(), child.data.size());
-    if (!savefile(u.made, path, child.data, &u.error)) return false;
+    const std::span<const uint8_t> bytes = itembytes(child);
+    item->hash = filehash(bytes.data(), bytes.size());
+    if (!savefile(u.made, path, bytes, &u.error)) return false;
     if (child.streamkind) {
         item->stream = child.streamkind;
         std::string stored;
@@ -192,7 +214,7 @@ bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem&
         if (!writestored(u, dir, item->stored, child.stored, &item->storedhash)) return false;
     }
     if (entry && entry->kind)
-        return writeimage(u, dir, base, entry, child.data, names.files, item);
+        return writeimage(u, dir, base, entry, bytes, names.files, item);
     return true;
 }
 
@@ -244,16 +266,20 @@ bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
     const ContainerLayout& layout = level.inner->layout;
     const std::vector<uint64_t> offsets = layoutoffsets(layout);
     bool ok = true;
+    --u.budget.depth;
     for (size_t i = 0; ok && i < level.inner->items.size(); ++i) {
         ManifestItem item;
-        item.name = level.inner->items[i].name;
+        TreeItem& child = level.inner->items[i];
+        item.name = child.name;
         item.before = layout.items[i].before;
         item.offset = (int64_t)offsets[i];
         Entry* entry = levelentry(listed, i);
-        ok = writeitem(u, dir, layout.kind, level.inner->items[i], entry, names, &item);
+        ok = writeitem(u, dir, layout.kind, child, entry, names, &item);
         if (entry) closeentry(entry);
+        release(child);
         m.items.push_back(std::move(item));
     }
+    ++u.budget.depth;
     if (listed.list) endpalettes(&palettes);
     closelevellist(&listed);
     if (!ok) return false;
@@ -308,10 +334,9 @@ int unpackcommand(int argc, char** argv) {
     if (!readinput(args.operands[0], largeststdin, &file, &u.error))
         return toolerror("%s", u.error.c_str());
     root.stored = ownpiece(std::move(file));
+    u.source = args.operands[0];
     TreeItem* level = nullptr;
-    TreeBudget budget;
-    if (!findlevel(root, args.operands, &level, &u.error) ||
-        !expandtree(*level, false, budget, &u.error))
+    if (!findlevel(root, args.operands, &level, &u.error))
         return toolerror("%s: %s", args.operands[0], u.error.c_str());
     std::string building;
     if (!startfolder(directory, &building, &u.error)) return toolerror("%s", u.error.c_str());

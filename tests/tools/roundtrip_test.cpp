@@ -937,3 +937,28 @@ TEST(Pack, LongNamesAndLargeLevelsThatUnpackWritesPackBack) {
 }
 
 } // namespace
+
+namespace {
+
+// unpack expands the tree as it writes it, so a level too deep to enter is met after the
+// files before it are written: it fails as it did when the tree was expanded first, naming the
+// file and the item, and takes back what it wrote.
+TEST(Unpack, ALevelTooDeepFailsAfterFilesAreWrittenAndTakesThemBack) {
+    TempDir dir;
+    Bytes nested = fixture::bigf({{"bottom", {'z'}}});
+    for (int i = 0; i < 40; ++i)
+        nested = fixture::bigf({{"n" + std::to_string(i), nested}});
+    const std::string file =
+        dir.file("a.big", fixture::bigf({{"first", Bytes(100, 'f')}, {"deep", nested}}));
+    const std::string empty = dir.folder("empty");
+    for (const std::string& target : {dir.path + "/missing", empty}) {
+        const auto r = pixtool("unpack -d " + target + " " + file);
+        EXPECT_EQ(r.status, 1) << target;
+        EXPECT_EQ(r.err.rfind("pixtool: " + file + ": '", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("' lies deeper than "), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.path + "/missing")) << target;
+        EXPECT_TRUE(fs::is_empty(empty)) << target;
+    }
+}
+
+} // namespace
