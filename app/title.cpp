@@ -48,7 +48,7 @@ std::string placetitle(const char* const* names, int32_t count, int16_t imagesho
         title += nametotitle(names[i], strlen(names[i]));
     }
     if (imageshown) title += dash + zoomtext(zoomfactor) + (fit ? " fit" : "");
-    if (scale > 1) title += std::string(dash) + "scale " + std::to_string(scale);
+    title += std::string(dash) + "scale " + std::to_string(scale);
     return title;
 }
 

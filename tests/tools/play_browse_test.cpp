@@ -89,9 +89,9 @@ TEST(PlayBrowse, BackspaceFromAStartPathWithDotDotAlwaysGoesUp) {
         const Bytes b = fixture::readfile(dir.path + "/" + name);
         return std::string(b.begin(), b.end());
     };
-    EXPECT_EQ(title("t0.txt"), "PIXSCOPE 0.32 \u2014 aa\n");
-    EXPECT_EQ(title("t1.txt"), "PIXSCOPE 0.32 \u2014 up\n");
-    EXPECT_EQ(title("t2.txt"), "PIXSCOPE 0.32 \u2014 games\n");
+    EXPECT_EQ(title("t0.txt"), "PIXSCOPE 0.32 \u2014 aa \u2014 scale 1\n");
+    EXPECT_EQ(title("t1.txt"), "PIXSCOPE 0.32 \u2014 up \u2014 scale 1\n");
+    EXPECT_EQ(title("t2.txt"), "PIXSCOPE 0.32 \u2014 games \u2014 scale 1\n");
     // The list of games holds up, found under the folded path.
     EXPECT_EQ(row(fixture::readpng(dir.path + "/two.png"), 0, dirrow("up"), true), "");
 }

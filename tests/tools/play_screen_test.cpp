@@ -182,20 +182,24 @@ TEST(PlayScreen, TheTitleSaysWhereAndTheZoom) {
                   "char -\nchar -\ntitle t4.txt\nchar backspace\ntitle t5.txt\n",
                   "data");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(textof(dir, "t1.txt"), "PIXSCOPE 0.32 \u2014 data\n");
-    EXPECT_EQ(textof(dir, "t2.txt"), "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1\u00D7\n");
-    EXPECT_EQ(textof(dir, "t3.txt"), "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 2\u00D7\n");
+    EXPECT_EQ(textof(dir, "t1.txt"), "PIXSCOPE 0.32 \u2014 data \u2014 scale 1\n");
+    EXPECT_EQ(textof(dir, "t2.txt"),
+              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1\u00D7 \u2014 scale 1\n");
+    EXPECT_EQ(textof(dir, "t3.txt"),
+              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 2\u00D7 \u2014 scale 1\n");
     EXPECT_EQ(textof(dir, "t4.txt"),
-              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1/2\u00D7\n");
-    EXPECT_EQ(textof(dir, "t5.txt"), "PIXSCOPE 0.32 \u2014 data\n");
+              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1/2\u00D7 \u2014 scale 1\n");
+    EXPECT_EQ(textof(dir, "t5.txt"), "PIXSCOPE 0.32 \u2014 data \u2014 scale 1\n");
     auto dot = play(dir, "title t6.txt\n", "data/.");
     ASSERT_EQ(dot.status, 0) << dot.err;
-    EXPECT_EQ(textof(dir, "t6.txt"), "PIXSCOPE 0.32 \u2014 data\n") << "the folder . stands for";
+    EXPECT_EQ(textof(dir, "t6.txt"), "PIXSCOPE 0.32 \u2014 data \u2014 scale 1\n")
+        << "the folder . stands for";
     auto grid = play(dir, "char enter\nchar g\ntitle t7.txt\nchar g\ntitle t8.txt\n", "data");
     ASSERT_EQ(grid.status, 0) << grid.err;
-    EXPECT_EQ(textof(dir, "t7.txt"), "PIXSCOPE 0.32 \u2014 data \u203A pics.shp\n")
+    EXPECT_EQ(textof(dir, "t7.txt"), "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 scale 1\n")
         << "the grid shows no zoom";
-    EXPECT_EQ(textof(dir, "t8.txt"), "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1\u00D7\n");
+    EXPECT_EQ(textof(dir, "t8.txt"),
+              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1\u00D7 \u2014 scale 1\n");
 }
 
 // F1 or ? draws the card over the view; the next key or click removes it and does nothing
@@ -263,17 +267,20 @@ TEST(PlayScreen, DroppedFoldersAndFiles) {
                       "/sub\ntitle t9.txt\n",
                   "tree");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(textof(dir, "t1.txt"), "PIXSCOPE 0.32 \u2014 tree \u203A d1\n");
-    EXPECT_EQ(textof(dir, "t2.txt"), "PIXSCOPE 0.32 \u2014 sub\n");
-    EXPECT_EQ(textof(dir, "t3.txt"), "PIXSCOPE 0.32 \u2014 other\n") << "Backspace goes up";
-    EXPECT_EQ(textof(dir, "t4.txt"), "PIXSCOPE 0.32 \u2014 other \u203A pics.shp \u2014 1\u00D7\n");
-    EXPECT_EQ(textof(dir, "t5.txt"), "PIXSCOPE 0.32 \u2014 other\n");
+    EXPECT_EQ(textof(dir, "t1.txt"), "PIXSCOPE 0.32 \u2014 tree \u203A d1 \u2014 scale 1\n");
+    EXPECT_EQ(textof(dir, "t2.txt"), "PIXSCOPE 0.32 \u2014 sub \u2014 scale 1\n");
+    EXPECT_EQ(textof(dir, "t3.txt"), "PIXSCOPE 0.32 \u2014 other \u2014 scale 1\n")
+        << "Backspace goes up";
+    EXPECT_EQ(textof(dir, "t4.txt"),
+              "PIXSCOPE 0.32 \u2014 other \u203A pics.shp \u2014 1\u00D7 \u2014 scale 1\n");
+    EXPECT_EQ(textof(dir, "t5.txt"), "PIXSCOPE 0.32 \u2014 other \u2014 scale 1\n");
     EXPECT_NE(shotbytes(dir, "box"), shotbytes(dir, "before"));
     EXPECT_EQ(shotbytes(dir, "after"), shotbytes(dir, "before"));
     EXPECT_EQ(textof(dir, "t6.txt"), textof(dir, "t5.txt"));
     EXPECT_EQ(textof(dir, "t7.txt"), textof(dir, "t5.txt"));
     EXPECT_EQ(textof(dir, "t8.txt"), textof(dir, "t5.txt")) << "a drop on a dialog is ignored";
-    EXPECT_EQ(textof(dir, "t9.txt"), "PIXSCOPE 0.32 \u2014 sub\n") << "a drop on the grid";
+    EXPECT_EQ(textof(dir, "t9.txt"), "PIXSCOPE 0.32 \u2014 sub \u2014 scale 1\n")
+        << "a drop on the grid";
     EXPECT_EQ(r.err.find("ended before"), std::string::npos) << r.err;
 }
 
@@ -360,7 +367,8 @@ TEST(PlayScreen, ADoubleClickEntersWhatItsFirstClickSelected) {
     for (int32_t i = 1; i <= 60; i++)
         names.push_back("d" + std::to_string(i));
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(textof(dir, "t.txt"), "PIXSCOPE 0.32 \u2014 list \u203A " + names[42] + "\n");
+    EXPECT_EQ(textof(dir, "t.txt"),
+              "PIXSCOPE 0.32 \u2014 list \u203A " + names[42] + " \u2014 scale 1\n");
 }
 
 } // namespace

@@ -124,7 +124,7 @@ TEST(PlayWindow, TheScaleKeysChangeTheScaleAndTheTitleSaysIt) {
                   "-desktop 1920x1080 list");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(textof(dir, "two.txt"), "PIXSCOPE 0.32 \u2014 list \u2014 scale 2\n");
-    EXPECT_EQ(textof(dir, "one.txt"), "PIXSCOPE 0.32 \u2014 list\n");
+    EXPECT_EQ(textof(dir, "one.txt"), "PIXSCOPE 0.32 \u2014 list \u2014 scale 1\n");
     PngFile one = shot(dir, "one");
     ASSERT_EQ(one.width, 1280u);
     ASSERT_EQ(one.height, 960u);
@@ -133,7 +133,7 @@ TEST(PlayWindow, TheScaleKeysChangeTheScaleAndTheTitleSaysIt) {
     PngFile again = shot(dir, "again");
     EXPECT_EQ(shotpixel(again, 2 * 30, 2 * 5 + 1), shotpixel(again, 2 * 30 + 1, 2 * 5)) << "2 x 2";
     EXPECT_EQ(textof(dir, "keys.txt"), "PIXSCOPE 0.32 \u2014 list \u2014 scale 2\n");
-    EXPECT_EQ(textof(dir, "wheel.txt"), "PIXSCOPE 0.32 \u2014 list\n");
+    EXPECT_EQ(textof(dir, "wheel.txt"), "PIXSCOPE 0.32 \u2014 list \u2014 scale 1\n");
     // Scale 3 would not hold 640 x 480 in 1280 x 960: 2 is the most.
     EXPECT_EQ(textof(dir, "most.txt"), "PIXSCOPE 0.32 \u2014 list \u2014 scale 2\n");
     // The same session's start at scale 1 on a desktop where 1 fits: the list of a 640 x 480

@@ -71,10 +71,10 @@ TEST(PlayZoom, FitEnlargesASmallImageAndSamplesAHugeOneEveryKthPixel) {
     // 100 x 50 fits 428 x 480 at zoom 4, as "+" three times shows it.
     EXPECT_EQ(shotbytes(dir, "fit"), shotbytes(dir, "k4"));
     EXPECT_EQ(textof(dir, "fit.txt"),
-              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 4\u00D7 fit\n");
+              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 4\u00D7 fit \u2014 scale 1\n");
     // 4096 x 4096 at zoom -10: 409 x 409, centred at (212 + 9, 35), every tenth pixel.
     EXPECT_EQ(textof(dir, "huge.txt"),
-              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1/10\u00D7 fit\n");
+              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1/10\u00D7 fit \u2014 scale 1\n");
     PngFile huge = shot(dir, "huge");
     const int32_t sampled = shotpixel(huge, 221, 35);
     EXPECT_NE(sampled, 0);
@@ -89,12 +89,12 @@ TEST(PlayZoom, FitEnlargesASmallImageAndSamplesAHugeOneEveryKthPixel) {
     EXPECT_EQ(shotpixel(huge, 630, 443), 0);
     // The keys leave fit mode and go on from the zoom shown, one step at a time below -4.
     EXPECT_EQ(textof(dir, "plus.txt"),
-              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1/9\u00D7\n");
+              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1/9\u00D7 \u2014 scale 1\n");
     EXPECT_EQ(textof(dir, "minus.txt"),
-              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1/11\u00D7\n");
+              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1/11\u00D7 \u2014 scale 1\n");
     // z again leaves fit mode at the zoom shown, which the next image keeps.
     EXPECT_EQ(textof(dir, "off.txt"),
-              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1/10\u00D7\n");
+              "PIXSCOPE 0.32 \u2014 data \u203A pics.shp \u2014 1/10\u00D7 \u2014 scale 1\n");
     EXPECT_NE(shotbytes(dir, "offsmall"), shotbytes(dir, "fit"));
     // -fit starts in fit mode.
     auto started = play(dir, "char enter\nkey down\nshot started.png\n", "-fit data");
