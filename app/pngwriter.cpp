@@ -1,7 +1,9 @@
 #include "app/pngwriter.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
@@ -50,26 +52,6 @@ void setsignificantbits(png_structp png, png_infop info, bool withalpha) {
     bits.red = bits.green = bits.blue = 8;
     bits.alpha = withalpha ? 8 : 0;
     png_set_sBIT(png, info, &bits);
-}
-
-// The palette block comes from libpng's allocator and is handed back to it by the caller.
-png_colorp setpaletteheader(png_structp png, png_infop info, int16_t width, int16_t height,
-                            const PaletteEntry* palette, const Transparency& t) {
-    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_colorp colours = (png_colorp)png_malloc(png, pngpalette * sizeof(png_color));
-    for (int32_t i = 0; i < pngpalette; ++i)
-        colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
-    png_set_PLTE(png, info, colours, pngpalette);
-    if (t.any) png_set_tRNS(png, info, t.alphas, pngpalette, nullptr);
-    setsignificantbits(png, info, false);
-    setcolourspace(png, info);
-    if (!t.any) {
-        png_color_16 background = {};
-        background.index = 255;
-        png_set_bKGD(png, info, &background);
-    }
-    return colours;
 }
 
 void setcolourheader(png_structp png, png_infop info, int16_t width, int16_t height,
@@ -141,21 +123,28 @@ WriteResult sinkresult(const PngSink* sink, bool complete) {
     return writefailed(sink->failed ? sink->error : 0);
 }
 
-// A failed write ends the encoding by libpng's error jump.
-void writetofile(png_structp png, png_bytep data, png_size_t length) {
-    PngSink* sink = (PngSink*)png_get_io_ptr(png);
-    if (sink->used + length > sinksize && !flushsink(sink)) png_error(png, "write failed");
-    if (length >= sinksize) {
-        if (!sinkwrite(sink, data, length)) png_error(png, "write failed");
-        return;
-    }
+bool puttosink(void* out, const uint8_t* data, size_t length) {
+    PngSink* sink = (PngSink*)out;
+    if (sink->used + length > sinksize && !flushsink(sink)) return false;
+    if (length >= sinksize) return sinkwrite(sink, data, length);
     memcpy(sink->bytes + sink->used, data, length);
     sink->used += length;
+    return true;
+}
+
+bool puttomemory(void* out, const uint8_t* data, size_t length) {
+    std::vector<uint8_t>* bytes = (std::vector<uint8_t>*)out;
+    bytes->insert(bytes->end(), data, data + length);
+    return true;
+}
+
+// A failed write ends the encoding by libpng's error jump.
+void writetofile(png_structp png, png_bytep data, png_size_t length) {
+    if (!puttosink(png_get_io_ptr(png), data, length)) png_error(png, "write failed");
 }
 
 void writetomemory(png_structp png, png_bytep data, png_size_t length) {
-    std::vector<uint8_t>* out = (std::vector<uint8_t>*)png_get_io_ptr(png);
-    out->insert(out->end(), data, data + length);
+    puttomemory(png_get_io_ptr(png), data, length);
 }
 
 void flushnothing(png_structp) {}
@@ -179,7 +168,6 @@ struct PngImage {
 
 // What libpng's calls allocate on the way, released by the caller whether or not they failed.
 struct PngBlocks {
-    png_colorp colours;
     uint8_t* rowbuffer;
 };
 
@@ -200,17 +188,9 @@ void setfastcompression(png_structp png) {
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
 }
 
-void setcompression(png_structp png, int16_t depth) {
-    if (depth == 1) setfastcompression(png);
-}
-
+// Colour pictures through libpng (indexed ones are written directly, below).
 void writeimage(png_structp png, png_infop info, const PngImage& image, PngBlocks* blocks) {
-    setcompression(png, image.depth);
-    if (image.depth == 1)
-        blocks->colours = setpaletteheader(png, info, image.width, image.height, image.palette,
-                                           palettealphas(image.palette));
-    else
-        setcolourheader(png, info, image.width, image.height, image.alpha != nullptr);
+    setcolourheader(png, info, image.width, image.height, image.alpha != nullptr);
     png_write_info(png, info);
     blocks->rowbuffer = (uint8_t*)getmem((int32_t)image.width * 4);
     writerows(png, image.pixels, image.width, image.height, image.depth, image.alpha,
@@ -228,20 +208,208 @@ bool encodeimage(png_structp png, png_infop info, void* output, png_rw_ptr write
     return true;
 }
 
-// The picture encoded through write, which takes libpng's output to wherever output says.
-bool encodepng(void* output, png_rw_ptr write, const uint8_t* pixels, int16_t width, int16_t height,
-               int16_t depth, const PaletteEntry* palette, const uint8_t* alpha) {
+// Indexed pictures, the export's and unpack's thousands of small files, are written here
+// without libpng: libpng hands zlib one row at a time and checksums and copies each row on the
+// way, which took a fifth of the time the compression itself took. The bytes are the ones libpng
+// writes with the settings above (the chunks in its order, zlib's parameters as it chooses them,
+// IDAT chunks of its 8 KB buffer), so every file stays as it was.
+namespace direct {
+
+// Where the bytes go: put writes length bytes to out, false when that failed.
+struct Output {
+    bool (*put)(void* out, const uint8_t* bytes, size_t length);
+    void* out;
+};
+
+// The IDAT chunks' size: libpng's compression buffer, a chunk each time it fills.
+constexpr size_t idatsize = 8192;
+// The filtered rows handed to zlib at a time (at least one row).
+constexpr size_t bandbytes = 64 * 1024;
+
+void putbe32(uint8_t* p, uint32_t v) {
+    p[0] = (uint8_t)(v >> 24);
+    p[1] = (uint8_t)(v >> 16);
+    p[2] = (uint8_t)(v >> 8);
+    p[3] = (uint8_t)v;
+}
+
+bool putchunk(const Output& o, const char* type, const uint8_t* data, size_t length) {
+    uint8_t head[8];
+    putbe32(head, (uint32_t)length);
+    memcpy(head + 4, type, 4);
+    uLong crc = crc32(0, head + 4, 4);
+    if (length > 0) crc = crc32(crc, data, (uInt)length);
+    uint8_t tail[4];
+    putbe32(tail, (uint32_t)crc);
+    return o.put(o.out, head, sizeof head) && (length == 0 || o.put(o.out, data, length)) &&
+           o.put(o.out, tail, sizeof tail);
+}
+
+// The unfiltered image size libpng works its zlib window out from; above 16 KB it keeps 32 KB.
+uint32_t imagesize(int16_t width, int16_t height) {
+    return (uint32_t)(width + 1) * (uint32_t)height;
+}
+
+// libpng's smallest window that still holds the whole image.
+int windowbits(uint32_t size) {
+    int bits = 15;
+    if (size <= 16384) {
+        uint32_t half = 1u << (bits - 1);
+        while (size + 262 <= half) {
+            half >>= 1;
+            --bits;
+        }
+    }
+    return bits == 8 ? 9 : bits;
+}
+
+// libpng states the smallest window in the zlib header of a small image, and mends the header's
+// check bits to match.
+void narrowheader(uint8_t* data, uint32_t size) {
+    if (size > 16384) return;
+    uint32_t cmf = data[0];
+    if ((cmf & 0x0f) != 8 || (cmf & 0xf0) > 0x70) return;
+    uint32_t info = cmf >> 4;
+    uint32_t half = 1u << (info + 7);
+    if (size > half) return;
+    do {
+        half >>= 1;
+        --info;
+    } while (info > 0 && size <= half);
+    cmf = (cmf & 0x0f) | (info << 4);
+    data[0] = (uint8_t)cmf;
+    uint32_t flags = data[1] & 0xe0;
+    flags += 0x1f - ((cmf << 8) + flags) % 0x1f;
+    data[1] = (uint8_t)flags;
+}
+
+// Rows less the pixel on their left, each after its filter byte (1, "sub"); rows of one pixel
+// have no left to subtract and go unfiltered (0), as libpng writes them.
+void subfilter(const uint8_t* pixels, int16_t width, int32_t first, int32_t rows, uint8_t* out) {
+    for (int32_t y = first; y < first + rows; ++y) {
+        const uint8_t* row = pixels + (size_t)y * (size_t)width;
+        *out++ = width > 1 ? 1 : 0;
+        out[0] = row[0];
+        for (int32_t x = 1; x < width; ++x)
+            out[x] = (uint8_t)(row[x] - row[x - 1]);
+        out += width;
+    }
+}
+
+struct Deflater {
+    z_stream z = {};
+    bool started = false;
+    uint8_t* band = nullptr;
+    uint8_t* chunk = nullptr;
+    bool first = true; // no IDAT written yet
+};
+
+void enddeflater(Deflater& d) {
+    if (d.started) deflateEnd(&d.z);
+    freemem(d.band);
+    freemem(d.chunk);
+}
+
+// Runs zlib over what is in its input, an IDAT chunk each time the chunk buffer fills; with
+// finish, to the end of the stream.
+bool deflatebuffered(Deflater& d, const Output& o, uint32_t size, bool finish) {
+    for (;;) {
+        const int ret = deflate(&d.z, finish ? Z_FINISH : Z_NO_FLUSH);
+        if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) return false;
+        const bool full = d.z.avail_out == 0;
+        const bool ended = ret == Z_STREAM_END;
+        if (full || ended) {
+            const size_t length = idatsize - d.z.avail_out;
+            if (d.first && length >= 2) narrowheader(d.chunk, size);
+            d.first = false;
+            if (length > 0 && !putchunk(o, "IDAT", d.chunk, length)) return false;
+            d.z.next_out = d.chunk;
+            d.z.avail_out = (uInt)idatsize;
+        }
+        if (ended) return true;
+        if (!finish && d.z.avail_in == 0 && !full) return true;
+    }
+}
+
+bool putpixels(Deflater& d, const Output& o, const uint8_t* pixels, int16_t width,
+               int16_t height) {
+    const uint32_t size = imagesize(width, height);
+    if (deflateInit2(&d.z, fastzliblevel, Z_DEFLATED, windowbits(size), 8, Z_FILTERED) != Z_OK)
+        return false;
+    d.started = true;
+    const size_t rowbytes = (size_t)width + 1;
+    const int32_t bandrows = (int32_t)std::max<size_t>(1, bandbytes / rowbytes);
+    d.band = (uint8_t*)getmem((int32_t)(rowbytes * (size_t)bandrows));
+    d.chunk = (uint8_t*)getmem((int32_t)idatsize);
+    d.z.next_out = d.chunk;
+    d.z.avail_out = (uInt)idatsize;
+    for (int32_t y = 0; y < height; y += bandrows) {
+        const int32_t rows = std::min<int32_t>(bandrows, height - y);
+        subfilter(pixels, width, y, rows, d.band);
+        d.z.next_in = d.band;
+        d.z.avail_in = (uInt)(rowbytes * (size_t)rows);
+        if (!deflatebuffered(d, o, size, false)) return false;
+    }
+    return deflatebuffered(d, o, size, true);
+}
+
+bool putheader(const Output& o, int16_t width, int16_t height) {
+    uint8_t ihdr[13] = {};
+    putbe32(ihdr, (uint32_t)width);
+    putbe32(ihdr + 4, (uint32_t)height);
+    ihdr[8] = 8;                    // bits per index
+    ihdr[9] = PNG_COLOR_TYPE_PALETTE;
+    uint8_t gama[4];
+    putbe32(gama, srgbgamma);
+    const uint8_t srgb = PNG_sRGB_INTENT_PERCEPTUAL;
+    const uint8_t sbit[3] = {8, 8, 8};
+    static const uint8_t signature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
+    return o.put(o.out, signature, sizeof signature) && putchunk(o, "IHDR", ihdr, sizeof ihdr) &&
+           putchunk(o, "gAMA", gama, sizeof gama) && putchunk(o, "sRGB", &srgb, 1) &&
+           putchunk(o, "sBIT", sbit, sizeof sbit);
+}
+
+// The palette, then its alphas when any entry is not opaque, else the background entry 255.
+bool putpalette(const Output& o, const PaletteEntry* palette) {
+    uint8_t colours[3 * pngpalette];
+    for (int32_t i = 0; i < pngpalette; ++i) {
+        colours[3 * i] = palette[i].red;
+        colours[3 * i + 1] = palette[i].green;
+        colours[3 * i + 2] = palette[i].blue;
+    }
+    const Transparency t = palettealphas(palette);
+    const uint8_t background = 255;
+    return putchunk(o, "PLTE", colours, sizeof colours) &&
+           (t.any ? putchunk(o, "tRNS", t.alphas, sizeof t.alphas)
+                  : putchunk(o, "bKGD", &background, 1));
+}
+
+bool encodeindexed(const Output& o, const uint8_t* pixels, int16_t width, int16_t height,
+                   const PaletteEntry* palette) {
+    if (!putheader(o, width, height) || !putpalette(o, palette)) return false;
+    Deflater d;
+    const bool written = putpixels(d, o, pixels, width, height);
+    enddeflater(d);
+    return written && putchunk(o, "IEND", nullptr, 0);
+}
+
+} // namespace direct
+
+// The picture encoded to output: put takes the direct writer's bytes there, write libpng's.
+bool encodepng(void* output, direct::Output put, png_rw_ptr write, const uint8_t* pixels,
+               int16_t width, int16_t height, int16_t depth, const PaletteEntry* palette,
+               const uint8_t* alpha) {
     if (!pixels || width <= 0 || height <= 0 || (depth != 1 && depth != 3)) return 0;
     if (depth == 1 && !palette) return 0;
+    if (depth == 1) return direct::encodeindexed(put, pixels, width, height, palette);
     const bool withalpha = depth == 3 && usesalpha(alpha, (int64_t)width * height);
     const PngImage image = {pixels, width, height, depth, palette, withalpha ? alpha : nullptr};
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, jumponerror, ignorewarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    PngBlocks blocks = {nullptr, nullptr};
+    PngBlocks blocks = {nullptr};
     const bool encoded = info && encodeimage(png, info, output, write, image, &blocks);
     freemem(blocks.rowbuffer);
-    if (png) png_free(png, blocks.colours);
     png_destroy_write_struct(&png, &info);
     return encoded;
 }
@@ -252,7 +420,8 @@ WriteResult writepngto(FileHandle* file, const uint8_t* pixels, int16_t width, i
                        int16_t depth, const PaletteEntry* palette, const uint8_t* alpha) {
     PngSink* sink = startsink(file);
     const bool encoded =
-        encodepng(sink, writetofile, pixels, width, height, depth, palette, alpha) &&
+        encodepng(sink, {puttosink, sink}, writetofile, pixels, width, height, depth, palette,
+                  alpha) &&
         flushsink(sink);
     const WriteResult result = sinkresult(sink, encoded);
     freemem(sink);
@@ -264,7 +433,8 @@ WriteResult writepngbytes(std::vector<uint8_t>* out, const uint8_t* pixels, int1
                           const uint8_t* alpha) {
     out->clear();
     const bool encoded =
-        encodepng(out, writetomemory, pixels, width, height, depth, palette, alpha);
+        encodepng(out, {puttomemory, out}, writetomemory, pixels, width, height, depth, palette,
+                  alpha);
     return encoded ? writedone : writefailed(0);
 }
 

@@ -3,6 +3,7 @@
 #include "app/pngwriter.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -213,6 +214,95 @@ TEST(WritePng, ColourManagedReadersShowTheStoredColours) {
                 }
             }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// libpng writing an indexed picture as the writer's files always were: zlib level 1 over rows
+// less the pixel on the left, gAMA, sRGB and sBIT, the palette, then its alphas when one entry
+// is not opaque and else the background entry 255.
+void libpngwrite(png_structp png, png_bytep data, png_size_t length) {
+    Bytes* out = (Bytes*)png_get_io_ptr(png);
+    out->insert(out->end(), data, data + length);
+}
+
+Bytes libpngindexed(const Bytes& pixels, int16_t width, int16_t height,
+                    const std::vector<PaletteEntry>& palette) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, libpngwrite, nullptr);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[256];
+    png_byte alphas[256];
+    bool any = false;
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = {palette[(size_t)i].red, palette[(size_t)i].green, palette[(size_t)i].blue};
+        alphas[i] = palette[(size_t)i].alpha;
+        any = any || alphas[i] != 255;
+    }
+    png_set_PLTE(png, info, colours, 256);
+    if (any) png_set_tRNS(png, info, alphas, 256, nullptr);
+    png_color_8 bits = {};
+    bits.red = bits.green = bits.blue = 8;
+    png_set_sBIT(png, info, &bits);
+    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_set_gAMA_fixed(png, info, 45455);
+    png_color_16 background = {};
+    background.index = 255;
+    if (!any) png_set_bKGD(png, info, &background);
+    png_write_info(png, info);
+    for (int32_t y = 0; y < height; ++y)
+        png_write_row(png, pixels.data() + (size_t)y * (size_t)width);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Indexed pictures are written without libpng, to the byte as libpng writes them: the zlib
+// window it narrows for small pictures (and the header that states it), IDAT chunks of 8 KB
+// where the compressed rows run longer, rows handed over in bands.
+TEST(WritePng, IndexedPicturesAreTheBytesLibpngWrites) {
+    struct Case {
+        const char* what;
+        int16_t width, height;
+        int content; // 0: flat, 1: pattern (compresses poorly), 2: stripes
+        int transparententry;
+    };
+    const Case cases[] = {
+        {"one pixel", 1, 1, 0, -1},
+        {"one pixel wide", 1, 40, 1, -1},
+        {"a few pixels, the smallest window", 3, 2, 1, -1},
+        {"16 x 16", 16, 16, 1, 7},
+        {"just past 16 KB of rows", 128, 128, 2, -1},
+        {"just under 16 KB of rows", 127, 128, 1, 0},
+        {"many IDAT chunks", 300, 300, 1, -1},
+        {"one long row", 20000, 1, 1, -1},
+        {"more rows than a band", 1000, 200, 2, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t count = (size_t)c.width * (size_t)c.height;
+        Bytes pixels = pattern(count, 3);
+        for (size_t i = 0; i < count; ++i)
+            if (c.content == 0)
+                pixels[i] = 9;
+            else if (c.content == 2)
+                pixels[i] = (uint8_t)((i % (size_t)c.width) / 5 * 3);
+        std::vector<PaletteEntry> palette = opaquepalette();
+        if (c.transparententry >= 0) palette[(size_t)c.transparententry].alpha = 0;
+        Bytes written;
+        ASSERT_EQ(writepngbytes(&written, pixels.data(), c.width, c.height, 1, palette.data(),
+                                nullptr)
+                      .failure,
+                  WriteFailure::none);
+        EXPECT_EQ(written, libpngindexed(pixels, c.width, c.height, palette));
     }
 }
 
