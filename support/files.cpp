@@ -173,10 +173,10 @@ void syncfolder(const std::string& folder) {
     close(fd);
 }
 
-FileHandle* openforreading(const char* name) {
+FileHandle* openforreading(const char* name, int nolink) {
     // Reading opens without blocking: a named pipe in a browsed folder would otherwise wait for
     // a writer that never comes.
-    const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | nolink);
     if (fd < 0) return nullptr;
     // Only a regular file has bytes to read: a directory, pipe, socket or device is none,
     // though the system would open it (and a read from a terminal or pipe could wait).
@@ -186,7 +186,8 @@ FileHandle* openforreading(const char* name) {
         errno = 0;
         return nullptr;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it changes nothing for a regular file, and clearing it cost two calls a
+    // file.
     FileHandle* handle = new FileHandle;
     handle->fd = fd;
     handle->readsize = info.st_size;
@@ -376,9 +377,14 @@ uint32_t allowedwrite(uint32_t count) {
 
 FileHandle* fileopen(const char* name, int16_t forwrite) {
     if (!name || !name[0]) return nullptr;
-    if (!forwrite) return openforreading(name);
+    if (!forwrite) return openforreading(name, 0);
     return openforwriting(name, forwrite == writebatch || forwrite == writenew ? forwrite
                                                                                 : writenamed);
+}
+
+FileHandle* fileopennolink(const char* name) {
+    if (!name || !name[0]) return nullptr;
+    return openforreading(name, O_NOFOLLOW);
 }
 
 // The joined path is built in a string, so a base directory and name of any length fit.

@@ -10,10 +10,10 @@
 // EBUSY. When the rename replaces a file that was there, the temporary is synced before it and
 // the folder after it, so a power loss leaves the old file or the new one; new files are not
 // synced one by one.
-// Public names: FileHandle, basedir, writenamed, writebatch, writenew, fileopen, basefileopen,
-// fileclose, filediscard, fileread, filewrite, fileseek, filesize, fileunchanged, filemap,
-// fileunmap, filestandardoutput, writewholefile, BatchFolders, notebatchfile, endbatchfolders,
-// setwritefailure, filesyncs.
+// Public names: FileHandle, basedir, writenamed, writebatch, writenew, fileopen, fileopennolink,
+// basefileopen, fileclose, filediscard, fileread, filewrite, fileseek, filesize, fileunchanged,
+// filemap, fileunmap, filestandardoutput, writewholefile, BatchFolders, notebatchfile,
+// endbatchfolders, setwritefailure, filesyncs.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +41,9 @@ constexpr int16_t writenew = 3;
 // Opening for reading takes regular files only: a folder, pipe or device is refused at once,
 // with errno 0.
 FileHandle* fileopen(const char* name, int16_t forwrite);
+// Opens for reading as fileopen does, but not through a symbolic link: a name that is one
+// itself is refused with errno ELOOP (links on the way to it are followed).
+FileHandle* fileopennolink(const char* name);
 FileHandle* basefileopen(const char* name, int16_t forwrite);
 // Closes a handle. For a write handle this commits: 1 only when every write succeeded, the
 // close succeeded and the temporary was renamed onto its target; otherwise the temporary is

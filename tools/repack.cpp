@@ -64,21 +64,41 @@ bool loadmanifest(const std::string& dir, Manifest* m, std::string* error) {
     return true;
 }
 
+// Whether path names something in a folder already found inside DIR.
+bool infoundfolder(const Packer& p, const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash != std::string::npos && p.within.count(path.substr(0, slash));
+}
+
 // A file or folder of DIR that a symbolic link takes outside it is read only with -L: the
 // folder may come from anywhere, and pack would put whatever the link leads to in OUT.
 // A name in a folder found inside, that is no link itself, is inside too: the real path of each
 // file is not worked out afresh, one readlink a folder on its way.
 bool inside(Packer& p, const std::string& path) {
     if (p.followlinks) return true;
-    const size_t slash = path.rfind('/');
     struct stat info;
-    const bool named = slash != std::string::npos && p.within.count(path.substr(0, slash)) &&
-                       lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode);
+    const bool named =
+        infoundfolder(p, path) && lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode);
     if (named || !leadsoutsideof(p.realroot, path.c_str())) {
         p.within.insert(path);
         return true;
     }
     return fail(&p.error, path + ": a link to outside " + p.root + " (pack -L reads it)");
+}
+
+// A file of DIR read whole when it is inside (see inside). A name in a folder found inside is
+// opened as no link, so that the open itself tells that it is inside, with no look of its own;
+// only a link there is looked into. With gone given, nothing at path sets it instead of failing.
+bool readinside(Packer& p, const std::string& path, Bytes* out, bool* gone = nullptr) {
+    if (!p.followlinks && infoundfolder(p, path)) {
+        if (readnolink(path.c_str(), largeststdin, out, &p.error)) return true;
+        if (errno == ENOENT && gone) return *gone = true;
+        if (errno != ELOOP) return false;
+    }
+    if (!inside(p, path)) return false;
+    struct stat info;
+    if (gone && lstat(path.c_str(), &info) != 0 && errno == ENOENT) return *gone = true;
+    return readfilebytes(path, out, &p.error);
 }
 
 // Refuses a folder that is one of the folders it lies in, as a symbolic link can make it.
@@ -129,17 +149,16 @@ bool packfolder(Packer& p, const std::string& dir, bool outermost, Packed* out);
 
 bool packfileitem(Packer& p, const std::string& dir, const ManifestItem& item, ItemState* s) {
     const std::string path = dir + "/" + item.file;
-    if (!inside(p, path) || !readfilebytes(path, &s->data, &p.error)) return false;
+    if (!readinside(p, path, &s->data)) return false;
     s->changed = filehash(s->data.data(), s->data.size()) != item.hash;
     if (item.png.empty()) return true;
     Bytes png;
     const std::string pngpath = dir + "/" + item.png;
-    if (!inside(p, pngpath)) return false;
     // A picture that is gone is taken as unchanged: only the raw file then counts. One that is
     // there but cannot be read whole is an error, so that no edit is dropped unsaid.
-    struct stat info;
-    if (lstat(pngpath.c_str(), &info) != 0 && errno == ENOENT) return true;
-    if (!readfilebytes(pngpath, &png, &p.error)) return false;
+    bool gone = false;
+    if (!readinside(p, pngpath, &png, &gone)) return false;
+    if (gone) return true;
     s->recode = filehash(png.data(), png.size()) != item.pnghash;
     if (s->recode && s->changed)
         return fail(&p.error, path + " and " + dir + "/" + item.png +
@@ -169,6 +188,9 @@ bool placepalettes(Packer& p, const std::string& dir, const LevelList& listed,
 // picture is matched against the palette the viewer gives its image.
 bool recodeimages(Packer& p, const std::string& dir, const Manifest& m, ContainerLayout& layout,
                   std::vector<ItemState>& states) {
+    // The level as it now stands: the files as read, the folders as packed.
+    for (size_t i = 0; i < states.size(); ++i)
+        if (!m.items[i].folder) layout.items[i].data = states[i].data;
     std::string why;
     Bytes level;
     if (!writelayout(layout, &level, &why)) return fail(&p.error, dir + ": " + why);
@@ -200,10 +222,11 @@ bool recodeimages(Packer& p, const std::string& dir, const Manifest& m, Containe
     return ok;
 }
 
-bool storeitem(Packer& p, const std::string& dir, const ManifestItem& item, const ItemState& s,
+// The item's stored bytes; a plain item's are its bytes, handed over without a copy.
+bool storeitem(Packer& p, const std::string& dir, const ManifestItem& item, ItemState& s,
                Bytes* stored) {
     if (!item.stream) {
-        *stored = s.data;
+        *stored = std::move(s.data);
         return true;
     }
     if (!s.changed && keptstored(dir, item.stored, item.storedhash, stored)) return true;
@@ -227,7 +250,6 @@ bool packitems(Packer& p, const std::string& dir, const Manifest& m, ContainerLa
             continue;
         }
         if (!packfileitem(p, dir, item, &states[i])) return false;
-        target.data = states[i].data;
         recode = recode || states[i].recode;
     }
     if (recode && !recodeimages(p, dir, m, layout, states)) return false;

@@ -53,12 +53,17 @@ bool readstdin(size_t limit, std::vector<uint8_t>* out, std::string* error) {
     }
 }
 
-bool readfile(const char* path, size_t limit, std::vector<uint8_t>* out, std::string* error) {
-    errno = 0;
-    FileHandle* file = fileopen(path, 0);
-    if (!file)
-        return fail(error,
-                    std::string(path) + ": " + (errno ? strerror(errno) : "not a regular file"));
+// Fails as the open did, errno kept for the caller (0 when the name is no regular file).
+bool failedopen(const char* path, std::string* error) {
+    const int why = errno;
+    fail(error, std::string(path) + ": " + (why ? strerror(why) : "not a regular file"));
+    errno = why;
+    return false;
+}
+
+// The whole of an open file, which it closes.
+bool readall(FileHandle* file, const char* path, size_t limit, std::vector<uint8_t>* out,
+             std::string* error) {
     const uint32_t size = filesize(file);
     if (size > limit) {
         fileclose(file);
@@ -74,6 +79,16 @@ bool readfile(const char* path, size_t limit, std::vector<uint8_t>* out, std::st
     return true;
 }
 
+bool readfile(const char* path, bool nolink, size_t limit, std::vector<uint8_t>* out,
+              std::string* error) {
+    errno = 0;
+    FileHandle* file = nolink ? fileopennolink(path) : fileopen(path, 0);
+    if (!file) return failedopen(path, error);
+    const bool read = readall(file, path, limit, out, error);
+    errno = 0; // the open did not fail
+    return read;
+}
+
 } // namespace
 
 bool isstdstream(const char* operand) {
@@ -86,9 +101,13 @@ std::string streamname(const char* operand, bool output) {
 
 int16_t readinput(const char* operand, size_t limit, std::vector<uint8_t>* out,
                   std::string* error) {
-    const bool read =
-        isstdstream(operand) ? readstdin(limit, out, error) : readfile(operand, limit, out, error);
+    const bool read = isstdstream(operand) ? readstdin(limit, out, error)
+                                           : readfile(operand, false, limit, out, error);
     return read ? 1 : 0;
+}
+
+int16_t readnolink(const char* path, size_t limit, std::vector<uint8_t>* out, std::string* error) {
+    return readfile(path, true, limit, out, error) ? 1 : 0;
 }
 
 FileHandle* openoutput(const char* operand, std::string* error) {

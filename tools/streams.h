@@ -1,7 +1,7 @@
 // The operand "-": standard input where a command reads a file, standard output where it writes
 // one; never a file of that name ("./-" names one). Every command takes its stream operands
 // through these, so that "-" means the same everywhere.
-// Public names: largeststdin, isstdstream, streamname, readinput, openoutput,
+// Public names: largeststdin, isstdstream, streamname, readinput, readnolink, openoutput,
 // HeldInput, holdstdin, writeoutput.
 #pragma once
 #include <cstddef>
@@ -25,6 +25,10 @@ std::string streamname(const char* operand, bool output);
 // streamlargest, codecs/streamheader.h, as what a stream can hold). 0 with *error set (naming
 // the operand and the reason) on failure.
 int16_t readinput(const char* operand, size_t limit, std::vector<uint8_t>* out, std::string* error);
+// The whole of the file at path (never standard input), as readinput reads it, unless the name
+// is itself a symbolic link. On failure errno says why the open failed: ELOOP for a link,
+// ENOENT for nothing there, 0 for no regular file or a failed read.
+int16_t readnolink(const char* path, size_t limit, std::vector<uint8_t>* out, std::string* error);
 
 // A write handle for an output operand: the safe-write path for a file, standard output for
 // "-" (refused when it is a terminal, as binary data is never written to one). Null with

@@ -87,6 +87,43 @@ TEST(Files, ReadOpenRefusesPipesAndDevices) {
     close(writer);
 }
 
+// The no-link open reads a file as the plain one does, through links on the way to it, but
+// refuses a name that is a link itself with ELOOP, whatever the link leads to.
+TEST(Files, NoLinkReadOpenRefusesOnlyALinkAtTheName) {
+    TempDir dir;
+    const std::string file = dir.file("a.bin", Bytes(5000, 3));
+    std::filesystem::create_directory(dir.path + "/real");
+    dir.file("real/b.bin", Bytes(10, 4));
+    std::filesystem::create_directory_symlink(dir.path + "/real", dir.path + "/via");
+    std::filesystem::create_symlink(file, dir.path + "/link.bin");
+    std::filesystem::create_symlink(dir.path + "/nothing", dir.path + "/dangling.bin");
+
+    FileHandle* in = fileopennolink(file.c_str());
+    ASSERT_NE(in, nullptr);
+    Bytes got(5000);
+    EXPECT_EQ(fileread(in, got.data(), 5000), 5000u);
+    EXPECT_EQ(got, Bytes(5000, 3));
+    EXPECT_EQ(fileunchanged(in), 1);
+    fileclose(in);
+    in = fileopennolink((dir.path + "/via/b.bin").c_str());
+    EXPECT_NE(in, nullptr);
+    fileclose(in);
+
+    struct Case {
+        const char* name;
+        int error;
+    };
+    const Case cases[] = {{"link.bin", ELOOP}, {"dangling.bin", ELOOP}, {"missing", ENOENT}};
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(fileopennolink((dir.path + "/" + c.name).c_str()), nullptr) << c.name;
+        EXPECT_EQ(errno, c.error) << c.name;
+    }
+    in = fileopen((dir.path + "/link.bin").c_str(), 0);
+    EXPECT_NE(in, nullptr);
+    fileclose(in);
+}
+
 // A read handle tells whether its file changed since the open: a write that keeps the size
 // still moves the modification time.
 TEST(Files, ReadHandlesSeeTheirFileChange) {

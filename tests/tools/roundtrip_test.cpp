@@ -258,6 +258,41 @@ TEST(Pack, APictureThatIsGoneCountsAsUnchangedAndOneThatCannotBeReadIsAnError) {
     EXPECT_FALSE(u.wroteout());
 }
 
+// A picture that is a symbolic link is read when the link stays inside the folder, refused
+// when it leads outside it, and an error when it leads nowhere: the link is there, so the
+// picture is not taken as gone.
+TEST(Pack, APictureThatIsALinkIsReadOnlyWhenItStaysInside) {
+    struct Case {
+        const char* what;
+        bool outside, dangling;
+        int status;
+        const char* error; // after the picture's path
+    };
+    const Case cases[] = {
+        {"inside", false, false, 0, ""},
+        {"outside", true, false, 1, ": a link to outside "},
+        {"to nothing", false, true, 1, ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Unpacked u;
+        TempDir outside;
+        const std::string png = u.folder + "/car.shp/img1.png";
+        const std::string target =
+            c.outside ? outside.path + "/img1.png" : u.folder + "/car.shp/img1.real.png";
+        fs::rename(png, target);
+        if (c.dangling) fs::remove(target);
+        fs::create_symlink(target, png);
+        auto r = u.pack();
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(u.out(), fixture::moddedtree());
+        }
+        EXPECT_EQ(r.err.find("pixtool: " + png + c.error) == 0, c.status != 0) << r.err;
+        EXPECT_EQ(u.wroteout(), c.status == 0);
+    }
+}
+
 TEST(Pack, AChangedRawFileIsStoredAsItIsAndBothChangedIsAnError) {
     Unpacked u;
     const Bytes text = {'n', 'e', 'w'};
