@@ -96,9 +96,15 @@ struct PngSink {
     uint8_t bytes[sinksize];
 };
 
+// The gathering buffer is only read where it was written, so it is not zero-filled: a PNG is
+// mostly a few KB, and filling 64 KB for each file of an export of thousands cost more than
+// writing them.
 PngSink* startsink(FileHandle* file) {
-    PngSink* sink = (PngSink*)getmem((int32_t)sizeof(PngSink));
+    PngSink* sink = (PngSink*)allocraw((int32_t)sizeof(PngSink));
     sink->file = file;
+    sink->used = 0;
+    sink->failed = false;
+    sink->error = 0;
     return sink;
 }
 
@@ -306,8 +312,8 @@ struct Deflater {
 
 void enddeflater(Deflater& d) {
     if (d.started) deflateEnd(&d.z);
-    freemem(d.band);
-    freemem(d.chunk);
+    freeblock(d.band);
+    freeblock(d.chunk);
 }
 
 // Runs zlib over what is in its input, an IDAT chunk each time the chunk buffer fills; with
@@ -338,9 +344,10 @@ bool putpixels(Deflater& d, const Output& o, const uint8_t* pixels, int16_t widt
         return false;
     d.started = true;
     const size_t rowbytes = (size_t)width + 1;
-    const int32_t bandrows = (int32_t)std::max<size_t>(1, bandbytes / rowbytes);
-    d.band = (uint8_t*)getmem((int32_t)(rowbytes * (size_t)bandrows));
-    d.chunk = (uint8_t*)getmem((int32_t)idatsize);
+    const int32_t bandrows = (int32_t)std::clamp<size_t>(bandbytes / rowbytes, 1, (size_t)height);
+    // Both are written before they are read: no zero fill.
+    d.band = (uint8_t*)allocraw((int32_t)(rowbytes * (size_t)bandrows));
+    d.chunk = (uint8_t*)allocraw((int32_t)idatsize);
     d.z.next_out = d.chunk;
     d.z.avail_out = (uInt)idatsize;
     for (int32_t y = 0; y < height; y += bandrows) {
@@ -424,7 +431,7 @@ WriteResult writepngto(FileHandle* file, const uint8_t* pixels, int16_t width, i
                   alpha) &&
         flushsink(sink);
     const WriteResult result = sinkresult(sink, encoded);
-    freemem(sink);
+    freeblock(sink);
     return result;
 }
 
@@ -519,7 +526,7 @@ WriteResult endpngrows(PngRowWriter* w) {
         !w->failed && w->written == w->height && finishrows(w) && flushsink(w->sink);
     const WriteResult result = sinkresult(w->sink, complete);
     png_destroy_write_struct(&w->png, &w->info);
-    freemem(w->sink);
+    freeblock(w->sink);
     freemem(w);
     return result;
 }
