@@ -9,9 +9,11 @@
 // literal bytes, the end) have an entry kind of their own.
 #include "codecs/decode30fb.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "codecs/streamheader.h"
 
@@ -369,37 +371,121 @@ constexpr size_t stagesize = 1024;
 // most one short run each.
 constexpr size_t stageslack = 4 * shortrun;
 
+enum Step { carryon, finished, paused };
+
+// The worse of two steps: a finished one stays finished.
+inline Step worse(Step a, Step b) {
+    return a == finished || b == finished ? finished : a == paused ? a : b;
+}
+
+// What a piece of output could not take yet: staged bytes (copied), then a run, then bytes of
+// the second lane (which stay where they are until the next round). They go to the next piece
+// first, in that order; a piece only ends so when it is full.
+struct Pending {
+    uint8_t bytes[stagesize + stageslack];
+    size_t count; // of `bytes`, from `sent` on
+    size_t sent;
+    uint8_t runbyte;
+    size_t runleft;
+    const uint8_t* copy;
+    size_t copyleft;
+};
+
 struct Stage {
-    uint8_t* out; // the output block: next byte and end
+    uint8_t* out; // the piece of output: next byte and end
     uint8_t* end;
-    bool started; // a byte went to the block already
+    uint64_t budget; // bytes the whole output still takes, in this piece and those after it
+    uint64_t sent;   // bytes that went out so far, pending ones included
+    bool started;    // a byte went out already
     uint8_t* at;
+    Pending pending;
     uint8_t bytes[1 + stagesize + stageslack];
 };
 
-// Moves the staged bytes to the block; false when they did not all fit.
-bool flush(Stage& st) {
+inline bool haspending(const Pending& p) {
+    return p.count > p.sent || p.runleft > 0 || p.copyleft > 0;
+}
+
+// Takes n bytes of output, or a run of n copies of `runbyte` when `from` is null: what the
+// budget allows goes to the piece, what the piece cannot take to `pending` (copied when
+// `keep` is clear). Finished when the budget ran out, paused when the piece did.
+Step emit(Stage& st, const uint8_t* from, uint8_t runbyte, size_t n, bool keep) {
+    const size_t fit = n < st.budget ? n : (size_t)st.budget;
+    st.budget -= fit;
+    st.sent += fit;
+    const size_t room = (size_t)(st.end - st.out);
+    const size_t now = haspending(st.pending) ? 0 : fit < room ? fit : room;
+    if (from) {
+        if (now > 0) memcpy(st.out, from, now);
+    } else if (now > 0) {
+        memset(st.out, runbyte, now);
+    }
+    st.out += now;
+    const Step step = fit < n ? finished : now < fit ? paused : carryon;
+    if (now == fit) return step;
+    // Later kinds of pending output come after earlier ones; each is taken once a piece, and a
+    // piece stops at the first that does not fit, so a kind is never wanted twice.
+    Pending& p = st.pending;
+    const size_t rest = fit - now;
+    if (!from) {
+        if (p.runleft > 0 || p.copyleft > 0) return finished;
+        p.runbyte = runbyte;
+        p.runleft = rest;
+    } else if (keep) {
+        if (p.copyleft > 0) return finished;
+        p.copy = from + now;
+        p.copyleft = rest;
+    } else {
+        if (p.count > p.sent || p.runleft > 0 || p.copyleft > 0 || rest > sizeof p.bytes)
+            return finished;
+        memcpy(p.bytes, from + now, rest);
+        p.count = rest;
+        p.sent = 0;
+    }
+    return step;
+}
+
+// Moves the pending output to the piece, as much as fits; true when none is left.
+bool drain(Stage& st) {
+    Pending& p = st.pending;
+    size_t room = (size_t)(st.end - st.out);
+    size_t n = std::min(p.count - p.sent, room);
+    if (n > 0) memcpy(st.out, p.bytes + p.sent, n);
+    p.sent += n;
+    st.out += n;
+    room -= n;
+    n = std::min(p.runleft, room);
+    if (n > 0) memset(st.out, p.runbyte, n);
+    p.runleft -= n;
+    st.out += n;
+    room -= n;
+    n = std::min(p.copyleft, room);
+    if (n > 0) memcpy(st.out, p.copy, n);
+    p.copy += n;
+    p.copyleft -= n;
+    st.out += n;
+    return !haspending(p);
+}
+
+// Sends the staged bytes out.
+Step flush(Stage& st) {
     uint8_t* first = st.bytes + 1;
     size_t n = (size_t)(st.at - first);
-    size_t room = (size_t)(st.end - st.out);
-    size_t fit = n < room ? n : room;
-    if (fit > 0) memcpy(st.out, first, fit);
-    st.out += fit;
-    if (n > 0) {
-        st.bytes[0] = st.at[-1];
-        st.started = true;
-    }
+    if (n == 0) return carryon;
+    const Step step = emit(st, first, 0, n, false);
+    st.bytes[0] = st.at[-1];
+    st.started = true;
     st.at = first;
-    return fit == n;
+    return step;
 }
 
 inline bool stagefull(const Stage& st) {
     return st.at >= st.bytes + 1 + stagesize;
 }
 
-// Flushes a full stage; false when the block is full.
-inline bool makeroom(Stage& st) {
-    return !stagefull(st) || flush(st);
+// Flushes a full stage. Whatever the step, the stage has room afterwards.
+inline Step makeroom(Stage& st) {
+    return stagefull(st) ? flush(st) : carryon;
 }
 
 inline bool hasprevious(const Stage& st) {
@@ -463,23 +549,20 @@ struct Decoder {
     Table leadtable;
 };
 
-enum Step { carryon, finished };
-
-// k more copies of the previous byte. A long run goes straight to the block after a flush.
+// k more copies of the previous byte. A long run goes straight out after a flush.
 Step run(Stage& st, uint32_t k) {
-    if (!hasprevious(st) || !makeroom(st)) return finished; // nothing to repeat, or no room
+    if (!hasprevious(st)) return finished; // nothing to repeat
+    const Step step = makeroom(st);
+    if (step == finished) return finished;
     if (k <= shortrun) {
         stagerun(st.at);
         st.at += k;
-        return carryon;
+        return step;
     }
     uint8_t b = st.at[-1];
-    if (!flush(st)) return finished;
-    size_t room = (size_t)(st.end - st.out);
-    size_t fit = k < room ? k : room;
-    memset(st.out, b, fit);
-    st.out += fit;
-    return fit == k ? carryon : finished;
+    const Step flushed = flush(st);
+    if (flushed == finished) return finished;
+    return worse(worse(step, flushed), emit(st, nullptr, b, k, false));
 }
 
 // After the escape's code: a run, a literal byte or the end.
@@ -490,9 +573,11 @@ Step escapecode(Decoder& d) {
     refill(d.r);
     if (takebits(d.r, 1) == 1) return finished; // the end code
     uint32_t byte = takebits(d.r, 8);
-    if (!allreal(d.r) || !makeroom(d.st)) return finished;
+    if (!allreal(d.r)) return finished;
+    const Step step = makeroom(d.st);
+    if (step == finished) return finished;
     *d.st.at++ = (uint8_t)byte;
-    return carryon;
+    return step;
 }
 
 // The symbol list's index of the code at the reader, found through the limits: the first
@@ -516,9 +601,10 @@ Step codeatlimits(Decoder& d, int shortest) {
     if (!allreal(d.r)) return finished;
     uint8_t sym = d.t.symbols[index];
     if (sym == d.escape) return escapecode(d);
-    if (!makeroom(d.st)) return finished;
+    const Step step = makeroom(d.st);
+    if (step == finished) return finished;
     *d.st.at++ = sym;
-    return carryon;
+    return step;
 }
 
 // Any entry that is not plain symbols, with every check.
@@ -554,8 +640,13 @@ template <int tablebits, bool leads> Step fastloop(Decoder& d, uint64_t stop = U
     while (r.end - r.next >= 8 && bitpos(r, d.stream) + 4 * tablebits <= stop) {
         if (at >= stagelimit) {
             d.st.at = at;
-            if (!flush(d.st)) return finished;
+            const Step step = flush(d.st);
             at = d.st.at;
+            if (step != carryon) {
+                d.r = r;
+                d.leadmisses += misses;
+                return step;
+            }
         }
         refill(r);
         for (int i = 0; i < 4; ++i) {
@@ -576,7 +667,11 @@ template <int tablebits, bool leads> Step fastloop(Decoder& d, uint64_t stop = U
             }
             d.r = r;
             d.st.at = at;
-            if (special(d, e) == finished) return finished;
+            const Step step = special(d, e);
+            if (step != carryon) {
+                d.leadmisses += misses;
+                return step;
+            }
             r = d.r;
             at = d.st.at;
             break; // the escape may have used the window up; refill first
@@ -711,6 +806,16 @@ template <int tablebits> bool notestarts(const Decoder& d, Lane& b) {
     return true;
 }
 
+// Where duoloop stops: the first lane's reader, the second lane's reader and end.
+inline Step leavelanes(Decoder& d, const BitReader& r, Lane& b, const BitReader& rb, uint8_t* bt,
+                       uint32_t misses, Step step) {
+    d.r = r;
+    b.r = rb;
+    b.at = bt;
+    d.leadmisses += misses;
+    return step;
+}
+
 // Both lanes, a group of up to four entries each per refill, while the first lane's group
 // ends at or before `stop` and the second lane has room. The second lane's plain entries and
 // short runs go without checks, as the first lane's do.
@@ -726,8 +831,9 @@ template <int tablebits, bool leads> Step duoloop(Decoder& d, Lane& b, uint64_t 
            rb.end - rb.next >= 8 && bt < b.limit) {
         if (at >= stagelimit) {
             d.st.at = at;
-            if (!flush(d.st)) return finished;
+            const Step step = flush(d.st);
             at = d.st.at;
+            if (step != carryon) return leavelanes(d, r, b, rb, bt, misses, step);
         }
         refill(r);
         refill(rb);
@@ -760,7 +866,8 @@ template <int tablebits, bool leads> Step duoloop(Decoder& d, Lane& b, uint64_t 
             } else {
                 d.r = r;
                 d.st.at = at;
-                if (special(d, e) == finished) return finished;
+                const Step step = special(d, e);
+                if (step != carryon) return leavelanes(d, d.r, b, rb, bt, misses, step);
                 r = d.r;
                 at = d.st.at;
                 plain = false;
@@ -804,7 +911,8 @@ template <int tablebits, bool leads> Step duoloop(Decoder& d, Lane& b, uint64_t 
 template <int tablebits, bool leads> Step findstart(Decoder& d, const Lane& b, int* found) {
     *found = -1;
     const uint64_t first = b.start[0].bit;
-    if (fastloop<tablebits, leads>(d, first) == finished) return finished;
+    const Step alone = fastloop<tablebits, leads>(d, first);
+    if (alone != carryon) return alone;
     int j = 0;
     for (;;) {
         if (d.r.end - d.r.next < 8) return carryon;
@@ -819,36 +927,36 @@ template <int tablebits, bool leads> Step findstart(Decoder& d, const Lane& b, i
         }
         const uint32_t e = d.table.entry((uint32_t)(d.r.window >> (64 - tablebits)));
         if (at + tablebits <= first && entrybytes(e) != 0) {
-            if (!makeroom(d.st)) return finished;
+            const Step step = makeroom(d.st);
+            if (step == finished) return finished;
             stagesymbols(d.st.at, e);
             d.st.at += entrybytes(e);
             consume(d.r, entrybits(e));
+            if (step == paused) return paused;
             continue;
         }
-        if (codeatlimits(d, 1) == finished) return finished;
+        const Step step = codeatlimits(d, 1);
+        if (step != carryon) return step;
     }
 }
 
-// The second lane's output from its noted start `j` on goes to the block, and the first lane
-// carries on from where the second stopped.
+// The second lane's output from its noted start `j` on goes out, and the first lane carries
+// on from where the second stopped. The lane's bytes stay put until the next round, so what a
+// piece cannot take waits for the next one where it is.
 Step takeover(Decoder& d, const Lane& b, int j) {
-    if (!flush(d.st)) return finished;
+    const Step flushed = flush(d.st);
+    if (flushed == finished) return finished;
     const uint8_t* from = b.bytes + 1 + b.start[j].bytes;
     size_t n = (size_t)(b.at - from);
-    size_t room = (size_t)(d.st.end - d.st.out);
-    size_t fit = n < room ? n : room;
-    memcpy(d.st.out, from, fit);
-    d.st.out += fit;
-    if (fit != n) return finished;
     d.st.bytes[0] = b.at[-1]; // n > 0: the entry at the start wrote a symbol
     d.st.started = true;
     d.r = b.r;
-    return carryon;
+    return worse(flushed, emit(d.st, from, 0, n, true));
 }
 
-// Bytes decoded so far, as a place in the output: those in the block and those staged.
-inline const uint8_t* produced(const Stage& st) {
-    return st.out + (st.at - (st.bytes + 1));
+// Bytes decoded so far: those sent out and those staged.
+inline uint64_t produced(const Stage& st) {
+    return st.sent + (uint64_t)(st.at - (st.bytes + 1));
 }
 
 // A short run at the start of an entry costs the quick path without leads a trip through its
@@ -872,78 +980,156 @@ constexpr double leadshare = 0.01;
 // one that did not doubles it back. After a round whose lanes never met, the first lane goes
 // alone for `alonesegments` segments: a stream that repeats a short pattern of codes can be
 // read out of step for ever.
-template <int tablebits> Step duo(Decoder& d, Lane& b) {
-    size_t segment = segmentbytes;
-    const bool mayleads = shortrunshare(d.t, d.escape, tablebits) >= leadshare;
-    bool leads = false;
-    int leadsleft = 0;
-    for (;;) {
-        if (d.r.end - d.r.next < (ptrdiff_t)(2 * segment)) break;
-        const uint8_t* second = d.r.next + segment;
-        b.r = BitReader{0, 0, second, d.r.end, 0};
-        b.at = b.bytes + 1;
-        b.bytes[0] = 0;
-        b.limit = b.bytes + 1 + sidesize;
-        const uint8_t* const from = produced(d.st);
-        d.leadmisses = 0;
-        const bool going = notestarts<tablebits>(d, b);
-        if (b.starts == 0) { // nothing to meet: the first lane alone up to the second's bytes
-            const uint64_t stop = (uint64_t)(second - d.stream) * 8;
-            if ((leads ? fastloop<tablebits, true>(d, stop)
-                       : fastloop<tablebits, false>(d, stop)) == finished)
-                return finished;
-        } else {
-            if (going && (leads ? duoloop<tablebits, true>(d, b, b.start[0].bit)
-                                : duoloop<tablebits, false>(d, b, b.start[0].bit)) == finished)
-                return finished;
-            const bool full = b.at >= b.limit;
-            int j;
-            if ((leads ? findstart<tablebits, true>(d, b, &j)
-                       : findstart<tablebits, false>(d, b, &j)) == finished)
-                return finished;
-            if (j < 0) {
-                const uint64_t alone = bitpos(d.r, d.stream) + alonesegments * segmentbytes * 8;
-                if ((leads ? fastloop<tablebits, true>(d, alone)
-                           : fastloop<tablebits, false>(d, alone)) == finished)
-                    return finished;
-            } else {
-                if (takeover(d, b, j) == finished) return finished;
-                segment = full ? (segment / 2 < segmentleast ? segmentleast : segment / 2)
-                               : (segment * 2 > segmentbytes ? segmentbytes : segment * 2);
-            }
-        }
-        if (leads) {
-            leads = --leadsleft > 0;
-        } else if (mayleads &&
-                   (uint64_t)d.leadmisses * leadbytes > (uint64_t)(produced(d.st) - from)) {
-            if (!d.leadsbuilt) buildtable(d.t, d.escape, tablebits, true, d.leadtable);
-            d.leadsbuilt = true;
-            leads = true;
-            leadsleft = leadrounds;
-        }
-    }
-    return leads ? fastloop<tablebits, true>(d) : fastloop<tablebits, false>(d);
+//
+// Decoding is a machine of phases, so that it can stop wherever a piece of output is full and
+// go on with the next piece: each phase either starts over where it stopped (the loops keep
+// all they need in the decoder and the lane) or is entered once, after the phase that follows
+// it was noted.
+enum Phase { roundstart, lanes, meet, alone, roundend, single, tail, lastflush, over };
+
+struct Rounds {
+    Phase phase;
+    size_t segment;
+    bool mayleads, leads;
+    int leadsleft;
+    uint64_t from; // bytes decoded before the round
+    uint64_t stop; // where the first lane going alone stops
+    bool full;     // the second lane filled its room
+    int found;     // the second lane's start the first landed on
+};
+
+template <int tablebits> Step onelane(Decoder& d, bool leads, uint64_t stop) {
+    return leads ? fastloop<tablebits, true>(d, stop) : fastloop<tablebits, false>(d, stop);
 }
 
-// Near the end of the packed bytes: one code at a time, without the table, whose entries may
-// join a last real code with codes read from the zero bits past the end.
-void tailloop(Decoder& d) {
-    do {
-        refill(d.r);
-    } while (codeatlimits(d, 1) == carryon);
+// A round's set-up: the second lane `segment` bytes ahead, its first entries noted.
+template <int tablebits> void startround(Decoder& d, Lane& b, Rounds& w) {
+    const uint8_t* second = d.r.next + w.segment;
+    b.r = BitReader{0, 0, second, d.r.end, 0};
+    b.at = b.bytes + 1;
+    b.bytes[0] = 0;
+    b.limit = b.bytes + 1 + sidesize;
+    w.from = produced(d.st);
+    d.leadmisses = 0;
+    const bool going = notestarts<tablebits>(d, b);
+    if (b.starts == 0) { // nothing to meet: the first lane alone up to the second's bytes
+        w.stop = (uint64_t)(second - d.stream) * 8;
+        w.phase = alone;
+    } else if (going) {
+        w.phase = lanes;
+    } else {
+        w.full = b.at >= b.limit;
+        w.phase = meet;
+    }
+}
+
+// After the first lane met the second's starts, or passed them: the second's output is taken,
+// or the first goes alone for a while.
+template <int tablebits> Step meetlanes(Decoder& d, Lane& b, Rounds& w) {
+    const Step step = w.leads ? findstart<tablebits, true>(d, b, &w.found)
+                              : findstart<tablebits, false>(d, b, &w.found);
+    if (step != carryon) return step;
+    if (w.found < 0) {
+        w.stop = bitpos(d.r, d.stream) + alonesegments * segmentbytes * 8;
+        w.phase = alone;
+        return carryon;
+    }
+    w.segment = w.full ? (w.segment / 2 < segmentleast ? segmentleast : w.segment / 2)
+                       : (w.segment * 2 > segmentbytes ? segmentbytes : w.segment * 2);
+    w.phase = roundend;
+    return takeover(d, b, w.found);
+}
+
+// The leads for the next rounds, from what this round's quick paths left to the slow branch.
+template <int tablebits> void endround(Decoder& d, Rounds& w) {
+    if (w.leads) {
+        w.leads = --w.leadsleft > 0;
+    } else if (w.mayleads && (uint64_t)d.leadmisses * leadbytes > produced(d.st) - w.from) {
+        if (!d.leadsbuilt) buildtable(d.t, d.escape, tablebits, true, d.leadtable);
+        d.leadsbuilt = true;
+        w.leads = true;
+        w.leadsleft = leadrounds;
+    }
+    w.phase = roundstart;
+}
+
+// Runs the phases until the stream is done (finished) or a piece of output is full (paused).
+// Near the end of the packed bytes the last phase goes one code at a time, without the table,
+// whose entries may join a last real code with codes read from the zero bits past the end.
+template <int tablebits> Step runphases(Decoder& d, Lane& b, Rounds& w) {
+    for (;;) {
+        Step step = carryon;
+        switch (w.phase) {
+        case roundstart:
+            if (d.r.end - d.r.next < (ptrdiff_t)(2 * w.segment)) {
+                w.phase = single;
+            } else {
+                startround<tablebits>(d, b, w);
+            }
+            break;
+        case lanes:
+            step = w.leads ? duoloop<tablebits, true>(d, b, b.start[0].bit)
+                           : duoloop<tablebits, false>(d, b, b.start[0].bit);
+            if (step == carryon) {
+                w.full = b.at >= b.limit;
+                w.phase = meet;
+            }
+            break;
+        case meet:
+            step = meetlanes<tablebits>(d, b, w);
+            break;
+        case alone:
+            step = onelane<tablebits>(d, w.leads, w.stop);
+            if (step == carryon) w.phase = roundend;
+            break;
+        case roundend:
+            endround<tablebits>(d, w);
+            break;
+        case single:
+            step = onelane<tablebits>(d, w.leads, UINT64_MAX);
+            if (step == carryon) w.phase = tail;
+            break;
+        case tail:
+            refill(d.r);
+            step = codeatlimits(d, 1);
+            break;
+        default:
+            return finished;
+        }
+        if (step != carryon) return step;
+    }
 }
 
 } // namespace
 
-int32_t decode30fb(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity) {
-    int32_t n = unpackedsize(stream, size);
-    if (size < headersize) return n;
-
+struct Stream30fb {
     Decoder d;
+    Lane lane;
+    Rounds rounds;
+};
+
+namespace {
+
+// Reads the header and the code table and builds the first-level table; the phases then
+// start. A stream too short for its header or with a broken table goes straight to its end.
+void startdecoding(Stream30fb& s, const uint8_t* stream, size_t size, size_t capacity) {
+    Decoder& d = s.d;
+    Rounds& w = s.rounds;
+    w = Rounds{over, segmentbytes, false, false, 0, 0, 0, false, -1};
+    d.st.out = d.st.end = nullptr;
+    d.st.budget = capacity;
+    d.st.sent = 0;
+    d.st.started = false;
+    d.st.at = d.st.bytes + 1;
+    d.st.pending.count = d.st.pending.sent = 0;
+    d.st.pending.runleft = d.st.pending.copyleft = 0;
+    d.st.pending.copy = nullptr;
+    const int32_t n = unpackedsize(stream, size);
+    if (size < headersize) return;
     d.stream = stream;
     d.r = BitReader{0, 0, stream + headersize, stream + size, 0};
     d.escape = stream[5];
-    if (!readcounts(d.r, d.t) || !readsymbols(d.r, d.t)) return n;
+    if (!readcounts(d.r, d.t) || !readsymbols(d.r, d.t)) return;
     d.tablebits = (uint32_t)n >= hugesize           ? hugebits
                   : (uint32_t)n < smallsize         ? smallbits
                   : (uint32_t)n < mediumsize        ? mediumbits
@@ -952,24 +1138,69 @@ int32_t decode30fb(const uint8_t* stream, size_t size, uint8_t* output, size_t c
     buildtable(d.t, d.escape, d.tablebits, false, d.table);
     d.leadsbuilt = false;
     d.leadmisses = 0;
-    d.st.out = output;
-    d.st.end = output + capacity;
-    d.st.started = false;
-    d.st.at = d.st.bytes + 1;
-    Step step;
+    w.phase = single;
     if (size - headersize >= duomin && d.tablebits >= narrowbits) {
-        Lane b;
-        step = d.tablebits == hugebits   ? duo<hugebits>(d, b)
-               : d.tablebits == widebits ? duo<widebits>(d, b)
-                                         : duo<narrowbits>(d, b);
-    } else {
-        step = d.tablebits == hugebits     ? fastloop<hugebits, false>(d)
-               : d.tablebits == widebits   ? fastloop<widebits, false>(d)
-               : d.tablebits == narrowbits ? fastloop<narrowbits, false>(d)
-               : d.tablebits == mediumbits ? fastloop<mediumbits, false>(d)
-                                           : fastloop<smallbits, false>(d);
+        w.phase = roundstart;
+        w.mayleads = shortrunshare(d.t, d.escape, d.tablebits) >= leadshare;
     }
-    if (step == carryon) tailloop(d);
-    flush(d.st);
-    return n;
+}
+
+Step decodeon(Stream30fb& s) {
+    Decoder& d = s.d;
+    switch (d.tablebits) {
+    case hugebits:
+        return runphases<hugebits>(d, s.lane, s.rounds);
+    case widebits:
+        return runphases<widebits>(d, s.lane, s.rounds);
+    case narrowbits:
+        return runphases<narrowbits>(d, s.lane, s.rounds);
+    case mediumbits:
+        return runphases<mediumbits>(d, s.lane, s.rounds);
+    default:
+        return runphases<smallbits>(d, s.lane, s.rounds);
+    }
+}
+
+// Decodes on into the piece until it is full or the output is done; the bytes it took.
+size_t decodepiece(Stream30fb& s, uint8_t* piece, size_t room) {
+    Stage& st = s.d.st;
+    st.out = piece;
+    st.end = piece + room;
+    Phase& phase = s.rounds.phase;
+    if (!drain(st)) return room;
+    while (phase != over) {
+        if (phase == lastflush) {
+            phase = over;
+            flush(st);
+            break;
+        }
+        const Step step = decodeon(s);
+        if (step == paused) break;
+        if (step == finished) phase = lastflush;
+    }
+    return (size_t)(st.out - piece);
+}
+
+} // namespace
+
+int32_t decode30fb(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity) {
+    // The block takes all the output there is room for, so the decoding never pauses.
+    Stream30fb s;
+    startdecoding(s, stream, size, capacity);
+    decodepiece(s, output, capacity);
+    return unpackedsize(stream, size);
+}
+
+Stream30fb* open30fb(const uint8_t* stream, size_t size, size_t capacity) {
+    Stream30fb* s = new (std::nothrow) Stream30fb;
+    if (s) startdecoding(*s, stream, size, capacity);
+    return s;
+}
+
+size_t read30fb(Stream30fb* s, uint8_t* piece, size_t room) {
+    return room == 0 ? 0 : decodepiece(*s, piece, room);
+}
+
+void close30fb(Stream30fb* s) {
+    delete s;
 }

@@ -272,6 +272,34 @@ const uint8_t* borrowwhole(Entry* entry, int32_t* sizeout, uint8_t** owned) {
     return *owned;
 }
 
+bool borrowstored(Entry* entry, StoredBytes* stored) {
+    *stored = StoredBytes{};
+    if (entry->source) return false;
+    if (!entry->parent) {
+        FileHandle* file = fileopen(entry->path, 0);
+        if (!file) return false;
+        const int32_t size = blocksizeof(filesize(file));
+        stored->mapped = filemap(file, (uint32_t)size);
+        fileclose(file);
+        if (!stored->mapped) return false;
+        stored->mappedsize = (uint32_t)size;
+        stored->bytes = stored->mapped;
+        stored->size = size;
+        return true;
+    }
+    if (!parentopened(entry) || !entry->parent->source->data) return false;
+    const EntrySource* up = entry->parent->source;
+    const int32_t count = availablebytes(entry, up->size);
+    stored->bytes = up->data + (count > 0 ? entry->offset : 0);
+    stored->size = count;
+    return true;
+}
+
+void releasestored(StoredBytes* stored) {
+    fileunmap(stored->mapped, stored->mappedsize);
+    *stored = StoredBytes{};
+}
+
 FileHandle* openroot(const Entry* entry) {
     while (entry->parent)
         entry = entry->parent;

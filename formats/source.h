@@ -3,8 +3,8 @@
 // The open state it attaches to an entry (EntrySource) and its release (closeentry) are in
 // formats/entry.h, since freeing a list releases them.
 // Public names: maxchain, ispacked, unpackdata, openentry, openlist, readentry, seekentry,
-// readwhole, borrowwhole, filebackedsize, readfilebacked, openroot, tryopenlist, chaintoodeep,
-// toodeepmessage.
+// readwhole, borrowwhole, StoredBytes, borrowstored, releasestored, filebackedsize,
+// readfilebacked, openroot, tryopenlist, chaintoodeep, toodeepmessage.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -48,6 +48,18 @@ uint8_t* readwhole(Entry* entry, int32_t* sizeout);
 // parent stays open (*owned is null then). Otherwise readwhole's block, also given in *owned
 // for the caller to free. Null when the chain cannot be opened.
 const uint8_t* borrowwhole(Entry* entry, int32_t* sizeout, uint8_t** owned);
+// An entry's bytes as they are stored, a compressed stream still packed: for a file on disk a
+// mapping of it, for an item a pointer into its open parent's memory.
+struct StoredBytes {
+    const uint8_t* bytes = nullptr;
+    int32_t size = 0;
+    const uint8_t* mapped = nullptr; // the file's mapping, undone by releasestored
+    uint32_t mappedsize = 0;
+};
+// For an entry that is not open: a file on disk that can be mapped, or an item whose parent
+// opens into memory. False otherwise, with nothing to release; the caller reads it whole.
+bool borrowstored(Entry* entry, StoredBytes* stored);
+void releasestored(StoredBytes* stored);
 // For an entry that is not open whose bytes lie unpacked in the file its parent reads through
 // a handle: their size, with their first 16 bytes in `first`; readfilebacked reads count of
 // them from offset on without opening the entry (which would read them whole). -1 for any

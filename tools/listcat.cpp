@@ -1,10 +1,14 @@
 // pixtool list and cat.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "codecs/decode30fb.h"
+#include "codecs/streamheader.h"
 #include "formats/source.h"
 #include "support/json.h"
 #include "support/memory.h"
@@ -78,6 +82,51 @@ int printlist(EntryList* list, bool json) {
     return fflush(stdout) == 0 ? 0 : toolerror("standard output: %s", strerror(errno));
 }
 
+// A piece of cat's output: small enough to stay in the second-level cache, large enough that
+// a write costs little beside the decoding.
+constexpr size_t catpiece = 256 * 1024;
+
+// Writes the entry's n bytes as the data source would unpack them into its block (what the
+// stream does not fill stays zero), a piece at a time: a 30 FB stream has no history but
+// the byte before, so no block of the whole size is made, whose pages the kernel would fault
+// in and zero. Standard output's write error, or -1 when the stream could not be decoded so.
+int catpieces(const uint8_t* stream, int32_t size) {
+    const size_t n = (size_t)unpackedsize(stream, (size_t)size);
+    Stream30fb* decoding = open30fb(stream, (size_t)size, n + streamslack);
+    if (!decoding) return -1;
+    std::vector<uint8_t> piece(catpiece);
+    size_t written = 0;
+    bool ok = true;
+    while (ok && written < n) {
+        size_t got = read30fb(decoding, piece.data(), piece.size());
+        if (got == 0) break;
+        got = std::min(got, n - written);
+        ok = fwrite(piece.data(), 1, got, stdout) == got;
+        written += got;
+    }
+    close30fb(decoding);
+    std::fill(piece.begin(), piece.end(), 0);
+    while (ok && written < n) {
+        const size_t zeros = std::min(piece.size(), n - written);
+        ok = fwrite(piece.data(), 1, zeros, stdout) == zeros;
+        written += zeros;
+    }
+    ok = fflush(stdout) == 0 && ok;
+    return ok ? 0 : toolerror("standard output: %s", strerror(errno));
+}
+
+// cat of a 30 FB stream straight from its stored bytes; -1 when the entry is of another kind
+// or its bytes cannot be had so, for the caller to read it whole.
+int catstream(Entry* entry) {
+    StoredBytes stored;
+    if (!borrowstored(entry, &stored)) return -1;
+    int status = -1;
+    if (isstream(stored.bytes, (size_t)std::max(stored.size, 0)) && stored.bytes[0] == 0x30)
+        status = catpieces(stored.bytes, stored.size);
+    releasestored(&stored);
+    return status;
+}
+
 } // namespace
 
 int refuseterminal() {
@@ -121,6 +170,12 @@ int catcommand(int argc, char** argv) {
         endwalk(walk);
         return toolerror("a directory has no bytes to write");
     }
+    status = catstream(walk.entry);
+    if (status != -1) {
+        endwalk(walk);
+        return status;
+    }
+    status = 0;
     int32_t size = 0;
     uint8_t* bytes = readwhole(walk.entry, &size);
     if (!bytes)

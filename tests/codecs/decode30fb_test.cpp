@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -683,6 +684,93 @@ TEST(Decode30fb, RepeatsAtEntryStartsMatchTheBitAtATimeModel) {
         if (round % 12 == 11) capacity = std::uniform_int_distribution<size_t>(0, 40000)(rng);
         SCOPED_TRACE(testing::Message() << "round " << round << ", " << s.size() << " bytes");
         ASSERT_NO_FATAL_FAILURE(fixture::expectmodel(decode30fb, s, capacity, model(s, capacity)));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The stream decoded piece by piece, each read into a piece of a size `sizes` gives in turn;
+// the pieces' bytes one after another. Every piece but the last must come back full, and
+// the reads after the end must give nothing.
+Bytes inpieces(const Bytes& s, size_t capacity, const std::vector<size_t>& sizes) {
+    Stream30fb* decoding = open30fb(s.data(), s.size(), capacity);
+    EXPECT_NE(decoding, nullptr);
+    Bytes out;
+    if (!decoding) return out;
+    for (size_t i = 0;; ++i) {
+        const size_t room = sizes[i % sizes.size()];
+        Bytes piece(room, fixture::untouched);
+        const size_t got = read30fb(decoding, piece.data(), room);
+        EXPECT_LE(got, room);
+        out.insert(out.end(), piece.begin(), piece.begin() + (long)got);
+        for (size_t k = got; k < room; ++k)
+            EXPECT_EQ(piece[k], fixture::untouched) << "stray write in a piece at " << k;
+        if (got == 0) break;
+        if (got < room) {
+            EXPECT_EQ(read30fb(decoding, piece.data(), room), 0u);
+            break;
+        }
+    }
+    EXPECT_EQ(read30fb(decoding, out.data(), 0), 0u);
+    close30fb(decoding);
+    return out;
+}
+
+// Decoding in pieces gives exactly the bytes of the whole-block decoding, and stops where it
+// stops, on well-formed, cut and flipped streams and with blocks too small: pieces of one
+// byte (every staged byte, run and takeover waits), of odd sizes around the stage's size, of
+// the second lane's room and larger, and of sizes that change from read to read.
+TEST(Decode30fb, PiecesMatchTheWholeBlock) {
+    const std::vector<std::vector<size_t>> sizes = {{1},        {7, 1},   {1023, 1025},   {4099},
+                                                    {32769, 3}, {262144}, {5, 70001, 600}};
+    std::mt19937 rng(3052);
+    auto pick = [&](size_t lo, size_t hi) {
+        return std::uniform_int_distribution<size_t>(lo, hi)(rng);
+    };
+    struct Source {
+        const char* name;
+        std::function<Bytes(int)> make;
+        int rounds;
+    };
+    const Source sources[] = {
+        {"random", [&](int) { return randomstream(rng); }, 120},
+        {"short runs", [&](int) { return randomstream(rng, false, true); }, 60},
+        {"two lanes", [&](int round) { return longstream(rng, round); }, 40},
+        {"repeats at entry starts", [&](int round) { return leadstream(rng, round); }, 12},
+        {"widest table", [&](int round) { return widestream(rng, round); }, 4},
+    };
+    for (const Source& source : sources) {
+        for (int round = 0; round < source.rounds; ++round) {
+            Bytes s = source.make(round);
+            const size_t n = fixture::declaredsize(s);
+            if (round % 4 == 1) s.resize(pick(6, s.size()));
+            if (round % 4 == 2 && s.size() > 6) flipbits(s, (int)pick(1, 3), rng);
+            const size_t capacity = round % 4 == 3 ? pick(0, n + 32) : n + 32;
+            const fixture::Decoded whole = decode(s, (long)capacity);
+            const Bytes expected = model(s, capacity);
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), whole.block.begin()));
+            const auto& piecesizes = sizes[(size_t)round % sizes.size()];
+            if (piecesizes[0] == 1 && expected.size() > 300000) continue; // byte by byte is slow
+            SCOPED_TRACE(testing::Message() << source.name << ", round " << round << ", "
+                                            << s.size() << " bytes, pieces of " << piecesizes[0]);
+            const Bytes pieces = inpieces(s, capacity, piecesizes);
+            ASSERT_EQ(pieces.size(), expected.size());
+            const auto diff = std::mismatch(expected.begin(), expected.end(), pieces.begin());
+            ASSERT_TRUE(diff.first == expected.end())
+                << "first difference at " << diff.first - expected.begin();
+        }
+    }
+}
+
+// Streams too short for a header or with a broken code table give no bytes, as the block
+// keeps none.
+TEST(Decode30fb, PiecesOfStreamsWithoutOutput) {
+    const std::vector<Bytes> streams = {
+        {}, {0x30, 0xFB, 0x00, 0x00, 0x05}, {0x30, 0xFB, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00}};
+    for (const Bytes& s : streams) {
+        EXPECT_TRUE(inpieces(s, 37, {16}).empty());
     }
 }
 

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "codecs/decode30fb.h"
+#include "codecs/encode30fb.h"
 #include "tests/support/builders.h"
+#include "tests/support/builders_codecs.h"
 #include "tests/support/builders_containers.h"
 #include "tests/tools/toolfixture.h"
 
@@ -34,6 +37,58 @@ TEST(Pixtool, CatWritesAFilesUnpackedBytes) {
     auto r = pixtool("cat " + path);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "abcabc");
+}
+
+// A 30 FB stream goes out in pieces, with the bytes the data source would unpack: whole, cut
+// short (the decoded part, then zeros up to the header's size), with an early end code, as a
+// file and as an item of a packed container (whose parent is in memory) or of a container on
+// disk (read whole instead). Outputs span several pieces and end inside one.
+TEST(Pixtool, CatOfA30fbStreamWritesWhatTheDataSourceUnpacks) {
+    TempDir dir;
+    Bytes data;
+    for (uint32_t i = 0; data.size() < 700000; ++i) {
+        const char* words[] = {"track ", "lap ", "the ", "        ", "\n"};
+        for (const char* c = words[(i * 7 + i / 13) % 5]; *c; ++c)
+            data.push_back((uint8_t)*c);
+    }
+    const Bytes whole = encode30fb(data.data(), data.size());
+    Bytes cut(whole.begin(), whole.begin() + (long)whole.size() / 2);
+    Bytes early = encode30fb(data.data(), 300001);
+    early[2] = whole[2], early[3] = whole[3], early[4] = whole[4]; // says 700,000 bytes or so
+    // What the data source makes of a stream: a zero-filled block of n + 32 bytes, n taken.
+    auto unpacked = [](const Bytes& s) {
+        const size_t n = fixture::declaredsize(s);
+        Bytes block(n + 32, 0);
+        decode30fb(s.data(), s.size(), block.data(), block.size());
+        block.resize(n);
+        return std::string(block.begin(), block.end());
+    };
+    ASSERT_EQ(unpacked(whole), std::string(data.begin(), data.end()));
+    struct Case {
+        const char* name;
+        Bytes stream;
+    };
+    const Case cases[] = {{"whole", whole}, {"cut", cut}, {"early end", early}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = unpacked(c.stream);
+        const std::string file = dir.file(std::string(c.name) + ".30fb", c.stream);
+        auto r = pixtool("cat '" + file + "'");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes against " << expected.size();
+        const Bytes big = fixture::bigf({{"S", c.stream}});
+        for (const std::string& container :
+             {dir.file(std::string(c.name) + ".big", big),
+              dir.file(std::string(c.name) + ".big.10fb", fixture::pack10fb(big))}) {
+            r = pixtool("cat '" + container + "' S");
+            EXPECT_EQ(r.status, 0) << container << ": " << r.err;
+            EXPECT_TRUE(r.out == expected) << container;
+        }
+    }
+    const auto r = fixture::runcommand("sh -c '" + std::string(PIXTOOL_PATH) + " cat " + dir.path +
+                                       "/whole.30fb >/dev/full'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pixtool: standard output: No space left on device\n");
 }
 
 // pixtool sees every entry of a folder or container, however many more than the viewer's
@@ -281,9 +336,9 @@ TEST(Pixtool, PipesAndDevicesNamedByPathAreRefusedAtOnce) {
         for (const std::string& w : words) {
             const auto r = fixture::runcommand("timeout 20 " + std::string(PIXTOOL_PATH) + " " + w);
             EXPECT_EQ(r.status, 1) << w << ": " << r.err;
-            EXPECT_NE(r.err.find(path + (w.rfind("play", 0) == 0 ? "': " : ": ") +
-                                 "not a regular file"),
-                      std::string::npos)
+            EXPECT_NE(
+                r.err.find(path + (w.rfind("play", 0) == 0 ? "': " : ": ") + "not a regular file"),
+                std::string::npos)
                 << w << ": " << r.err;
         }
     }
