@@ -5,9 +5,10 @@
 // copying short byte strings. Expansions that never end (a definition that reaches itself) are
 // found first and stop the decoding where they are met; very long ones are not stored but
 // written by walking their definitions with a bounded stack. Where the processor has the
-// byte-shuffling vector instructions, stretches of plain bytes, escapes and two-byte pairs,
-// the bulk of picture data, are decoded 32 coded bytes at a time instead, and stretches of
-// codes of up to eight bytes, as text has, 64 at a time.
+// byte-shuffling vector instructions, the coded bytes are decoded 64 at a time instead: plain
+// bytes, escapes and two-byte pairs, the bulk of picture data and of real text, as vectors
+// with the longer codes' expansions copied in between, and blocks with many longer codes, as
+// made-up text has, 8 codes of up to eight bytes at a time.
 #include "codecs/decode46fb.h"
 
 #include <cstring>
@@ -64,21 +65,24 @@ struct Grammar {
     Piece piece[256]; // stored expansion of every value as a half (a plain value: itself)
     Piece coded[256]; // what a byte of the coded data writes; 0 for the escape and the rest
     uint8_t* store;   // a block of the data side's memory, freed when the stream is decoded
-    // For the block path (see `decodeblocks`), per value met as a coded byte: how many bytes
-    // it writes (1 plain, 2 a pair code of two bytes, 0 the escape, `otherlength` any other
-    // pair code) and the first and second of them.
-    alignas(64) uint8_t blocklength[256];
+    // For the block path (see `decodeblocks`), per value met as a coded byte: its class (see
+    // `BlockClass`) and, for a plain value or a pair code of two bytes, the bytes it writes.
+    alignas(64) uint8_t blockclass[256];
     alignas(64) uint8_t blockfirst[256];
     alignas(64) uint8_t blocksecond[256];
-    // For the wide step of the block path: how many bytes a value met as a coded byte writes,
-    // or `widelong` when it is the escape or writes more than 8 (or is not stored), and the
-    // first 8 bytes of its expansion.
+    // For the wide form of a block: how many bytes a value met as a coded byte writes, or
+    // `widelong` when it writes more than 8 (or is not stored), and the first 8 bytes of its
+    // expansion.
     alignas(64) uint8_t widelength[256];
     alignas(64) uint64_t wideexpansion[256];
     int escapevalue; // the escape's value, or -1 when a definition took it over
 };
 
-constexpr uint8_t otherlength = 3;
+// What a value met as a coded byte is to the block path: the escape, a plain value, a pair
+// code of two bytes, a longer one whose stored expansion one move copies, or one that the block
+// leaves to a copy of its own (stored but longer than a move) or to the general path.
+enum BlockClass : uint8_t { escapeclass, plainclass, twobytes, onemove, ownclass };
+
 constexpr size_t widest = 8;
 constexpr uint8_t widelong = widest + 1;
 
@@ -149,25 +153,28 @@ void storeexpansions(Grammar& g, uint64_t storelimit) {
     g.escapevalue = -1;
     for (int v = 0; v < 256; ++v) {
         Piece p = g.coded[v];
-        uint8_t length = otherlength, first = 0, second = 0;
+        BlockClass c = ownclass;
+        uint8_t first = 0, second = 0;
         if (g.role[v] == plain) {
-            length = 1;
+            c = plainclass;
             first = (uint8_t)v;
         } else if (g.role[v] == escape) {
-            length = 0;
+            c = escapeclass;
             g.escapevalue = v;
         } else if (p.length == 2) {
-            length = 2;
+            c = twobytes;
             first = g.store[p.offset];
             second = g.store[p.offset + 1];
+        } else if (p.length != 0 && p.length <= widestmove) {
+            c = onemove;
         }
+        g.blockclass[v] = c;
+        g.blockfirst[v] = first;
+        g.blocksecond[v] = second;
         g.widelength[v] = g.role[v] == escape     ? 0
                           : p.length - 1 < widest ? (uint8_t)p.length
                                                   : widelong;
         memcpy(&g.wideexpansion[v], g.store + p.offset, sizeof g.wideexpansion[v]);
-        g.blocklength[v] = length;
-        g.blockfirst[v] = first;
-        g.blocksecond[v] = second;
     }
 }
 
@@ -237,11 +244,12 @@ bool putlong(const Grammar& g, Output& o, uint8_t code) {
 // to be a plain vector loop: 1 KB measured about 15% faster than 4 KB on 16 MB of output.
 constexpr size_t stagesize = 1024;
 
-// A block writes at most 64 bytes in one move, a wide step 64 codes of at most 8 bytes, and
-// then at most one stored expansion, copied in 64-byte moves; the general path at most one
-// stored expansion and a fixed move's overshoot.
-constexpr size_t widebytes = 64 * widest;
-constexpr size_t stageroom = stagesize + widebytes + widestmove + maxstored + widestmove;
+// A block of 64 codes writes at most 128 bytes of plain values and pairs of two and 64 moves
+// of 64 bytes, or in its wide form 64 codes of at most 8 bytes, each form with a move's
+// overshoot; then at most one stored expansion in 64-byte moves. The general path writes at
+// most one stored expansion and a fixed move's overshoot.
+constexpr size_t blockmost = 128 + 64 * 64 + 64;
+constexpr size_t stageroom = stagesize + blockmost + maxstored + 64;
 
 struct Stage {
     uint8_t bytes[stageroom];
@@ -263,14 +271,14 @@ bool flush(Stage& st, Output& o) {
 #define BLOCKTARGET                                                                                \
     __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
 
-// The block path takes 32 coded bytes at a time: each writes at most two bytes, so the block's
-// output, at most 64 bytes, is one vector. It stops a block before a code that writes more
-// (and copies that code's expansion by itself), so it suits data where most codes are plain
-// bytes, escapes and pairs of two bytes. Above this many longer codes of 32 the general path,
-// which costs the same for every code, takes over: of 1, 2, 4 and 8, 8 decoded picture data
-// fastest, and text, where nearly every code is longer, goes to the general path at once.
-constexpr int otherlimit = 8;
-constexpr size_t blockcodes = 32;
+// The block path takes 64 coded bytes at a time and always moves on by 64, so that the next
+// block's load and lookups never wait for this block's masks; an escape in a block's last
+// byte carries its literal over into the next block. Plain values, escapes and pairs of two
+// bytes, the bulk of picture data and of most text, are looked up and packed as vectors, two
+// halves of 32 codes with at most 64 bytes each; a longer code's stored expansion is copied
+// in between with one 64-byte move. A block stops only at a code of its own class (stored,
+// but longer than a move) or one the general path must take, and at the end mark.
+constexpr size_t blockcodes = 64;
 // A block reads one 64-byte vector from its start.
 constexpr size_t blockreach = 64;
 
@@ -308,29 +316,9 @@ BLOCKTARGET inline __m512i lookup(const Table& t, __m512i v, __mmask64 top) {
                                   _mm512_permutex2var_epi8(t.part[2], v, t.part[3]));
 }
 
-// The wide step: where a block has more than one longer code, the next 64 coded bytes are
-// taken as codes of at most 8 bytes each and escapes with their literals, 8 codes at a time:
-// their expansions' first 8 bytes are gathered into one vector and packed to their lengths.
-// It stops before the first code that writes more, before an end mark and before an escape in
-// the last byte; that code goes by itself (see `stagecode`), or, when the step took nothing,
-// to the block. On separately packed noise-like picture data (pairs of two to eight bytes, a
-// few of them in each block) taking it from two longer codes on decoded 1.8 times as fast as
-// from three, and text-like data, with longer codes nearly everywhere, about 1.1 times as fast
-// as the general path. Taking the escapes too (real pictures: one code in 15, real text one in
-// 80), where it stopped before them and left the bytes to the block or to the general path,
-// decoded real sprites 1.44 and real text 1.23 times as fast; steps without an escape skip the
-// literals' work, which otherwise cost made-up text a tenth.
-constexpr size_t widecodes = 64;
-constexpr size_t widefrom = 1;
-
-struct WideStep {
-    Table lengths;
-    __m512i codeof, placeof, widestlength;
-};
-
-// Fixed byte orders of the vector path, made once. placeorder(8, true): a wide vector's byte, its
-// code (i / 8); placeorder(8, false): its place in the code (i % 8). The interleave takes the
-// first and second bytes of a block's 32 codes in turn.
+// Fixed byte orders of the vector path, made once. placeorder(8, true): a wide vector's byte,
+// its code (i / 8); placeorder(8, false): its place in the code (i % 8). The interleave of a
+// half takes the first and second bytes of its 32 codes in turn.
 struct ByteOrder {
     alignas(64) uint8_t at[64];
 };
@@ -340,61 +328,28 @@ constexpr ByteOrder placeorder(size_t width, bool code) {
         o.at[i] = (uint8_t)(code ? i / width : i % width);
     return o;
 }
-constexpr ByteOrder interleaveorder() {
+constexpr ByteOrder interleaveorder(int from) {
     ByteOrder o{};
     for (int i = 0; i < 32; ++i) {
-        o.at[2 * i] = (uint8_t)i;
-        o.at[2 * i + 1] = (uint8_t)(64 + i);
+        o.at[2 * i] = (uint8_t)(from + i);
+        o.at[2 * i + 1] = (uint8_t)(64 + from + i);
     }
     return o;
 }
 constexpr ByteOrder widecodeof = placeorder(widest, true);
 constexpr ByteOrder wideplaceof = placeorder(widest, false);
-constexpr ByteOrder blockinterleave = interleaveorder();
-
-BLOCKTARGET inline WideStep startwide(const Grammar& g) {
-    return {loadtable(g.widelength), _mm512_load_si512(widecodeof.at),
-            _mm512_load_si512(wideplaceof.at), _mm512_set1_epi8((char)widest)};
+constexpr ByteOrder halfinterleave[2] = {interleaveorder(0), interleaveorder(32)};
+// Bytes 0 to 7 of one vector, each widened to 8 bytes with the zeros of another.
+constexpr ByteOrder wideningorder() {
+    ByteOrder o{};
+    for (int i = 0; i < 64; ++i)
+        o.at[i] = (uint8_t)(i % 8 == 0 ? i / 8 : 64);
+    return o;
 }
-
-// The wide step over the 64 coded bytes of v, whose true escapes are `escapes`: the number of
-// codes taken, 0 for none. An escape writes nothing and its literal itself; the step stops
-// before an end mark and before an escape in the last byte, whose literal lies beyond.
-template <bool withescapes>
-BLOCKTARGET inline size_t widestep(const Grammar& g, const WideStep& w, const uint8_t* in,
-                                   __m512i v, __mmask64 top, uint64_t escapes, uint8_t* stage,
-                                   size_t& used) {
-    const uint64_t literal = escapes << 1;
-    __m512i wide = lookup(w.lengths, v, top);
-    uint64_t stops;
-    if constexpr (withescapes) {
-        wide = _mm512_mask_mov_epi8(wide, literal, _mm512_set1_epi8(1));
-        const uint64_t ends = (literal & _mm512_testn_epi8_mask(v, v)) >> 1;
-        stops = _mm512_cmpgt_epu8_mask(wide, w.widestlength) | ends | (escapes & 1ull << 63);
-    } else {
-        stops = _mm512_cmpgt_epu8_mask(wide, w.widestlength);
-    }
-    const size_t n = stops ? (size_t)__builtin_ctzll(stops) : widecodes;
-    if (n < widecodes) wide = _mm512_maskz_mov_epi8((1ull << n) - 1, wide);
-    for (size_t k = 0; k < n; k += widest) {
-        // The masked forms, all lanes on: the plain ones start from an undefined vector,
-        // which g++ 12 reports as uninitialised.
-        __m512i codes = _mm512_maskz_cvtepu8_epi64(0xFF, _mm_loadl_epi64((const __m128i*)(in + k)));
-        __m512i bytes =
-            _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), 0xFF, codes, g.wideexpansion, 8);
-        // A literal writes its own value, whatever the value's role.
-        if (withescapes) bytes = _mm512_mask_mov_epi64(bytes, (__mmask8)(literal >> k), codes);
-        __m512i lengthof = _mm512_maskz_permutexvar_epi8(
-            ~0ull, _mm512_add_epi8(w.codeof, _mm512_set1_epi8((char)k)), wide);
-        __mmask64 kept = _mm512_cmplt_epu8_mask(w.placeof, lengthof);
-        _mm512_storeu_si512(stage + used, _mm512_maskz_compress_epi8(kept, bytes));
-        used += (size_t)__builtin_popcountll(kept);
-    }
-    return n;
-}
+constexpr ByteOrder widening = wideningorder();
 
 // A longer code's stored expansion, of any length, in 64-byte moves; false when nothing is
-// stored for it (the escape, an expansion too long to store or endless).
+// stored for it (an expansion too long to store or endless).
 BLOCKTARGET inline bool stagepiece(Piece p, const uint8_t* store, uint8_t* stage, size_t& used) {
     if (p.length == 0) return false;
     for (size_t at = 0; at < p.length; at += widestmove)
@@ -403,96 +358,170 @@ BLOCKTARGET inline bool stagepiece(Piece p, const uint8_t* store, uint8_t* stage
     return true;
 }
 
-// The code at `in` where the wide step stopped: a longer code's stored expansion, or an escape
-// in the step's last byte with its literal. Past the code on success; false for what the
-// general path must take (an expansion not stored, the end mark, input that ends).
-BLOCKTARGET inline bool stagecode(const Piece* coded, int escapevalue, const uint8_t*& in,
-                                  const uint8_t* inend, const uint8_t* store, uint8_t* stage,
-                                  size_t& used) {
-    if (*in == escapevalue) {
-        if (inend - in < 2 || in[1] == 0) return false;
-        stage[used++] = in[1];
-        in += 2;
-        return true;
+// The next longer code of a half, `longs` those still to come: the plain values and pairs of
+// two before it (packed from `bytes` by `keep`, which loses them), then its stored expansion,
+// in one move.
+BLOCKTARGET inline size_t putlonger(const Piece* coded, const uint8_t* store, const uint8_t* in,
+                                    __m512i bytes, uint64_t& keep, uint64_t& longs,
+                                    uint8_t* stage, size_t used) {
+    const size_t j = (size_t)_tzcnt_u64(longs);
+    const uint64_t before = _bzhi_u64(keep, (unsigned)(2 * j));
+    keep ^= before;
+    _mm512_storeu_si512(stage + used, _mm512_maskz_compress_epi8(before, bytes));
+    used += (size_t)__builtin_popcountll(before);
+    const Piece p = coded[in[j]];
+    memcpy(stage + used, store + p.offset, widestmove);
+    longs = _blsr_u64(longs);
+    return used + p.length;
+}
+
+// The codes of a block that the masks take (all 64, or those before a stop): per half, its
+// first and second bytes interleaved, packed by which of them the codes write, with the longer
+// codes' expansions in between.
+BLOCKTARGET inline size_t putblock(const Piece* coded, const uint8_t* store, const uint8_t* in,
+                                   __m512i first, __m512i second, const __m512i interleave[2],
+                                   uint64_t firstbytes, uint64_t secondbytes, uint64_t longs,
+                                   uint8_t* stage, size_t used) {
+    for (int h = 0; h < 2; ++h) {
+        uint64_t keep = _pdep_u64(firstbytes >> 32 * h, evenbits) |
+                        _pdep_u64(secondbytes >> 32 * h, oddbits);
+        uint64_t halflongs = (uint32_t)(longs >> 32 * h);
+        const __m512i bytes = _mm512_permutex2var_epi8(first, interleave[h], second);
+        while (halflongs)
+            used = putlonger(coded, store, in + 32 * h, bytes, keep, halflongs, stage, used);
+        _mm512_storeu_si512(stage + used, _mm512_maskz_compress_epi8(keep, bytes));
+        used += (size_t)__builtin_popcountll(keep);
     }
-    if (!stagepiece(coded[*in], store, stage, used)) return false;
-    ++in;
-    return true;
+    return used;
+}
+
+// The wide form of a block, for blocks where more than `widefrom` codes are longer than two
+// bytes, as in made-up text, where nearly every code is: 8 codes at a time, their expansions'
+// first 8 bytes put together in one vector (a literal: its own value) and packed to their
+// lengths. Eight loads measured 2.7 times as fast as the processor's gather. A group of 8
+// with a code of more than 8 bytes (`longer`) copies each code's stored expansion by itself,
+// a literal as the plain value it is.
+constexpr int widefrom = 3;
+
+struct WideOrders {
+    __m512i codeof, placeof, widen;
+};
+
+BLOCKTARGET inline size_t putgroup(const Piece* coded, const uint8_t* store, const uint8_t* in,
+                                   uint64_t literal, uint8_t* stage, size_t used) {
+    for (size_t i = 0; i < widest; ++i) {
+        const uint8_t c = in[i];
+        const Piece p = literal >> i & 1 ? Piece{c, 1} : coded[c];
+        memcpy(stage + used, store + p.offset, widestmove);
+        used += p.length;
+    }
+    return used;
+}
+
+BLOCKTARGET inline size_t putwide(const Grammar& g, const uint8_t* in, __m512i v,
+                                  uint64_t literal, __m512i lengths, uint64_t longer,
+                                  uint8_t* stage, size_t used) {
+    const WideOrders w = {_mm512_load_si512(widecodeof.at), _mm512_load_si512(wideplaceof.at),
+                          _mm512_load_si512(widening.at)};
+    const uint64_t* expansion = g.wideexpansion;
+    for (size_t k = 0; k < blockcodes; k += widest) {
+        const uint8_t* c = in + k;
+        if (__builtin_expect(longer >> k & 0xFF, 0)) {
+            used = putgroup(g.coded, g.store, c, literal >> k, stage, used);
+            continue;
+        }
+        const __m128i b01 = _mm_set_epi64x((long long)expansion[c[1]], (long long)expansion[c[0]]);
+        const __m128i b23 = _mm_set_epi64x((long long)expansion[c[3]], (long long)expansion[c[2]]);
+        const __m128i b45 = _mm_set_epi64x((long long)expansion[c[5]], (long long)expansion[c[4]]);
+        const __m128i b67 = _mm_set_epi64x((long long)expansion[c[7]], (long long)expansion[c[6]]);
+        __m512i bytes = _mm512_inserti32x4(
+            _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(b01), b23, 1), b45, 2),
+            b67, 3);
+        const __m512i kth = _mm512_set1_epi8((char)k);
+        const __m512i codes =
+            _mm512_permutex2var_epi8(v, _mm512_add_epi8(w.widen, kth), _mm512_setzero_si512());
+        bytes = _mm512_mask_mov_epi64(bytes, (__mmask8)(literal >> k), codes);
+        // The two-table form: g++ 12's one-table form starts from an undefined vector, which
+        // it reports as uninitialised.
+        const __m512i codeof = _mm512_add_epi8(w.codeof, kth);
+        const __m512i lengthof = _mm512_permutex2var_epi8(lengths, codeof, lengths);
+        const __mmask64 kept = _mm512_cmplt_epu8_mask(w.placeof, lengthof);
+        _mm512_storeu_si512(stage + used, _mm512_maskz_compress_epi8(kept, bytes));
+        used += (size_t)__builtin_popcountll(kept);
+    }
+    return used;
 }
 
 // Decodes blocks of coded bytes into the stage while at least 64 coded bytes remain and the
-// stage has room. It returns where the general path takes over: at a code it needs (an
-// expansion not stored, the end mark), before a block with too many longer codes that the
-// wide step does not take, or at the input's or the stage's limit. A block ends before an escape
-// in its last byte, so every block starts at a code.
+// stage has room. It returns where the general path takes over: at an escape whose literal
+// lies beyond the block, at a code it must take (an expansion not stored, the end mark), or at
+// the input's or the stage's limit.
 BLOCKTARGET BlockEnd decodeblocks(const Grammar& g, const uint8_t* in, const uint8_t* inend,
                                   uint8_t* stage, size_t used) {
-    const Table lengths = loadtable(g.blocklength);
+    const Table classes = loadtable(g.blockclass);
     const Table firsts = loadtable(g.blockfirst);
     const Table seconds = loadtable(g.blocksecond);
-    const __m512i interleave = _mm512_load_si512(blockinterleave.at);
-    const WideStep wide = startwide(g);
+    const __m512i interleave[2] = {_mm512_load_si512(halfinterleave[0].at),
+                                   _mm512_load_si512(halfinterleave[1].at)};
     const __m512i escapevalue = _mm512_set1_epi8((char)g.escapevalue);
-    const __m512i one = _mm512_set1_epi8(1), two = _mm512_set1_epi8(2);
-    const __m512i other = _mm512_set1_epi8((char)otherlength);
-    const uint64_t blockmask = (1ull << blockcodes) - 1;
+    const __m512i one = _mm512_set1_epi8(1), widestlength = _mm512_set1_epi8((char)widest);
+    const __m512i plains = _mm512_set1_epi8(plainclass), twos = _mm512_set1_epi8(twobytes);
+    const __m512i moves = _mm512_set1_epi8(onemove), owns = _mm512_set1_epi8(ownclass);
     const bool hasescape = g.escapevalue >= 0;
-    const int escapevalue8 = g.escapevalue;
     const Piece* coded = g.coded;
     const uint8_t* store = g.store;
+    uint64_t carry = 0; // the block's first byte is the literal of an escape before it
     while ((size_t)(inend - in) >= blockreach && used < stagesize) {
-        __m512i v = _mm512_loadu_si512(in);
-        __mmask64 top = _mm512_movepi8_mask(v);
-        // The true escapes of all 64 bytes for the wide step; the block takes the first 32.
-        uint64_t allescapes = hasescape ? trueescapes(_mm512_cmpeq_epi8_mask(v, escapevalue)) : 0;
-        uint64_t escapes = allescapes & blockmask;
-        uint64_t literal = escapes << 1; // bit 32 when the last byte is an escape
-        __m512i length = _mm512_mask_mov_epi8(lookup(lengths, v, top), literal, one);
-        __m512i first = _mm512_mask_mov_epi8(lookup(firsts, v, top), literal, v);
-        __m512i second = lookup(seconds, v, top);
-        uint64_t others = _mm512_cmpeq_epi8_mask(length, other) & blockmask;
-        size_t othercount = (size_t)__builtin_popcountll(others);
-        if (othercount > widefrom) {
-            size_t n = allescapes ? widestep<true>(g, wide, in, v, top, allescapes, stage, used)
-                                  : widestep<false>(g, wide, in, v, top, 0, stage, used);
-            if (n == widecodes) {
-                in += widecodes;
-                continue;
+        const __m512i v = _mm512_loadu_si512(in);
+        const __mmask64 top = _mm512_movepi8_mask(v);
+        // A literal is never an escape, so the runs of escape values start after it.
+        const uint64_t escapes =
+            hasescape ? trueescapes(_mm512_cmpeq_epi8_mask(v, escapevalue) & ~carry) : 0;
+        const uint64_t literal = escapes << 1 | carry;
+        const __m512i classof = _mm512_mask_mov_epi8(lookup(classes, v, top), literal, plains);
+        const __m512i first = _mm512_mask_mov_epi8(lookup(firsts, v, top), literal, v);
+        const __m512i second = lookup(seconds, v, top);
+        const uint64_t ends = _mm512_mask_testn_epi8_mask(literal, v, v);
+        const uint64_t stops = _mm512_cmpeq_epi8_mask(classof, owns);
+        const uint64_t firstbytes = _mm512_mask_cmple_epu8_mask(
+            _mm512_test_epi8_mask(classof, classof), classof, twos);
+        const uint64_t secondbytes = _mm512_cmpeq_epi8_mask(classof, twos);
+        const uint64_t longs = _mm512_cmpeq_epi8_mask(classof, moves);
+        if (__builtin_expect((stops | ends) == 0, 1)) {
+            if (__builtin_popcountll(longs) > widefrom) {
+                // Loaded here, not kept in registers: the wide form is the rarer one.
+                const __m512i lengths =
+                    _mm512_mask_mov_epi8(lookup(loadtable(g.widelength), v, top), literal, one);
+                used = putwide(g, in, v, literal, lengths,
+                               _mm512_cmpgt_epu8_mask(lengths, widestlength), stage, used);
+            } else {
+                used = putblock(coded, store, in, first, second, interleave, firstbytes,
+                                secondbytes, longs, stage, used);
             }
-            if (n != 0) {
-                in += n;
-                if (!stagecode(coded, escapevalue8, in, inend, store, stage, used)) break;
-                continue;
-            }
-        }
-        if (othercount > otherlimit) break;
-        // The block takes the codes before the first longer code, before an end mark (an
-        // escape whose literal is 0) and before an escape in its last byte.
-        uint64_t ends = (literal & _mm512_testn_epi8_mask(v, v)) >> 1;
-        uint64_t cut = others | ends | (escapes & 1ull << (blockcodes - 1)) | 1ull << blockcodes;
-        size_t n = (size_t)__builtin_ctzll(cut);
-        uint64_t taken = (1ull << n) - 1;
-        uint64_t firstbytes = _mm512_cmpge_epu8_mask(length, one) & taken;
-        uint64_t secondbytes = _mm512_cmpeq_epi8_mask(length, two) & taken;
-        uint64_t keep = _pdep_u64(firstbytes, evenbits) | _pdep_u64(secondbytes, oddbits);
-        __m512i bytes = _mm512_permutex2var_epi8(first, interleave, second);
-        _mm512_storeu_si512(stage + used, _mm512_maskz_compress_epi8(keep, bytes));
-        used += (size_t)__builtin_popcountll(keep);
-        if (n == blockcodes) {
-            // A constant step: the next block's load need not wait for this one's masks.
+            carry = escapes >> 63;
             in += blockcodes;
             continue;
         }
-        in += n;
-        if (escapes >> n & 1) {
-            if (ends >> n & 1) break; // the general path ends the stream
-            continue;                 // the escape in the last byte starts the next block
+        // The block stops at the first code it leaves to others: an end mark's escape (one
+        // before the literal 0, maybe the block before's last byte) or a code of its own
+        // class. The codes before it go first.
+        const size_t end = ends ? (size_t)_tzcnt_u64(ends) : blockcodes;
+        const size_t stop = stops ? (size_t)_tzcnt_u64(stops) : blockcodes;
+        const size_t upto = end <= stop ? (end == 0 ? 0 : end - 1) : stop;
+        const uint64_t taken = _bzhi_u64(~0ull, (unsigned)upto);
+        used = putblock(coded, store, in, first, second, interleave, firstbytes & taken,
+                        secondbytes & taken, longs & taken, stage, used);
+        carry = 0;
+        if (end <= stop) {
+            in += end;
+            --in; // at the end mark's escape: the general path ends the stream
+            break;
         }
-        // A longer code: its stored expansion, or the general path for one not stored.
+        in += stop;
         if (!stagepiece(coded[*in], store, stage, used)) break;
         ++in;
     }
-    return {in, used};
+    return {in - carry, used};
 }
 #endif
 

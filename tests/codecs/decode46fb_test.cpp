@@ -274,14 +274,15 @@ TEST(Decode46fb, MatchesRecursiveModel) {
 
 } // namespace
 
-// The decoder's vector path takes 32 coded bytes at a time, reads 64 bytes from where it
-// starts, and stops before codes longer than two bytes, before the end mark and before an
-// escape in the 32nd byte; among codes of three to eight bytes it takes 64 at a time, escapes
-// and their literals included, and stops before longer ones, the end mark and an escape in the
-// 64th byte, which it takes by itself. Each edge below is put at every position around the first
-// blocks, between plain bytes and pairs of two and between codes of up to eight bytes, and the
-// stream is decoded with and without the vector path into a block of its size, into blocks
-// cut short, and with the input cut short.
+// The decoder's vector path takes 64 coded bytes at a time and always moves on by 64: an escape
+// in a block's last byte carries its literal into the next block, which may be the end mark's
+// 0; codes of three to 64 bytes are copied in between the vector's bytes, longer ones and
+// those not stored stop the block; blocks with more than a few such codes take them 8 at a
+// time, and a group of 8 with a code of more than 8 bytes copies code by code. Each edge below
+// is put at every position around the first and the second block boundary, between plain
+// bytes and pairs of two and between codes of up to eight bytes, and the stream is decoded
+// with and without the vector path into a block of its size, into blocks cut short, and with
+// the input cut short.
 TEST(Decode46fb, BlockEdgesMatchTheModel) {
     const uint8_t e = 0xF0;
     // 0x80 two bytes, 0x81 three, 0x84 to 0x8F doubling from 4 to 8192 (too long to store),
@@ -313,6 +314,7 @@ TEST(Decode46fb, BlockEdgesMatchTheModel) {
         {"a pair of three bytes", {0x81}},
         {"nine bytes", {0x96}},
         {"two longer codes in a row", {0x81, 0x86}},
+        {"a literal and a nine-byte code in a group of 8", {e, 0x80, 0x96, e, e}},
         {"sixteen bytes", {0x86}},
         {"65 bytes", {0x91}},
         {"4096 bytes", {0x8E}},
@@ -330,10 +332,15 @@ TEST(Decode46fb, BlockEdgesMatchTheModel) {
         }
         return b;
     };
+    std::vector<size_t> positions;
+    for (size_t at = 0; at < 72; ++at)
+        positions.push_back(at);
+    for (size_t at = 120; at < 132; ++at)
+        positions.push_back(at);
     int decodes = 0;
     for (const Bytes& filler : fillers) {
         for (const Edge& edge : edges) {
-            for (size_t at = 0; at < 72; ++at) {
+            for (size_t at : positions) {
                 Bytes coded = fill(filler, at, (uint32_t)at);
                 coded.insert(coded.end(), edge.coded.begin(), edge.coded.end());
                 const Bytes after = fill(filler, 100, (uint32_t)at + 7);
@@ -362,7 +369,7 @@ TEST(Decode46fb, BlockEdgesMatchTheModel) {
             }
         }
     }
-    EXPECT_EQ(decodes, 2 * 17 * 72 * 15);
+    EXPECT_EQ(decodes, 2 * 18 * 84 * 15);
 }
 
 // Long stretches of plain bytes, escapes and pairs of two, as picture data has, in the
