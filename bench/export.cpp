@@ -3,7 +3,9 @@
 // file closed. The pixtool built next to this program is used; --today PATH runs the same
 // cases with another build's pixtool as well. With --write-tree DIR it writes
 // the tree data set of bench/treeexport.sh instead, with --write-container FILE the container,
-// with --write-many FILE [N] the container of 10,000 (or N) small images.
+// with --write-many FILE [N] the container of 10,000 (or N) small images, with --write-bomb
+// FILE [N] the memory bomb of 2,998 (or N) entries that all name one 16 MB stream, with
+// --write-large FILE an SHP of one 4096 x 4096 32-bit image (64 MB of pixels).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -150,6 +152,15 @@ int writetree(const char* folder) {
     return 0;
 }
 
+// One SHP holding a 4096 x 4096 32-bit image (code 0x7D) of a gradient in every channel.
+fixture::Bytes largeimage() {
+    constexpr uint16_t large = 4096;
+    fixture::Bytes pixels((size_t)large * large * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (uint8_t)(i / 4 % large + i / 4 / large * (i % 4 + 1));
+    return fixture::shp("GIMX", {{"big", fixture::shprecord(0x7D, large, large, pixels)}});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +171,14 @@ int main(int argc, char** argv) {
     }
     if ((argc == 3 || argc == 4) && strcmp(argv[1], "--write-many") == 0) {
         fixture::writefile(argv[2], manyimages(argc == 4 ? atoi(argv[3]) : 10000));
+        return 0;
+    }
+    if ((argc == 3 || argc == 4) && strcmp(argv[1], "--write-bomb") == 0) {
+        fixture::writefile(argv[2], fixture::streambomb(argc == 4 ? atoi(argv[3]) : 2998));
+        return 0;
+    }
+    if (argc == 3 && strcmp(argv[1], "--write-large") == 0) {
+        fixture::writefile(argv[2], largeimage());
         return 0;
     }
     if (argc >= 3 && strcmp(argv[1], "--today") == 0) {

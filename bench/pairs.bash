@@ -1,10 +1,11 @@
 # Helpers of the whole-process pair scripts (sourced): timing one pinned run, and the median
 # and spread of a run's figures.
 
-# Microseconds of one run of the command pinned to $core, its output thrown away.
+# Microseconds of one run of the command pinned to $core, its output thrown away (or its
+# standard output written to the file that $into names, when set).
 elapsed() {
     local start=$EPOCHREALTIME
-    taskset -c "$core" "$@" >/dev/null 2>&1
+    taskset -c "$core" "$@" >"${into:-/dev/null}" 2>/dev/null
     local end=$EPOCHREALTIME
     echo $(((${end/./} - ${start/./})))
 }

@@ -3,11 +3,32 @@
 #include <gtest/gtest.h>
 
 #include "codecs/encode10fb.h"
+#include "codecs/encode30fb.h"
 #include "formats/source.h"
 #include "formats/tags.h"
 #include "support/memory.h"
 
 namespace fixture {
+
+Bytes streambomb(int entries) {
+    const std::vector<uint8_t> zeros(0xFFFFFF, 0);
+    const Bytes stream = encode30fb(zeros.data(), zeros.size());
+    std::vector<Item> items;
+    for (int i = 0; i < entries; ++i)
+        items.push_back({"e" + std::to_string(i), i == 0 ? stream : Bytes{}});
+    Bytes archive = bigf(items);
+    // Every directory entry (offset, size, name) is made to name the first one's bytes.
+    const size_t first = 16;
+    const uint32_t offset = (uint32_t)(archive[first] << 24 | archive[first + 1] << 16 |
+                                       archive[first + 2] << 8 | archive[first + 3]);
+    size_t at = first;
+    for (const Item& item : items) {
+        putbe32(archive, at, offset);
+        putbe32(archive, at + 4, (uint32_t)stream.size());
+        at += 8 + item.name.size() + 1;
+    }
+    return archive;
+}
 
 uint32_t archivedatastart(const std::vector<Item>& items, bool wide) {
     return wide ? bigfdatastart(items) : c0fbdatastart(items);

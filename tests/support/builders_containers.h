@@ -71,6 +71,10 @@ void expectarchiveitems(EntryList* list, Entry* container, const std::vector<Ite
 // The entry's whole unpacked bytes, read through the data source.
 Bytes wholebytes(Entry* entry);
 
+// A memory bomb: an archive of entries that all name the same 30 FB stream of 16,777,215 zero
+// bytes, which packs into 14 bytes. Each entry unpacks to 16 MB.
+Bytes streambomb(int entries);
+
 // Overwrites a 32-bit field of built bytes (for lying counts and offsets).
 void putle32(Bytes& bytes, size_t at, uint32_t value);
 void putbe32(Bytes& bytes, size_t at, uint32_t value);

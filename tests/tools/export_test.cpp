@@ -156,8 +156,8 @@ TEST(PixtoolExport, AMemoryBombStopsAtTheWorkLimit) {
     if (!toolfixture::limitsmemory) GTEST_SKIP() << "no memory limit under the sanitizer";
     TempDir dir;
     for (int entries : {64, 2998}) {
-        const std::string path = dir.file("bomb" + std::to_string(entries) + ".big",
-                                          toolfixture::streambomb(entries));
+        const std::string path =
+            dir.file("bomb" + std::to_string(entries) + ".big", fixture::streambomb(entries));
         for (const std::string& words : {"export -d " + dir.path + "/o ", "export --tree -j 1 -d " +
                                                                              dir.path + "/t "}) {
             const auto r = fixture::runcommand("prlimit --as=1073741824 " +

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "codecs/encode30fb.h"
 #include "tests/support/builders_containers.h"
 #include "tests/support/builders_images.h"
 #include "tests/tools/toolfixture.h"
@@ -620,7 +621,7 @@ TEST(MountTest, TheMemoryBombEndsEachReadWithEio) {
     NEEDFUSE();
     TempDir dir;
     const std::string data = dir.folder("data");
-    writefile(data + "/bomb.big", toolfixture::streambomb(64));
+    writefile(data + "/bomb.big", fixture::streambomb(64));
     writefile(data + "/other.big", fixture::bigf({{"fine", {1, 2, 3}}}));
     Mounted m(dir, data, {});
     ASSERT_TRUE(m.up);

@@ -241,7 +241,7 @@ TEST(PlayExport, AMemoryBombStopsAtTheWorkLimitBox) {
     for (int entries : {64, 2998}) {
         TempDir dir;
         const std::string out = dir.folder("out");
-        dir.file("bomb.big", toolfixture::streambomb(entries));
+        dir.file("bomb.big", fixture::streambomb(entries));
         const std::string script =
             "move 320 240\nchar S\ntext " + out + "\nchar enter\nshot box.png\nchar enter\n";
         fixture::writefile(dir.path + "/session.txt", Bytes(script.begin(), script.end()));

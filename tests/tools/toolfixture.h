@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "codecs/encode30fb.h"
 #include "tests/support/builders.h"
 #include "tests/support/builders_containers.h"
 #include "tests/support/builders_images.h"
@@ -41,28 +40,6 @@ inline fixture::CommandResult play(const fixture::TempDir& dir, const std::strin
     fixture::writefile(dir.path + "/session.txt", fixture::Bytes(script.begin(), script.end()));
     return fixture::runcommand("cd " + dir.path + " && " + PIXTOOL_PATH + " play session.txt " +
                                words);
-}
-
-// A memory bomb: an archive of entries that all name the same 30 FB stream of 16,777,215 zero
-// bytes, which packs into 14 bytes. Each entry unpacks to 16 MB.
-inline fixture::Bytes streambomb(int entries) {
-    const std::vector<uint8_t> zeros(0xFFFFFF, 0);
-    const fixture::Bytes stream = encode30fb(zeros.data(), zeros.size());
-    std::vector<fixture::Item> items;
-    for (int i = 0; i < entries; ++i)
-        items.push_back({"e" + std::to_string(i), i == 0 ? stream : fixture::Bytes{}});
-    fixture::Bytes archive = fixture::bigf(items);
-    // Every directory entry (offset, size, name) is made to name the first one's bytes.
-    const size_t first = 16;
-    const uint32_t offset = (uint32_t)(archive[first] << 24 | archive[first + 1] << 16 |
-                                       archive[first + 2] << 8 | archive[first + 3]);
-    size_t at = first;
-    for (const fixture::Item& item : items) {
-        fixture::putbe32(archive, at, offset);
-        fixture::putbe32(archive, at + 4, (uint32_t)stream.size());
-        at += 8 + item.name.size() + 1;
-    }
-    return archive;
 }
 
 // What a session wrote into dir: a shot NAME.png read as a picture, its bytes, and the text of
