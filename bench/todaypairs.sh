@@ -13,8 +13,12 @@ commit=${4:-11c638c}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/codecs" "$work/support"
-for file in codecs/streamheader.h support/memory.h; do
-    git -C "$root" show "$commit:$file" >"$work/$file"
+# support/cpu.h: the decoders of commits that choose their path by the processor's features
+# (the current support library answers them).
+for file in codecs/streamheader.h support/memory.h support/cpu.h; do
+    if git -C "$root" cat-file -e "$commit:$file" 2>/dev/null; then
+        git -C "$root" show "$commit:$file" >"$work/$file"
+    fi
 done
 for kind in 10fb 30fb 46fb; do
     for file in "codecs/decode$kind.h" "codecs/decode$kind.cpp"; do

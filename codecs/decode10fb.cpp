@@ -208,17 +208,34 @@ constexpr uint8_t periodchunk[16] = {0, 16, 16, 18, 16, 20, 18, 21, 16, 18, 20, 
 // holds i.
 struct PeriodMasks {
     alignas(chunk) uint8_t mask[chunk][chunk];
+    // Entry d (1 to 15): (16 + i) mod d, which turns a chunk of a period of d bytes into the
+    // chunk that follows it.
+    alignas(chunk) uint8_t next[chunk][chunk];
 };
 
 constexpr PeriodMasks makeperiodmasks() {
     PeriodMasks t{};
     for (size_t d = 0; d < chunk; ++d)
-        for (size_t i = 0; i < chunk; ++i)
+        for (size_t i = 0; i < chunk; ++i) {
             t.mask[d][i] = (uint8_t)(d == 0 ? i : i % d);
+            t.next[d][i] = (uint8_t)(d == 0 ? i : (chunk + i) % d);
+        }
     return t;
 }
 
 constexpr PeriodMasks periodmasks = makeperiodmasks();
+
+// The chunks of a period shorter than a chunk from `from` on, each from the one before (x) by
+// the distance's `next` mask: no chunk waits on the bytes just stored, as copies from the
+// output did (a run of one byte took a load and a store per chunk in a chain; other periods,
+// whose copies straddled two stores, waited longer still).
+__attribute__((target("ssse3"))) inline void periodchunks(uint8_t* dst, __m128i x, __m128i next,
+                                                          size_t from, size_t length) {
+    for (size_t k = from; k < length; k += chunk) {
+        x = _mm_shuffle_epi8(x, next);
+        _mm_storeu_si128((__m128i*)(dst + k), x);
+    }
+}
 
 template <bool twochunks>
 __attribute__((target("ssse3"))) inline void matchshuffle(uint8_t* dst, size_t distance,
@@ -231,30 +248,35 @@ __attribute__((target("ssse3"))) inline void matchshuffle(uint8_t* dst, size_t d
     // the path back into a branch on the distance (entry 0 keeps the bytes in place).
     asm("" : "+r"(entry), "+r"(distance));
     const __m128i mask = _mm_load_si128((const __m128i*)periodmasks.mask[entry]);
-    _mm_storeu_si128((__m128i*)dst, _mm_shuffle_epi8(x, mask));
-    // With `twochunks` the rest goes chunk by chunk from `far` back: the distance itself, or
-    // for a short period the smallest multiple of it that reaches back a whole chunk, so that
-    // each chunk reads only bytes already written; the second chunk goes out whatever the
-    // length (the wide path's margin has room for it). Real text mixes lengths up to 16 and
-    // above evenly, and the branch on them missed so often that it decodes in 0.72 of the
-    // time without it. Where lengths keep to one side the branch costs nothing and the extra
-    // chunk a tenth (see lengthsmix).
+    const __m128i first = _mm_shuffle_epi8(x, mask);
+    _mm_storeu_si128((__m128i*)dst, first);
+    // With `twochunks` the second chunk goes out whatever the length (the wide path's margin
+    // has room for it), from `far` back: the distance itself, or for a short period the
+    // smallest multiple of it that reaches back a whole chunk, so that it reads only bytes
+    // already written. Real text mixes lengths up to 16 and above evenly, and the branch on
+    // them missed so often that it decodes in 0.72 of the time without it. Where lengths keep
+    // to one side the branch costs nothing and the extra chunk a tenth (see lengthsmix). A
+    // short period's chunks from the third on come by shuffles (periodchunks): taking the
+    // second that way too, with the choice made without a branch, cost real text 6 %.
     if constexpr (twochunks) {
         const size_t far = distance < chunk ? periodchunk[distance] : distance;
         copychunk(dst + chunk, dst + chunk - far);
+        if (__builtin_expect(entry != 0 && length > 2 * chunk, 0)) {
+            const __m128i next = _mm_load_si128((const __m128i*)periodmasks.next[entry]);
+            periodchunks(dst, _mm_shuffle_epi8(first, next), next, 2 * chunk, length);
+            return;
+        }
         for (size_t k = 2 * chunk; k < length; k += chunk)
             copychunk(dst + k, dst + k - far);
         return;
     }
     if (length <= chunk) return;
-    if (distance >= chunk) {
+    if (distance >= chunk)
         for (size_t k = chunk; k < length; k += chunk)
             copychunk(dst + k, dst + k - distance);
-    } else {
-        const size_t step = periodstep[distance];
-        for (size_t k = chunk; k < length; k += 8)
-            memcpy(dst + k, dst + k - step, 8);
-    }
+    else
+        periodchunks(dst, first, _mm_load_si128((const __m128i*)periodmasks.next[distance]),
+                     chunk, length);
 }
 
 // ---- Exact path.

@@ -442,6 +442,51 @@ TEST(Decode10fb, StretchesOfShortAndMixedLengthsMatchModel) {
     ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, n));
 }
 
+// Past the first 128 KB, stretches of short lengths, where the copies branch on the length
+// and write one chunk, and now and then a long reference from fewer than 16 bytes back, whose
+// chunks after the first repeat its period without copying from the output; and the same
+// references among mixed lengths, copied two chunks at a time.
+TEST(Decode10fb, LongCopiesOfShortPeriodsAmongShortAndMixedLengths) {
+    for (const bool mixed : {false, true}) {
+        std::mt19937 rng(mixed ? 8 : 7);
+        auto pick = [&](size_t lo, size_t hi) {
+            return std::uniform_int_distribution<size_t>(lo, hi)(rng);
+        };
+        Bytes s = header(0);
+        addrun(s, varied(16, 1));
+        size_t out = 16;
+        while (out < 140000) {
+            addlong(s, {}, 1028, 16);
+            out += 1028;
+        }
+        while (out < 400000) {
+            const Bytes lit = varied(pick(0, 3), (uint32_t)out);
+            out += lit.size();
+            const size_t kind = pick(0, 39);
+            if (kind == 0) {
+                const size_t length = pick(17, 300), distance = pick(1, 15);
+                if (length <= 67)
+                    addmedium(s, lit, length, distance);
+                else
+                    addlong(s, lit, length, distance);
+                out += length;
+            } else if (mixed && kind < 16) {
+                const size_t length = pick(17, 67);
+                addmedium(s, lit, length, pick(16, 16384));
+                out += length;
+            } else {
+                const size_t length = pick(3, 10);
+                addshort(s, lit, length, pick(1, 1024));
+                out += length;
+            }
+        }
+        addend(s, {});
+        s[2] = (uint8_t)(out >> 16), s[3] = (uint8_t)(out >> 8), s[4] = (uint8_t)out;
+        SCOPED_TRACE(mixed ? "mixed lengths" : "short lengths");
+        ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, out + 32));
+    }
+}
+
 TEST(Decode10fb, ShortDistancesAroundOneChunk) {
     // Every distance from 1 to 33 (the masked chunk repeats the first distance bytes up to
     // 15, keeps them from 16; the second chunk, written whatever the length, reads from the
