@@ -3,9 +3,10 @@
 // small tables of the latest places of 4-byte and 3-byte prefixes. Matches are compared by the bytes they save, since the
 // three back-reference forms cost 2, 3 or 4 bytes depending on length and distance.
 //
-// Where the matches save little, as in picture noise, the input is parsed in blocks for the
-// least bytes plus a charge per command instead (see parseweak): the decoder's time there
-// goes per command, and the lazy parse spends a command on every short match it meets.
+// Where the matches save little, as in picture noise, and wherever the data looks like
+// pictures and takes many commands, the input is parsed in blocks for the least bytes plus a
+// charge per command instead (see parseweak): the decoder's time there goes per command, and
+// the lazy parse spends a command on every short match it meets.
 #include "codecs/encode10fb.h"
 
 #include <climits>
@@ -84,16 +85,39 @@ constexpr size_t weakblock = 4096;
 // hundreds. The test looks at the block just parsed, either way.
 constexpr long weaksavings = 4;
 constexpr size_t weakdensity = 64;
-// The weak parse counts in half bytes: a byte costs 2, and each command 3 on top of its bytes
-// (1.5 bytes). Measured on the image-like set against the lazy parse alone, 1.5 bytes packs
-// 0.8 % larger into 19 % fewer commands, which decode about 1.15 times faster; 1 byte packed
-// 2 % smaller than that but decoded 7 % slower, 2 bytes 3 % larger and no faster.
-constexpr int32_t bytecharge = 2, commandcharge = 3;
-// A back-reference from fewer than 16 bytes back reads bytes the decoder has only just written,
-// and waits for them: it is charged 2 bytes more. Measured on the image-like set: decoding
-// 1.03 times faster for 0.7 % more bytes (5 % of the weak blocks' references were that near).
+// The weak parse counts in half bytes: a byte costs 2, and each command a charge on top of its
+// bytes.
+constexpr int32_t bytecharge = 2;
+// What the weak parse charges on top of the bytes.
+struct Charges {
+    int32_t command; // each command
+    int32_t nearby;  // a back-reference from fewer than `nearby` bytes back
+};
+// Picture noise: 1.5 bytes a command. Measured on the image-like set against the lazy parse
+// alone, 1.5 bytes packs 0.8 % larger into 19 % fewer commands, which decode about 1.15 times
+// faster; 1 byte packed 2 % smaller than that but decoded 7 % slower, 2 bytes 3 % larger and no
+// faster. A back-reference from fewer than 16 bytes back reads bytes the decoder has only just
+// written, and waits for them: it is charged 2 bytes more. Measured on the image-like set:
+// decoding 1.03 times faster for 0.7 % more bytes (5 % of the weak blocks' references were
+// that near).
+constexpr Charges noisecharges = {3, 4};
 constexpr size_t nearby = 16;
-constexpr int32_t nearbycharge = 4;
+// Pictures that take many commands (real sprites: rows of a few colours, short repeats from the
+// row above): 5 bytes a command. Measured on real sprites against the lazy parse, 5 bytes
+// packs 15 % larger (51 % of the data, as lz4's default level does) into 0.53 million commands
+// instead of 1.13 million, which decode at 1.05-1.07 times lz4's speed instead of 0.63 times;
+// 4 bytes packed 11 % larger and decoded at 1.02 times lz4's speed, 6 bytes 17.5 % larger at
+// 1.07 times.
+constexpr Charges picturecharges = {10, 4};
+// A block looks like pictures when at least one of its bytes in `picturebytes` is not a
+// character of text (printable, tab, line feed, carriage return): text has long stretches of
+// matches that the lazy parse finds quickly, and its pack speed is kept.
+constexpr size_t picturebytes = 8;
+// The picture parse starts after a block that the lazy parse took at least one command per
+// `picturedense` bytes for, and keeps on while it takes one per `picturesparse` bytes; blocks
+// of long repeats (most of the made-up image-like set) keep the lazy parse, which finds their
+// longest repeats as well and packs faster.
+constexpr size_t picturedense = 64, picturesparse = 512;
 
 struct Match {
     size_t length = 0;
@@ -159,6 +183,8 @@ struct Encoder {
     std::vector<int32_t> head, chain, head3, head4;
     std::vector<uint8_t> out;
     size_t inserted = 0; // positions below this one are linked
+    size_t commands = 0; // emitted so far, Literal runs included
+    Charges charges = noisecharges; // of the weak parse
 
     uint32_t hash8(const uint8_t* p) const {
         return (uint32_t)(read64(p) * hashmultiplier64 >> (64 - hashbits));
@@ -245,6 +271,7 @@ struct Encoder {
         while (count > 3) {
             const size_t run = count / 4 * 4 < runmax ? count / 4 * 4 : runmax;
             out.push_back((uint8_t)(0xE0 | (run / 4 - 1)));
+            ++commands;
             out.insert(out.end(), lit, lit + run);
             lit += run;
             count -= run;
@@ -255,6 +282,7 @@ struct Encoder {
     // One back-reference command carrying the 0-3 literals left over from the runs.
     void emitmatch(const uint8_t* lit, size_t count, const Match& m) {
         count = flushruns(lit, count);
+        ++commands;
         const size_t d = m.distance - 1, len = m.length;
         switch (matchcost(len, m.distance)) {
         case 2: // Short
@@ -322,7 +350,10 @@ struct Encoder {
     void weakrelax(size_t i, const Match& m) {
         const int32_t* cost = &weakcost[i * states];
         int32_t* next = &weakcost[(i + 1) * states];
-        const int32_t opened = cost[3] + bytecharge + commandcharge, continued = cost[7] + bytecharge;
+        // The charges in locals: the cost stores could alias the member.
+        const Charges c = charges;
+        const int32_t opened = cost[3] + bytecharge + c.command,
+                      continued = cost[7] + bytecharge;
         for (int st = 1; st < states; ++st)
             next[st] = cost[st - 1] + bytecharge;
         next[4] = opened < continued ? opened : continued;
@@ -333,14 +364,14 @@ struct Encoder {
         uint8_t bestfrom = 0;
         for (int st = 1; st < states; ++st)
             if (cost[st] < best) best = cost[st], bestfrom = (uint8_t)st;
-        const int32_t extra = m.distance < nearby ? nearbycharge : 0;
+        const int32_t extra = m.distance < nearby ? c.nearby : 0;
         auto reach = [&](size_t length) {
             const size_t bytes = matchcost(length, m.distance);
             if (bytes == 0) return;
-            const int32_t c = best + bytecharge * (int32_t)bytes + commandcharge + extra;
+            const int32_t total = best + bytecharge * (int32_t)bytes + c.command + extra;
             int32_t& target = weakcost[(i + length) * states];
-            if (c < target) {
-                target = c;
+            if (total < target) {
+                target = total;
                 weakarrival[i + length].length = (uint16_t)length;
                 weakarrival[i + length].from = bestfrom;
             }
@@ -371,18 +402,30 @@ struct Encoder {
         weakcost[(size_t)stateofpending(p - litstart)] = 0;
         weakarrival.resize(n + 1);
         weakmatch.resize(n);
-        // Inside a match this long nothing better starts: its positions are only linked.
-        size_t searchfrom = 0;
+        // A match this long is taken whole: nothing better starts inside it, so the parse goes
+        // on from its end, and the positions inside are neither searched nor moved on from
+        // (where the image-like set's rows repeat the row above, 255 bytes a match, walking
+        // them cost the set 5 % of its pack speed). Only its first
+        // and last positions are linked, as in the lazy parse: linking every one made the
+        // nearest place (one byte back, in a run) the first candidate of the next position,
+        // whose search then ended there and missed the far repeats of whole rows (a picture of
+        // flat areas took 4.6 times the commands).
         for (size_t i = 0; i < n; ++i) {
             insertupto(p + i);
-            Match m;
-            if (i >= searchfrom) {
-                m = find(p + i, maxchain);
-                if (m.length > n - i) m.length = n - i;
-                if (m.length >= goodlength) searchfrom = i + m.length;
-            }
+            Match m = find(p + i, maxchain);
+            if (m.length > n - i) m.length = n - i;
             weakmatch[i] = m;
             weakrelax(i, m);
+            if (m.length >= goodlength) {
+                if (m.length > insidehead + insidetail) {
+                    insertupto(p + i + insidehead);
+                    inserted = p + i + m.length - insidetail;
+                }
+                // Its end is reached by the match alone; the literal states there are not.
+                i += m.length - 1;
+                for (int st = 1; st < states; ++st)
+                    weakcost[(i + 1) * states + (size_t)st] = unreached;
+            }
         }
         int st = 0;
         for (int k = 1; k < states; ++k)
@@ -442,19 +485,43 @@ struct Encoder {
         return references;
     }
 
+    // How the next block is parsed.
+    enum class Parse { lazy, noise, picture };
+
+    // Bytes of [start, end) that are not characters of text, counted in a form the compiler
+    // turns into vector compares (a branch on each byte cost text-like data 7 % of its pack
+    // speed).
+    size_t nontextbytes(size_t start, size_t end) const {
+        uint32_t outside = 0, spaces = 0;
+        for (size_t i = start; i < end; ++i) {
+            const uint8_t b = data[i];
+            outside += (uint8_t)(b - 0x20) > 0x5E; // below space or above '~'
+            spaces += (b == '\t') | (b == '\n') | (b == '\r');
+        }
+        return outside - spaces;
+    }
+
     void run() {
         size_t p = 0, litstart = 0;
-        bool weak = false;
+        Parse parse = Parse::lazy;
         while (p < size) {
-            const size_t start = p, outstart = out.size();
+            const size_t start = p, outstart = out.size(), commandsbefore = commands;
             const size_t end = p + weakblock < size ? p + weakblock : size;
+            charges = parse == Parse::picture ? picturecharges : noisecharges;
             const size_t references =
-                weak ? parseweak(p, litstart, end) : parselazy(p, litstart, end);
+                parse == Parse::lazy ? parselazy(p, litstart, end) : parseweak(p, litstart, end);
             // Bytes saved counted as input covered less output written, pending literals
             // included: close enough for telling noise from text.
-            const size_t covered = p - start;
+            const size_t covered = p - start, taken = commands - commandsbefore;
             const long saved = (long)covered - (long)(out.size() - outstart);
-            weak = references * weakdensity >= covered && saved < weaksavings * (long)references;
+            // A block parsed for pictures is not tested for noise: its charge leaves few
+            // references, each saving more than noise's do, and its parse suits noise too.
+            const bool noise = parse != Parse::picture && references * weakdensity >= covered &&
+                               saved < weaksavings * (long)references;
+            const size_t every = parse == Parse::picture ? picturesparse : picturedense;
+            const bool picture = !noise && taken * every >= covered &&
+                                 nontextbytes(start, p) * picturebytes >= covered;
+            parse = noise ? Parse::noise : picture ? Parse::picture : Parse::lazy;
         }
         emitend(data + litstart, size - litstart);
     }

@@ -4,7 +4,10 @@
 //
 // Each input is also spread into picture noise (two of its bits on each pixel of 8-pixel
 // steps), four times as long, behind a block of fixed noise: the parse of weak blocks, which
-// only such data reaches and only from the second block on, is fuzzed as well.
+// only such data reaches and only from the second block on, is fuzzed as well. And each input
+// byte (of the first 256) repaints a span of a 48-pixel row that is then added, behind a block
+// of such rows from fixed bytes: sprite rows, whose short repeats take the picture parse from
+// the second block on.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,5 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         noise[i] = (uint8_t)(i % 256 / 8 + bits);
     }
     roundtrip(noise.data(), noise.size());
+    // Rows from the first 256 bytes of the input at most (four blocks of rows), so that the
+    // target keeps its speed.
+    constexpr size_t width = 48, leadrows = lead / width + 1;
+    const size_t inputrows = size < 256 ? size : 256;
+    uint8_t row[width] = {};
+    std::vector<uint8_t> rows;
+    rows.reserve((leadrows + inputrows) * width);
+    for (size_t i = 0; i < leadrows + inputrows; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const uint8_t b = i < leadrows ? (uint8_t)(state >> 24) : data[i - leadrows];
+        for (size_t x = b * 7u % width, n = (b >> 5) + 1u; n > 0 && x < width; --n)
+            row[x++] = (uint8_t)(0x80 | (b & 7) << 3);
+        rows.insert(rows.end(), row, row + width);
+    }
+    roundtrip(rows.data(), rows.size());
     return 0;
 }

@@ -190,6 +190,54 @@ TEST(Encode10fb, ParsesPictureNoiseForFewCommands) {
     EXPECT_LE(commands(parse(roundtrip(noise))) * 6, noise.size());
 }
 
+// Rows of a small sprite in a few colours: spans of 1 to 8 pixels, each row the one above with a
+// short span repainted, and now and then a new row; short repeats a row back and a few bytes
+// back, as in real pixel art.
+Bytes spriterows(std::mt19937& rng, size_t size) {
+    auto pick = [&](size_t lo, size_t hi) {
+        return std::uniform_int_distribution<size_t>(lo, hi)(rng);
+    };
+    const size_t width = 48;
+    const uint8_t colours[] = {0x00, 0x13, 0x27, 0x8A, 0xC4, 0xF0};
+    Bytes b, row(width);
+    while (b.size() < size) {
+        if (b.empty() || pick(0, 7) == 0) {
+            for (size_t x = 0; x < width;) {
+                const uint8_t c = colours[pick(0, 5)];
+                for (size_t n = pick(1, 8); n > 0 && x < width; --n)
+                    row[x++] = c;
+            }
+        } else {
+            const uint8_t c = colours[pick(0, 5)];
+            for (size_t x = pick(0, width - 1), n = pick(1, 4); n > 0 && x < width; --n)
+                row[x++] = c;
+        }
+        b.insert(b.end(), row.begin(), row.end());
+    }
+    b.resize(size);
+    return b;
+}
+
+// Pictures whose repeats are short take the parse for few commands too, and where such a
+// picture gives way to flat areas whose rows repeat, those are still found as whole rows.
+TEST(Encode10fb, ParsesPicturesOfShortRepeatsForFewCommands) {
+    std::mt19937 rng(41);
+    // The lazy parse alone takes a command per 21.6 bytes of these rows, the parse for few
+    // commands one per 29.9 (and packs them 11 % smaller).
+    const Bytes sprite = spriterows(rng, 1 << 20);
+    EXPECT_LE(commands(parse(roundtrip(sprite))) * 27, sprite.size());
+    // 256-wide rows, the left half in one colour and the right in another, both changing every
+    // 16 or 32 rows, behind 64 KB of sprite rows: a command per 300 bytes or so (the lazy parse
+    // alone: 330), not one per row half (125).
+    Bytes flat = spriterows(rng, 1 << 16);
+    const Bytes lead = flat;
+    for (size_t y = 0; y < 4096; ++y)
+        for (size_t x = 0; x < 256; ++x)
+            flat.push_back((uint8_t)(x < 128 ? 0x80 + y / 32 % 64 : 0xC0 + y / 16 % 64));
+    const size_t leadcommands = commands(parse(roundtrip(lead)));
+    EXPECT_LE((commands(parse(roundtrip(flat))) - leadcommands) * 250, flat.size() - lead.size());
+}
+
 TEST(Encode10fb, SizeLimitOfTheHeader) {
     // 16,777,215 equal bytes: Long commands of 1,028 bytes, 4 bytes each.
     fixture::expectsizelimit(encode10fb, decode10fb, 0x10, 16777215 / 1028 * 4 + 64);
