@@ -1,9 +1,13 @@
 #include "app/exportplan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "app/scan.h"
@@ -231,6 +235,129 @@ void plannested(ExportPlan& plan, int32_t level, int32_t slot, Entry* item,
     if (!inner || !flat(plan)) closeentry(item);
 }
 
+// Folders style with more than one unpacker: before the walk reaches a level's packed
+// containers, the next few of them are unpacked at once, each with a chain of entries of its own
+// (from the file on disk down to it, as the threads of the run open theirs), by the plan's
+// thread and helpers that stay for the walk (so that each reuses its own memory from batch to
+// batch), and each source is handed to its entry in the list; the walk then lists it as if it
+// had just unpacked it, so the plan is the same. Only a container whose levels above it are not
+// packed is taken (each helper would unpack those again), and only while what the batch unpacks
+// to fits in what is left of the budget (and mostunpackedahead), so the plan never unpacks much
+// more than a walk that stops at the budget would.
+struct Ahead {
+    Entry* entry;             // the entry in the list, which takes the source
+    std::vector<Entry> chain; // copies from the file down to it
+    bool opened = false;
+};
+
+void unpackahead(Ahead* a) {
+    for (size_t i = 1; i < a->chain.size(); ++i)
+        a->chain[i].parent = &a->chain[i - 1];
+    a->opened = tryopenlist(&a->chain.back());
+}
+
+// Unpacks the batch's containers not yet claimed, until none is left; returns how many.
+size_t unpackclaimed(std::vector<Ahead>& batch, std::atomic<size_t>& next) {
+    size_t count = 0;
+    for (size_t i; (i = next.fetch_add(1)) < batch.size(); ++count)
+        unpackahead(&batch[i]);
+    return count;
+}
+
+} // namespace
+
+struct AheadPool {
+    std::mutex lock;
+    std::condition_variable started, finished;
+    std::vector<Ahead>* batch = nullptr; // under lock; null between batches
+    uint64_t round = 0;                  // batches handed out (under lock)
+    std::atomic<size_t> next{0};         // the batch's next container to claim
+    size_t done = 0;                     // of the batch (under lock)
+    int32_t active = 0;                  // helpers working on the batch (under lock)
+    bool ending = false;
+    std::vector<std::thread> helpers;
+    ~AheadPool();
+};
+
+namespace {
+
+void helperloop(AheadPool* pool) {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> hold(pool->lock);
+    for (;;) {
+        pool->started.wait(hold, [&] { return pool->ending || pool->round != seen; });
+        if (pool->ending) return;
+        seen = pool->round;
+        std::vector<Ahead>* batch = pool->batch;
+        if (!batch) continue;
+        ++pool->active;
+        hold.unlock();
+        const size_t count = unpackclaimed(*batch, pool->next);
+        hold.lock();
+        pool->done += count;
+        --pool->active;
+        pool->finished.notify_one();
+    }
+}
+
+AheadPool* aheadpool(ExportPlan& plan) {
+    if (!plan.ahead) {
+        plan.ahead = std::make_shared<AheadPool>();
+        const int32_t helpers = std::min(plan.rules.unpackers, mostunpackers) - 1;
+        for (int32_t i = 0; i < helpers; ++i)
+            plan.ahead->helpers.emplace_back(helperloop, plan.ahead.get());
+    }
+    return plan.ahead.get();
+}
+
+// Unpacks the batch with the helpers; returns once every one of them is done with it.
+void unpackbatch(AheadPool* pool, std::vector<Ahead>& batch) {
+    {
+        std::lock_guard<std::mutex> hold(pool->lock);
+        pool->batch = &batch;
+        pool->next = 0;
+        pool->done = 0;
+        ++pool->round;
+    }
+    pool->started.notify_all();
+    const size_t count = unpackclaimed(batch, pool->next);
+    std::unique_lock<std::mutex> hold(pool->lock);
+    pool->done += count;
+    pool->finished.wait(hold, [&] { return pool->done == batch.size() && pool->active == 0; });
+    pool->batch = nullptr;
+}
+
+bool worthahead(const ExportPlan& plan, const Entry* e) {
+    if (flat(plan) || workof(plan, e) != ItemWork::nested || !e->packed || e->source ||
+        !e->parent || repeatsenclosing(e))
+        return false;
+    for (const Entry* up = e->parent; up; up = up->parent)
+        if (up->packed) return false;
+    return true;
+}
+
+void unpacknext(ExportPlan& plan, Entry* first, int32_t from) {
+    std::vector<Ahead> batch;
+    int64_t left = std::min(plan.budget.left, mostunpackedahead);
+    const int32_t most = std::min(plan.rules.unpackers, mostunpackers);
+    for (int32_t i = from; first[i].name[0] && (int32_t)batch.size() < most; ++i) {
+        Entry* e = &first[i];
+        if (!worthahead(plan, e)) continue;
+        const int64_t size = std::max<int64_t>({unpackedsize(e), e->size, 0});
+        if (size > left) break;
+        left -= size;
+        batch.push_back({e, chainof(e)});
+    }
+    // One alone is unpacked no sooner here than in its turn.
+    if (batch.size() < 2) return;
+    unpackbatch(aheadpool(plan), batch);
+    for (Ahead& a : batch) {
+        if (a.opened) std::swap(a.entry->source, a.chain.back().source);
+        for (auto it = a.chain.rbegin(); it != a.chain.rend(); ++it)
+            closeentry(&*it);
+    }
+}
+
 void planlevel(ExportPlan& plan, int32_t level, Entry* first, const std::string& prefix) {
     // The items of a level all lie as deep as its first.
     if (first->name[0] && toodeep(plan, level, first)) return;
@@ -253,11 +380,26 @@ void planlevel(ExportPlan& plan, int32_t level, Entry* first, const std::string&
             continue;
         }
         if (flat(plan)) addstep(plan, StepWork::look, level, slot, "");
+        if (plan.rules.unpackers > 1 && worthahead(plan, e)) unpacknext(plan, first, i);
         if (work == ItemWork::nested) plannested(plan, level, slot, e, prefix, looked);
     }
 }
 
 } // namespace
+
+AheadPool::~AheadPool() {
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ending = true;
+    }
+    started.notify_all();
+    for (std::thread& t : helpers)
+        t.join();
+}
+
+void endunpackers(ExportPlan& plan) {
+    plan.ahead.reset();
+}
 
 int64_t itemcost(Entry* entry, bool raw) {
     const int64_t size = std::max<int64_t>(entry->size, 0);

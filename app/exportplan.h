@@ -3,11 +3,12 @@
 // budget charged, all in this one place. The result is a plain list of steps; the viewer, the
 // command line and the threaded tree export each run the same steps their own way.
 // Public names: exportdirsize, PlanStyle, PlanRules, StepWork, ExportStep, ExportLevel,
-// ExportPlan, planlist, planroot, planfolder, plannotice, itemcost, freeplan, within,
-// stepentry, RunLevels, enterlevel, leavelevels.
+// ExportPlan, AheadPool, planlist, planroot, planfolder, plannotice, endunpackers, itemcost,
+// freeplan, within, stepentry, RunLevels, enterlevel, leavelevels.
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,14 @@ struct PlanRules {
     PlanStyle style;
     bool raw; // every item's unpacked bytes rather than its image
     bool png; // image files as PNG, else PCX
+    // Folders style: how many of a level's packed containers the plan may unpack at once, each
+    // on a thread of its own (see unpackahead in exportplan.cpp); 1 unpacks each in its turn.
+    int32_t unpackers = 1;
 };
+
+// The most containers the plan unpacks at once, and the most bytes they may unpack to together.
+constexpr int32_t mostunpackers = 8;
+constexpr int64_t mostunpackedahead = 64 << 20;
 
 enum class StepWork : uint8_t {
     image,  // decode the item and write it
@@ -64,6 +72,9 @@ struct ExportLevel {
     std::vector<Entry> chain;
 };
 
+// The helpers of a plan that unpacks ahead of its walk (exportplan.cpp).
+struct AheadPool;
+
 struct ExportPlan {
     PlanRules rules;
     std::vector<ExportLevel> levels;
@@ -74,6 +85,9 @@ struct ExportPlan {
     // The files named, by folder, for the run to sync once at its end: in flat style every name
     // given; the tree notes its files as it makes their folders.
     BatchFolders folders;
+    // Folders style with unpackers: the helper threads that unpack containers ahead of the walk,
+    // started when first needed; endunpackers ends them.
+    std::shared_ptr<AheadPool> ahead;
 };
 
 // Flat style: the items of a list from first to its end marker, nested containers included,
@@ -87,6 +101,9 @@ void planroot(ExportPlan& plan, Entry* file, const std::string& prefix);
 // Folders style: the name of a folder on disk below prefix, given like any other ("" and a
 // notice when it does not fit).
 std::string planfolder(ExportPlan& plan, const std::string& prefix, const char* name);
+// Folders style: ends the plan's unpacking helpers once nothing more is planned (destroying the
+// plan ends them too).
+void endunpackers(ExportPlan& plan);
 // A failure met outside the plan's own walk (a folder that cannot be read).
 void plannotice(ExportPlan& plan, const std::string& text);
 

@@ -337,8 +337,7 @@ bool deflatebuffered(Deflater& d, const Output& o, uint32_t size, bool finish) {
     }
 }
 
-bool putpixels(Deflater& d, const Output& o, const uint8_t* pixels, int16_t width,
-               int16_t height) {
+bool putpixels(Deflater& d, const Output& o, const uint8_t* pixels, int16_t width, int16_t height) {
     const uint32_t size = imagesize(width, height);
     if (deflateInit2(&d.z, fastzliblevel, Z_DEFLATED, windowbits(size), 8, Z_FILTERED) != Z_OK)
         return false;
@@ -364,7 +363,7 @@ bool putheader(const Output& o, int16_t width, int16_t height) {
     uint8_t ihdr[13] = {};
     putbe32(ihdr, (uint32_t)width);
     putbe32(ihdr + 4, (uint32_t)height);
-    ihdr[8] = 8;                    // bits per index
+    ihdr[8] = 8; // bits per index
     ihdr[9] = PNG_COLOR_TYPE_PALETTE;
     uint8_t gama[4];
     putbe32(gama, srgbgamma);
@@ -426,10 +425,9 @@ bool encodepng(void* output, direct::Output put, png_rw_ptr write, const uint8_t
 WriteResult writepngto(FileHandle* file, const uint8_t* pixels, int16_t width, int16_t height,
                        int16_t depth, const PaletteEntry* palette, const uint8_t* alpha) {
     PngSink* sink = startsink(file);
-    const bool encoded =
-        encodepng(sink, {puttosink, sink}, writetofile, pixels, width, height, depth, palette,
-                  alpha) &&
-        flushsink(sink);
+    const bool encoded = encodepng(sink, {puttosink, sink}, writetofile, pixels, width, height,
+                                   depth, palette, alpha) &&
+                         flushsink(sink);
     const WriteResult result = sinkresult(sink, encoded);
     freeblock(sink);
     return result;
@@ -439,9 +437,8 @@ WriteResult writepngbytes(std::vector<uint8_t>* out, const uint8_t* pixels, int1
                           int16_t height, int16_t depth, const PaletteEntry* palette,
                           const uint8_t* alpha) {
     out->clear();
-    const bool encoded =
-        encodepng(out, {puttomemory, out}, writetomemory, pixels, width, height, depth, palette,
-                  alpha);
+    const bool encoded = encodepng(out, {puttomemory, out}, writetomemory, pixels, width, height,
+                                   depth, palette, alpha);
     return encoded ? writedone : writefailed(0);
 }
 

@@ -137,8 +137,7 @@ int16_t expandchild(TreeItem& item, LayoutKind parent, TreeBudget& budget, std::
     return expandin(item, parent, false, false, budget, error);
 }
 
-int16_t expandchildlent(TreeItem& item, LayoutKind parent, TreeBudget& budget,
-                        std::string* error) {
+int16_t expandchildlent(TreeItem& item, LayoutKind parent, TreeBudget& budget, std::string* error) {
     return expandin(item, parent, false, true, budget, error);
 }
 

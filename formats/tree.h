@@ -3,8 +3,8 @@
 // and written back again, re-encoding only what changed.
 //
 // Public names: Piece, ownpiece, TreeItem, TreeLevel, TreeBudget, unpackstream, packstream,
-// entersitem, expanditem, expandchild, expandchildlent, expandtree, rebuilditem, MemoryFile, openmemoryfile,
-// openlevelfile, closememoryfile, samelistings.
+// entersitem, expanditem, expandchild, expandchildlent, expandtree, rebuilditem, MemoryFile,
+// openmemoryfile, openlevelfile, closememoryfile, samelistings.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -84,8 +84,7 @@ int16_t expandchild(TreeItem& item, LayoutKind parent, TreeBudget& budget, std::
 // expandchild, except that an item that is neither a stream nor a container the viewer enters
 // keeps its data empty: its bytes are stored, a piece of its level's block, and a reader that
 // only writes them out needs no copy.
-int16_t expandchildlent(TreeItem& item, LayoutKind parent, TreeBudget& budget,
-                        std::string* error);
+int16_t expandchildlent(TreeItem& item, LayoutKind parent, TreeBudget& budget, std::string* error);
 // expanditem on the item and, under it, on every item, to every depth.
 int16_t expandtree(TreeItem& item, bool isfile, TreeBudget& budget, std::string* error);
 

@@ -389,7 +389,8 @@ int exporttree(const TreeOptions& options) {
     if (prefix.back() != '/') prefix += '/';
     Plan plan;
     plan.options = &options;
-    plan.batch.rules = {PlanStyle::folders, options.raw, !options.pcx};
+    plan.batch.rules = {PlanStyle::folders, options.raw, !options.pcx,
+                        std::max<int32_t>(1, options.threads)};
     plan.batch.budget = startbudget(0);
     errno = 0;
     if (!makedirectories(options.directory) || !folderid(options.directory, &plan.output)) {
@@ -422,6 +423,7 @@ int exporttree(const TreeOptions& options) {
             plannotice(plan.batch, walk.error);
         endwalk(walk);
     }
+    endunpackers(plan.batch);
     makefolders(plan);
 
     const int32_t threads = std::max<int32_t>(

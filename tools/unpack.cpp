@@ -194,7 +194,8 @@ bool writestored(Unpacker& u, const std::string& dir, const std::string& stored,
 bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem& child,
                Entry* entry, LevelNames& names, ManifestItem* item) {
     std::string why;
-    if (!expandchildlent(child, parent, u.budget, &why)) return fail(&u.error, u.source + ": " + why);
+    if (!expandchildlent(child, parent, u.budget, &why))
+        return fail(&u.error, u.source + ": " + why);
     const std::string base = filestem(shownname(child.name));
     if (!claimfile(u, names.files, dir, base, "", &item->file)) return false;
     const std::string path = dir + "/" + item->file;
@@ -213,8 +214,7 @@ bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem&
         item->stored = std::string(storedfolder) + "/" + stored;
         if (!writestored(u, dir, item->stored, child.stored, &item->storedhash)) return false;
     }
-    if (entry && entry->kind)
-        return writeimage(u, dir, base, entry, bytes, names.files, item);
+    if (entry && entry->kind) return writeimage(u, dir, base, entry, bytes, names.files, item);
     return true;
 }
 

@@ -298,10 +298,10 @@ TEST(WritePng, IndexedPicturesAreTheBytesLibpngWrites) {
         std::vector<PaletteEntry> palette = opaquepalette();
         if (c.transparententry >= 0) palette[(size_t)c.transparententry].alpha = 0;
         Bytes written;
-        ASSERT_EQ(writepngbytes(&written, pixels.data(), c.width, c.height, 1, palette.data(),
-                                nullptr)
-                      .failure,
-                  WriteFailure::none);
+        ASSERT_EQ(
+            writepngbytes(&written, pixels.data(), c.width, c.height, 1, palette.data(), nullptr)
+                .failure,
+            WriteFailure::none);
         EXPECT_EQ(written, libpngindexed(pixels, c.width, c.height, palette));
     }
 }

@@ -286,6 +286,69 @@ TEST(PixtoolTree, BadArgumentsAreUsageErrors) {
     EXPECT_NE(many.err.find("5 files written, 1 failed"), std::string::npos) << many.err;
 }
 
+// The export of the given files on 1, 3 and 8 threads (with --raw where raw is set): the same
+// status, lines, failures and files each time, with the output folder's name taken out.
+void expectsameonanythreads(const TempDir& dir, const std::string& game, bool raw) {
+    fixture::CommandResult first;
+    std::map<std::string, Bytes> firstfiles;
+    for (const char* threads : {"1", "3", "8"}) {
+        const std::string out = dir.path + "/out" + threads;
+        auto r = pixtool(std::string("export --tree ") + (raw ? "--raw " : "") + "-j " + threads +
+                         " -d " + out + " " + game);
+        std::string lines = r.out, errors = r.err;
+        for (std::string* text : {&lines, &errors})
+            for (size_t at; (at = text->find(out)) != std::string::npos;)
+                text->replace(at, out.size(), "OUT");
+        const auto written = fs::exists(out) ? files(out) : std::map<std::string, Bytes>{};
+        if (first.out.empty() && first.err.empty()) {
+            first = {r.status, lines, errors};
+            firstfiles = written;
+            EXPECT_FALSE(written.empty());
+            continue;
+        }
+        EXPECT_EQ(r.status, first.status) << threads;
+        EXPECT_EQ(lines, first.out) << threads;
+        EXPECT_EQ(errors, first.err) << threads;
+        EXPECT_EQ(written, firstfiles) << threads;
+    }
+}
+
+// On several threads the plan unpacks a level's packed containers a few at a time ahead of its
+// walk: an archive of packed SHPs, among them one whose stream is cut short, a packed stream
+// that holds no container, a container named twice and a packed archive of packed SHPs (whose
+// SHPs are unpacked in their turn), gives what one thread gives; so does one whose packed SHPs
+// unpack to more than the work budget, which stops at the same place.
+TEST(PixtoolTree, ContainersUnpackedAheadGiveTheSameResult) {
+    TempDir dir;
+    std::vector<fixture::Item> items;
+    for (int c = 0; c < 11; ++c) {
+        std::vector<fixture::Item> records;
+        for (int i = 0; i < 5; ++i)
+            records.push_back(
+                {"i" + std::to_string(i), image8((uint8_t)(c * 5 + i), (uint16_t)(3 + i))});
+        Bytes packed = fixture::pack10fb(shp("GIMX", records));
+        if (c == 4) packed.resize(packed.size() / 2);
+        items.push_back({"c" + std::to_string(c) + ".shp", packed});
+    }
+    items.push_back({"notes.10fb", fixture::pack10fb(Bytes(500, 'n'))});
+    items.push_back({"again.shp", items[2].data});
+    items.push_back(
+        {"inner.big", fixture::pack10fb(fixture::bigf({items[0], items[1], items[3]}))});
+    dir.folder("game");
+    dir.file("game/mod.big", fixture::bigf(items));
+    expectsameonanythreads(dir, dir.path + "/game", false);
+    expectsameonanythreads(dir, dir.path + "/game", true);
+
+    const Bytes huge = fixture::pack10fb(
+        shp("GIMX", {{"h", shprecord(0x7B, 4000, 4000, Bytes((size_t)4000 * 4000, 7))}}));
+    std::vector<fixture::Item> many;
+    for (int c = 0; c < 12; ++c)
+        many.push_back({"h" + std::to_string(c) + ".shp", huge});
+    fs::remove(dir.path + "/game/mod.big");
+    dir.file("game/huge.big", fixture::bigf(many));
+    expectsameonanythreads(dir, dir.path + "/game", false);
+}
+
 // The work budget (64 times the files' sizes and 64 MB) holds for the whole tree: images whose
 // headers claim 16 M pixels each, and raw items that name one stream of 16 MB each, stop the
 // run part way with one message.
