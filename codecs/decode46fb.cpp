@@ -79,9 +79,10 @@ struct Grammar {
 };
 
 // What a value met as a coded byte is to the block path: the escape, a plain value, a pair
-// code of two bytes, a longer one whose stored expansion one move copies, or one that the block
-// leaves to a copy of its own (stored but longer than a move) or to the general path.
-enum BlockClass : uint8_t { escapeclass, plainclass, twobytes, onemove, ownclass };
+// code of two bytes, one of three to 8 bytes, a longer one whose stored expansion one move
+// copies, or one that the block leaves to a copy of its own (stored but longer than a move) or
+// to the general path.
+enum BlockClass : uint8_t { escapeclass, plainclass, twobytes, uptowidest, onemove, ownclass };
 
 constexpr size_t widest = 8;
 constexpr uint8_t widelong = widest + 1;
@@ -165,6 +166,8 @@ void storeexpansions(Grammar& g, uint64_t storelimit) {
             c = twobytes;
             first = g.store[p.offset];
             second = g.store[p.offset + 1];
+        } else if (p.length != 0 && p.length <= widest) {
+            c = uptowidest;
         } else if (p.length != 0 && p.length <= widestmove) {
             c = onemove;
         }
@@ -398,25 +401,13 @@ BLOCKTARGET inline size_t putblock(const Piece* coded, const uint8_t* store, con
 // The wide form of a block, for blocks where more than `widefrom` codes are longer than two
 // bytes, as in made-up text, where nearly every code is: 8 codes at a time, their expansions'
 // first 8 bytes put together in one vector (a literal: its own value) and packed to their
-// lengths. Eight loads measured 2.7 times as fast as the processor's gather. A group of 8
-// with a code of more than 8 bytes (`longer`) copies each code's stored expansion by itself,
-// a literal as the plain value it is.
-constexpr int widefrom = 3;
+// lengths. Eight loads measured 2.7 times as fast as the processor's gather. A code of more
+// than 8 bytes (`longer`, its length 0 in `lengths`) is copied in between, as in a half.
+constexpr int widefrom = 4;
 
 struct WideOrders {
     __m512i codeof, placeof, widen;
 };
-
-BLOCKTARGET inline size_t putgroup(const Piece* coded, const uint8_t* store, const uint8_t* in,
-                                   uint64_t literal, uint8_t* stage, size_t used) {
-    for (size_t i = 0; i < widest; ++i) {
-        const uint8_t c = in[i];
-        const Piece p = literal >> i & 1 ? Piece{c, 1} : coded[c];
-        memcpy(stage + used, store + p.offset, widestmove);
-        used += p.length;
-    }
-    return used;
-}
 
 BLOCKTARGET inline size_t putwide(const Grammar& g, const uint8_t* in, __m512i v,
                                   uint64_t literal, __m512i lengths, uint64_t longer,
@@ -426,10 +417,6 @@ BLOCKTARGET inline size_t putwide(const Grammar& g, const uint8_t* in, __m512i v
     const uint64_t* expansion = g.wideexpansion;
     for (size_t k = 0; k < blockcodes; k += widest) {
         const uint8_t* c = in + k;
-        if (__builtin_expect(longer >> k & 0xFF, 0)) {
-            used = putgroup(g.coded, g.store, c, literal >> k, stage, used);
-            continue;
-        }
         const __m128i b01 = _mm_set_epi64x((long long)expansion[c[1]], (long long)expansion[c[0]]);
         const __m128i b23 = _mm_set_epi64x((long long)expansion[c[3]], (long long)expansion[c[2]]);
         const __m128i b45 = _mm_set_epi64x((long long)expansion[c[5]], (long long)expansion[c[4]]);
@@ -445,7 +432,19 @@ BLOCKTARGET inline size_t putwide(const Grammar& g, const uint8_t* in, __m512i v
         // it reports as uninitialised.
         const __m512i codeof = _mm512_add_epi8(w.codeof, kth);
         const __m512i lengthof = _mm512_permutex2var_epi8(lengths, codeof, lengths);
-        const __mmask64 kept = _mm512_cmplt_epu8_mask(w.placeof, lengthof);
+        uint64_t kept = _mm512_cmplt_epu8_mask(w.placeof, lengthof);
+        uint64_t longest = longer >> k & 0xFF;
+        while (longest) {
+            const size_t j = (size_t)_tzcnt_u64(longest);
+            const uint64_t before = _bzhi_u64(kept, (unsigned)(widest * j));
+            kept ^= before;
+            _mm512_storeu_si512(stage + used, _mm512_maskz_compress_epi8(before, bytes));
+            used += (size_t)__builtin_popcountll(before);
+            const Piece p = g.coded[c[j]];
+            memcpy(stage + used, g.store + p.offset, widestmove);
+            used += p.length;
+            longest = _blsr_u64(longest);
+        }
         _mm512_storeu_si512(stage + used, _mm512_maskz_compress_epi8(kept, bytes));
         used += (size_t)__builtin_popcountll(kept);
     }
@@ -466,7 +465,8 @@ BLOCKTARGET BlockEnd decodeblocks(const Grammar& g, const uint8_t* in, const uin
     const __m512i escapevalue = _mm512_set1_epi8((char)g.escapevalue);
     const __m512i one = _mm512_set1_epi8(1), widestlength = _mm512_set1_epi8((char)widest);
     const __m512i plains = _mm512_set1_epi8(plainclass), twos = _mm512_set1_epi8(twobytes);
-    const __m512i moves = _mm512_set1_epi8(onemove), owns = _mm512_set1_epi8(ownclass);
+    const __m512i uptowide = _mm512_set1_epi8(uptowidest), moves = _mm512_set1_epi8(onemove);
+    const __m512i owns = _mm512_set1_epi8(ownclass);
     const bool hasescape = g.escapevalue >= 0;
     const Piece* coded = g.coded;
     const uint8_t* store = g.store;
@@ -486,14 +486,16 @@ BLOCKTARGET BlockEnd decodeblocks(const Grammar& g, const uint8_t* in, const uin
         const uint64_t firstbytes = _mm512_mask_cmple_epu8_mask(
             _mm512_test_epi8_mask(classof, classof), classof, twos);
         const uint64_t secondbytes = _mm512_cmpeq_epi8_mask(classof, twos);
-        const uint64_t longs = _mm512_cmpeq_epi8_mask(classof, moves);
+        const uint64_t widecodes = _mm512_cmpeq_epi8_mask(classof, uptowide);
+        const uint64_t longs = widecodes | _mm512_cmpeq_epi8_mask(classof, moves);
         if (__builtin_expect((stops | ends) == 0, 1)) {
-            if (__builtin_popcountll(longs) > widefrom) {
+            if (__builtin_popcountll(widecodes) > widefrom) {
                 // Loaded here, not kept in registers: the wide form is the rarer one.
                 const __m512i lengths =
                     _mm512_mask_mov_epi8(lookup(loadtable(g.widelength), v, top), literal, one);
-                used = putwide(g, in, v, literal, lengths,
-                               _mm512_cmpgt_epu8_mask(lengths, widestlength), stage, used);
+                const uint64_t longer = _mm512_cmpgt_epu8_mask(lengths, widestlength);
+                used = putwide(g, in, v, literal, _mm512_maskz_mov_epi8(~longer, lengths), longer,
+                               stage, used);
             } else {
                 used = putblock(coded, store, in, first, second, interleave, firstbytes,
                                 secondbytes, longs, stage, used);
