@@ -67,15 +67,24 @@ uint8_t chooseescape(const uint32_t uses[256]) {
     return (uint8_t)best;
 }
 
+// Each occurrence of a value freed for a code becomes an escape and a literal: one byte more,
+// and two coded bytes for the decoder where there was one. A value is freed only where the
+// pair gains this many times the bytes the escapes add: on real sprites, 1 gave one escape in
+// 15 codes, 3 one in 39, which decoded 1.13 times as fast into a stream 0.7 % larger (2: 1.04
+// times, 0.2 % smaller; 4: 1.07 times, 2.6 % larger); real text changed by under 1 %.
+constexpr uint32_t freeingcost = 3;
+
 // A value for a new pair code that gains `gain` bytes: an unused one, else the value whose
-// escaping costs least, if that still leaves a gain (never one of the pair's own halves,
+// escaping costs least, if the pair gains enough more (never one of the pair's own halves,
 // whose escaping would break the pair up). -1 when there is none.
 int choosecode(const State& s, uint8_t a, uint8_t b, uint32_t gain) {
     int best = -1;
     for (int v = 0; v < 256; ++v) {
         if (v == s.escape || v == a || v == b || s.iscode[v] || s.referenced[v]) continue;
         if (s.uses[v] == 0) return v;
-        if (v != 0 && s.uses[v] < gain && (best < 0 || s.uses[v] < s.uses[best])) best = v;
+        if (v != 0 && (uint64_t)s.uses[v] * freeingcost < gain &&
+            (best < 0 || s.uses[v] < s.uses[best]))
+            best = v;
     }
     return best;
 }
