@@ -319,18 +319,11 @@ BLOCKTARGET inline __m512i lookup(const Table& t, __m512i v, __mmask64 top) {
                                   _mm512_permutex2var_epi8(t.part[2], v, t.part[3]));
 }
 
-// Fixed byte orders of the vector path, made once. placeorder(8, true): a wide vector's byte,
-// its code (i / 8); placeorder(8, false): its place in the code (i % 8). The interleave of a
-// half takes the first and second bytes of its 32 codes in turn.
+// Fixed byte orders of the vector path, made once. The interleave of a half takes the first
+// and second bytes of its 32 codes in turn.
 struct ByteOrder {
     alignas(64) uint8_t at[64];
 };
-constexpr ByteOrder placeorder(size_t width, bool code) {
-    ByteOrder o{};
-    for (size_t i = 0; i < 64; ++i)
-        o.at[i] = (uint8_t)(code ? i / width : i % width);
-    return o;
-}
 constexpr ByteOrder interleaveorder(int from) {
     ByteOrder o{};
     for (int i = 0; i < 32; ++i) {
@@ -339,8 +332,6 @@ constexpr ByteOrder interleaveorder(int from) {
     }
     return o;
 }
-constexpr ByteOrder widecodeof = placeorder(widest, true);
-constexpr ByteOrder wideplaceof = placeorder(widest, false);
 constexpr ByteOrder halfinterleave[2] = {interleaveorder(0), interleaveorder(32)};
 // Bytes 0 to 7 of one vector, each widened to 8 bytes with the zeros of another.
 constexpr ByteOrder wideningorder() {
@@ -350,6 +341,14 @@ constexpr ByteOrder wideningorder() {
     return o;
 }
 constexpr ByteOrder widening = wideningorder();
+// For each length up to 8 in every 16-byte lane, the byte of that many low bits.
+constexpr ByteOrder lowbitsorder() {
+    ByteOrder o{};
+    for (int i = 0; i < 64; ++i)
+        o.at[i] = (uint8_t)(i % 16 < 8 ? (1u << (i % 16)) - 1 : 0xFF);
+    return o;
+}
+constexpr ByteOrder lowbits = lowbitsorder();
 
 // A longer code's stored expansion, of any length, in 64-byte moves; false when nothing is
 // stored for it (an expansion too long to store or endless).
@@ -398,23 +397,23 @@ BLOCKTARGET inline size_t putblock(const Piece* coded, const uint8_t* store, con
     return used;
 }
 
-// The wide form of a block, for blocks where more than `widefrom` codes are longer than two
-// bytes, as in made-up text, where nearly every code is: 8 codes at a time, their expansions'
-// first 8 bytes put together in one vector (a literal: its own value) and packed to their
-// lengths. Eight loads measured 2.7 times as fast as the processor's gather. A code of more
-// than 8 bytes (`longer`, its length 0 in `lengths`) is copied in between, as in a half.
+// The wide form of a block, for blocks where more than `widefrom` codes write 3 to 8 bytes,
+// as in real text and even more in made-up text: 8 codes at a time, their expansions' first 8
+// bytes put together in one vector (a literal: its own value) and packed to their lengths, the
+// bytes to keep made for all 64 codes by one byte shuffle. Eight loads measured 2.7 times as
+// fast as the processor's gather. A code of more than 8 bytes (`longer`, its length 0 in
+// `lengths`) is copied in between, as in a half.
 constexpr int widefrom = 4;
 
-struct WideOrders {
-    __m512i codeof, placeof, widen;
-};
 
 BLOCKTARGET inline size_t putwide(const Grammar& g, const uint8_t* in, __m512i v,
                                   uint64_t literal, __m512i lengths, uint64_t longer,
                                   uint8_t* stage, size_t used) {
-    const WideOrders w = {_mm512_load_si512(widecodeof.at), _mm512_load_si512(wideplaceof.at),
-                          _mm512_load_si512(widening.at)};
+    // Which bytes of each code's 8 to keep, for all 64 codes: byte i is (1 << length i) - 1.
+    alignas(64) uint64_t kept[blockcodes / widest];
+    _mm512_store_si512(kept, _mm512_shuffle_epi8(_mm512_load_si512(lowbits.at), lengths));
     const uint64_t* expansion = g.wideexpansion;
+    const __m512i widen = _mm512_load_si512(widening.at);
     for (size_t k = 0; k < blockcodes; k += widest) {
         const uint8_t* c = in + k;
         const __m128i b01 = _mm_set_epi64x((long long)expansion[c[1]], (long long)expansion[c[0]]);
@@ -424,20 +423,16 @@ BLOCKTARGET inline size_t putwide(const Grammar& g, const uint8_t* in, __m512i v
         __m512i bytes = _mm512_inserti32x4(
             _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(b01), b23, 1), b45, 2),
             b67, 3);
-        const __m512i kth = _mm512_set1_epi8((char)k);
-        const __m512i codes =
-            _mm512_permutex2var_epi8(v, _mm512_add_epi8(w.widen, kth), _mm512_setzero_si512());
+        // A literal writes its own value, whatever the value's role.
+        const __m512i codes = _mm512_permutex2var_epi8(
+            v, _mm512_add_epi8(widen, _mm512_set1_epi8((char)k)), _mm512_setzero_si512());
         bytes = _mm512_mask_mov_epi64(bytes, (__mmask8)(literal >> k), codes);
-        // The two-table form: g++ 12's one-table form starts from an undefined vector, which
-        // it reports as uninitialised.
-        const __m512i codeof = _mm512_add_epi8(w.codeof, kth);
-        const __m512i lengthof = _mm512_permutex2var_epi8(lengths, codeof, lengths);
-        uint64_t kept = _mm512_cmplt_epu8_mask(w.placeof, lengthof);
+        uint64_t keep = kept[k / widest];
         uint64_t longest = longer >> k & 0xFF;
         while (longest) {
             const size_t j = (size_t)_tzcnt_u64(longest);
-            const uint64_t before = _bzhi_u64(kept, (unsigned)(widest * j));
-            kept ^= before;
+            const uint64_t before = _bzhi_u64(keep, (unsigned)(widest * j));
+            keep ^= before;
             _mm512_storeu_si512(stage + used, _mm512_maskz_compress_epi8(before, bytes));
             used += (size_t)__builtin_popcountll(before);
             const Piece p = g.coded[c[j]];
@@ -445,8 +440,8 @@ BLOCKTARGET inline size_t putwide(const Grammar& g, const uint8_t* in, __m512i v
             used += p.length;
             longest = _blsr_u64(longest);
         }
-        _mm512_storeu_si512(stage + used, _mm512_maskz_compress_epi8(kept, bytes));
-        used += (size_t)__builtin_popcountll(kept);
+        _mm512_storeu_si512(stage + used, _mm512_maskz_compress_epi8(keep, bytes));
+        used += (size_t)__builtin_popcountll(keep);
     }
     return used;
 }
