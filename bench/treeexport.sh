@@ -9,7 +9,8 @@
 # and 0.85 x N on the BIGF; the script exits 1 when one does not. Every -j N run is checked to
 # write the same lines and files as -j 1.
 # Usage: bench/treeexport.sh BUILD_DIR [RUNS [FIRST_CORE]]   (defaults: 7 runs, core 1);
-# BENCH_TMP names the folder for the data sets and the output (default /dev/shm).
+# BENCH_TMP names the folder for the data sets and the output (default /dev/shm); BENCH_CORES
+# caps the cores used from FIRST_CORE on (on a shared machine, the ones given to this run).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 runs=${2:-7}
@@ -18,6 +19,7 @@ pixtool=$build/pixtool
 command -v taskset >/dev/null || { echo "taskset is missing" >&2; exit 1; }
 cores=$(nproc)
 most=$((cores - first < 8 ? cores - first : 8))
+[ -n "${BENCH_CORES:-}" ] && [ "$BENCH_CORES" -lt "$most" ] && most=$BENCH_CORES
 [ "$most" -ge 2 ] || { echo "fewer than 2 cores from core $first" >&2; exit 1; }
 
 # The files go to memory (tmpfs) where the machine has it, so that the figures are the
