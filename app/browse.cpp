@@ -434,17 +434,7 @@ Outcome drop(Level&, int32_t, int16_t) {
 Outcome resized(Level& level, int32_t, int16_t) {
     if (!followwindow()) return keepgoing;
     setlayout();
-    startfullredraw();
-    drawlayout();
-    // The selection stays inside the page that paging now counts.
-    movemarks(level.list, 0);
-    if (ingrid(level)) {
-        showgrid(level.grid, level.list);
-    } else {
-        drawlist(level.list, listfull);
-        drawview(viewkeep);
-    }
-    endfullredraw(1);
+    drawscreen(level.list, level.grid);
     return keepgoing;
 }
 
@@ -605,4 +595,17 @@ void parentfolder(const char* folder, char* out, size_t outsize) {
     else
         up.resize(slash == 0 ? 1 : slash);
     snprintf(out, outsize, "%s", up.c_str());
+}
+
+void drawscreen(EntryList* list, Grid* grid) {
+    startfullredraw();
+    drawlayout();
+    movemarks(list, 0);
+    if (grid && grid->active) {
+        showgrid(grid, list);
+    } else {
+        drawlist(list, listfull);
+        drawview(viewkeep);
+    }
+    endfullredraw(1);
 }

@@ -1,12 +1,14 @@
 // The browse loop: one call per level of directories and containers.
 //
-// Public names: nesting, browse, browsescanned, browseselecting, takedroppedplace, parentfolder.
+// Public names: nesting, browse, browsescanned, browseselecting, takedroppedplace, parentfolder,
+// drawscreen.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 struct Entry;
 struct EntryList;
+struct Grid;
 struct StartPlace;
 
 // Browse levels below the top level; 0 while the top level runs.
@@ -26,3 +28,7 @@ int16_t takedroppedplace(StartPlace* place);
 // The parent of an absolute folder path, cut lexically: "/a/b" gives "/a", "/a" and "/" give
 // "/".
 void parentfolder(const char* folder, char* out, size_t outsize);
+// Every part of the screen drawn again in one batch and presented whole: the side panel, the
+// list with its header lines, and the view (or the grid, when grid is active). The selection
+// is kept inside the page that paging counts with.
+void drawscreen(EntryList* list, Grid* grid);

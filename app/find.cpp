@@ -28,6 +28,12 @@ int32_t selectedslot(EntryList* list) {
     return (int32_t)(findsel(list) - list->slots);
 }
 
+// The selected slot: guess when it still carries the mark.
+int32_t selectedslot(EntryList* list, int32_t guess) {
+    if (hasname(list, guess) && list->slots[guess].selected) return guess;
+    return selectedslot(list);
+}
+
 bool matches(const EntryList* list, int32_t slot, const char* needle, size_t n) {
     return namecontains(list->slots[slot].name, sizeof list->slots[slot].name, needle, n);
 }
@@ -54,11 +60,10 @@ void drawfield(const FindText& typed, bool found) {
     drawtext((int16_t)(listx + 2), (int16_t)(top + 2), line, found ? uitext : uired);
 }
 
-// The selection moves onto slot as movesel moves it: the list scrolls the same way, and an
-// image is shown (in the single view) or decoded for the header (in the grid).
-void select(EntryList* list, Grid* grid, int32_t slot) {
-    const int32_t distance = slot - selectedslot(list);
-    Entry* entry = movemarks(list, (int16_t)distance);
+// The selection moves from slot current onto slot as movesel moves it: the list scrolls the
+// same way, and an image is shown (in the single view) or decoded for the header (in the grid).
+void select(EntryList* list, Grid* grid, int32_t slot, int32_t current) {
+    Entry* entry = movemarks(list, (int16_t)(slot - current));
     if (grid) return;
     if (viewableentry(entry))
         showimage(entry, 1);
@@ -81,13 +86,25 @@ void redraw(EntryList* list, Grid* grid, const FindText* field, bool found) {
     endfullredraw(-1);
 }
 
-// Moves the selection to the first match from slot from on; false when there is none.
-bool seek(EntryList* list, Grid* grid, const FindText& typed, int32_t from) {
+// Moves the selection (on slot current) to the first match from slot from on; false when there
+// is none. *now is the slot selected afterwards.
+bool seek(EntryList* list, Grid* grid, const FindText& typed, int32_t from, int32_t current,
+          int32_t* now) {
+    *now = current;
     if (typed.length == 0) return true;
     const int32_t slot = findslot(list, typed.text, from, 1);
     if (slot == 0) return false;
-    if (slot != selectedslot(list)) select(list, grid, slot);
+    if (slot != current) select(list, grid, slot, current);
+    *now = slot;
     return true;
+}
+
+// The field alone, when the selection stayed: the list and the view under it are as they were.
+void redrawfield(const FindText& typed, bool found) {
+    startfullredraw();
+    drawfield(typed, found);
+    markdirty(listx + framebuffer.xorigin, findfieldtop(), listwidth + 1, findfieldheight());
+    endfullredraw(-1);
 }
 
 bool printable(uint8_t c) {
@@ -114,17 +131,23 @@ int32_t findslot(const EntryList* list, const char* text, int32_t from, int32_t 
     for (; text[n] && n < (size_t)findtextsize; ++n)
         needle[n] = lowered(text[n]);
     needle[n] = 0;
-    const int32_t last = lastslot(list);
-    if (last == 0) return 0;
-    // A start past either end is the slot round the corner.
-    if (from > last) from = 1;
-    if (from < 1) from = last;
+    if (!hasname(list, 1)) return 0;
+    // A start past either end is the slot round the corner. The end of the list is looked for
+    // only when a search goes round it backwards: a match a few entries on costs a few steps.
+    if (from < 1)
+        from = lastslot(list);
+    else if (!hasname(list, from))
+        from = 1;
     // Every slot once: from the start slot to the end in the direction, then round.
-    for (int32_t k = 0, slot = from; k < last; ++k) {
+    int32_t slot = from;
+    for (int32_t k = 0; k < list->capacity; ++k) {
         if (matches(list, slot, needle, n)) return slot;
         slot += direction;
-        if (slot > last) slot = 1;
-        if (slot < 1) slot = last;
+        if (slot < 1)
+            slot = lastslot(list);
+        else if (!hasname(list, slot))
+            slot = 1;
+        if (slot == from) break;
     }
     return 0;
 }
@@ -139,24 +162,33 @@ int16_t findfieldtop() {
 
 bool findtype(EntryList* list, Grid* grid, FindField* field, uint8_t ch) {
     FindText& typed = field->typed;
+    // The selection is looked up once, from where the field left it: in a long list the walk
+    // to it passes thousands of entries.
+    const int32_t current = selectedslot(list, field->selected);
+    int32_t now = current;
     if (ch == charbackspace) {
         if (typed.length == 0) return false;
         typed.text[--typed.length] = 0;
         // The shorter text is looked for afresh from where the field was opened.
-        field->found = seek(list, grid, typed, field->origin);
+        field->found = seek(list, grid, typed, field->origin, current, &now);
     } else if (printable(ch) && typed.length < findtextsize) {
         typed.text[typed.length++] = (char)ch;
         typed.text[typed.length] = 0;
-        field->found = seek(list, grid, typed, selectedslot(list));
+        field->found = seek(list, grid, typed, current, current, &now);
     } else {
         return false;
     }
-    redraw(list, grid, &typed, field->found);
+    field->selected = now;
+    if (now != current)
+        redraw(list, grid, &typed, field->found);
+    else
+        redrawfield(typed, field->found);
     return true;
 }
 
 FindEnd findfield(EntryList* list, Grid* grid, FindText* last) {
-    FindField field = {{}, selectedslot(list), true};
+    const int32_t origin = selectedslot(list);
+    FindField field = {{}, origin, true, origin};
     redraw(list, grid, &field.typed, true);
     for (;;) {
         uint8_t ch = 0;
@@ -172,8 +204,8 @@ FindEnd findfield(EntryList* list, Grid* grid, FindText* last) {
             return {true, got, ch, mods};
         }
         if (ch == charenter || ch == charesc) {
-            if (ch == charesc && field.origin != selectedslot(list))
-                select(list, grid, field.origin);
+            const int32_t current = selectedslot(list);
+            if (ch == charesc && field.origin != current) select(list, grid, field.origin, current);
             if (ch == charenter && field.typed.length) *last = field.typed;
             redraw(list, grid, nullptr, true);
             return {false, 0, 0, 0};
@@ -187,6 +219,6 @@ void findnext(EntryList* list, Grid* grid, const FindText& last, int32_t directi
     const int32_t from = selectedslot(list);
     const int32_t slot = findslot(list, last.text, from + direction, direction);
     if (slot == 0 || slot == from) return;
-    select(list, grid, slot);
+    select(list, grid, slot, from);
     redraw(list, grid, nullptr, true);
 }

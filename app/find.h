@@ -31,11 +31,14 @@ struct FindEnd {
     int16_t mods;
 };
 
-// The open field: the text typed, the slot selected when it opened, whether the text matches.
+// The open field: the text typed, the slot selected when it opened, whether the text matches,
+// and the slot the field last selected (0: none yet), which saves a walk through a long list
+// to find the selection while it is still there.
 struct FindField {
     FindText typed;
     int32_t origin;
     bool found;
+    int32_t selected = 0;
 };
 
 // One character typed into the open field (Backspace takes the last one back): the selection

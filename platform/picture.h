@@ -22,3 +22,9 @@ struct PlatformSurface {
     uint32_t masks[3]; // red, green, blue
     void* native;
 };
+
+// Columns left to right (right excluded) of one picture row; left >= right: none.
+struct RowSpan {
+    int16_t left;
+    int16_t right;
+};

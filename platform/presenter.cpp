@@ -223,6 +223,22 @@ void presenterbitmaprect(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (!presenter.surface) composesource(x, y, width, height);
 }
 
+// Rows with the same span are composed together, as one rectangle.
+void presenterbitmaprows(int32_t x, int32_t y, int32_t width, int32_t height, const RowSpan* rows) {
+    if (presenter.surface) return;
+    for (int32_t k = 0; k < height;) {
+        const RowSpan span = rows[y + k];
+        int32_t run = 1;
+        while (k + run < height && rows[y + k + run].left == span.left &&
+               rows[y + k + run].right == span.right)
+            ++run;
+        const int32_t left = span.left > x ? span.left : x;
+        const int32_t right = span.right < x + width ? span.right : x + width;
+        if (right > left) composesource(left, y + k, right - left, run);
+        k += run;
+    }
+}
+
 void presentersurfacerect(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (presenter.surface) composesource(x, y, width, height);
 }

@@ -5,7 +5,7 @@
 // the pictures it shows (platform/picture.h) and nothing of windows or messages.
 //
 // Public names: presenterreset, presenterresize, presenterbitmap, presentersurface,
-// presenterbitmaprect, presentersurfacerect, presentermap, presenterwords, presentersourcesize,
+// presenterbitmaprect, presenterbitmaprows, presentersurfacerect, presentermap, presenterwords, presentersourcesize,
 // presenterscale, presenterwantscale, presenterwantedscale, presenterclientsize, presenteroffset,
 // presentertakedamage, presenterdamageall, presentersetpointer, presentershowpointer,
 // presenterhidepointer.
@@ -25,6 +25,9 @@ void presentersurface(const PlatformSurface* surface);
 // A rectangle of the source, in picture pixels, changed: it is composed onto the client area.
 void presenterbitmaprect(int32_t x, int32_t y, int32_t width, int32_t height);
 void presentersurfacerect(int32_t x, int32_t y, int32_t width, int32_t height);
+// The same for the bitmap, composing in each row y of the rectangle only the columns that
+// rows[y] (one span a bitmap row) names: the rest of the rectangle already shows the bitmap.
+void presenterbitmaprows(int32_t x, int32_t y, int32_t width, int32_t height, const RowSpan* rows);
 // A client position in device pixels as a picture position, each cut to 16 bits.
 void presentermap(int32_t x, int32_t y, int16_t* picturex, int16_t* picturey);
 const uint32_t* presenterwords(int32_t* width, int32_t* height);

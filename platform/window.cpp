@@ -377,17 +377,24 @@ int32_t platformselectbitmap(PlatformMemory* memory, PlatformBitmap* bitmap) {
     return 0;
 }
 
-void platformpresent(PlatformCanvas* canvas, PlatformMemory* memory, int32_t x, int32_t y,
-                     int32_t width, int32_t height) {
-    if (!canvas || !memory || !memory->selected) return;
+namespace {
+
+// The copy of both presents: rows null copies the whole rectangle. False when nothing could be
+// copied (no window bitmap).
+bool presentbitmap(PlatformCanvas* canvas, PlatformMemory* memory, int32_t x, int32_t y,
+                   int32_t width, int32_t height, const RowSpan* rows) {
+    if (!canvas || !memory || !memory->selected) return false;
     const PlatformBitmap* bitmap = memory->selected;
     // Keep the copy inside the bitmap; the back-end clips to the window.
     if (x < 0) width += x, x = 0;
     if (y < 0) height += y, y = 0;
     if (width > bitmap->width - x) width = bitmap->width - x;
     if (height > bitmap->height - y) height = bitmap->height - y;
-    if (width <= 0 || height <= 0) return;
-    presenterbitmaprect(x, y, width, height);
+    if (width <= 0 || height <= 0) return true;
+    if (rows)
+        presenterbitmaprows(x, y, width, height, rows);
+    else
+        presenterbitmaprect(x, y, width, height);
     if (HeadlessCounts* counts = simulationcounts()) {
         counts->presents++;
         counts->presentx = x;
@@ -395,6 +402,19 @@ void platformpresent(PlatformCanvas* canvas, PlatformMemory* memory, int32_t x, 
         counts->presentwidth = width;
         counts->presentheight = height;
     }
+    return true;
+}
+
+} // namespace
+
+void platformpresent(PlatformCanvas* canvas, PlatformMemory* memory, int32_t x, int32_t y,
+                     int32_t width, int32_t height) {
+    presentbitmap(canvas, memory, x, y, width, height, nullptr);
+}
+
+int16_t platformpresentrows(PlatformCanvas* canvas, PlatformMemory* memory, int32_t x, int32_t y,
+                            int32_t width, int32_t height, const RowSpan* rows) {
+    return presentbitmap(canvas, memory, x, y, width, height, rows) ? 1 : 0;
 }
 
 void platformdeletememory(PlatformMemory* memory) {

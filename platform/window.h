@@ -21,6 +21,7 @@ struct PlatformCanvas;  // a window's own drawing context, fetched once
 struct PlatformMemory;  // a memory context that holds the off-screen bitmap
 struct PlatformBitmap;  // the off-screen top-down 24-bit bitmap (bytes blue, green, red)
 struct PlatformSurface; // the full-screen primary surface
+struct RowSpan;         // some columns of one row (platform/picture.h)
 
 typedef uintptr_t MessageParam;
 
@@ -138,6 +139,11 @@ int32_t platformselectbitmap(PlatformMemory* memory, PlatformBitmap* bitmap);
 // Plain copy of a rectangle of the selected bitmap to the same place of the window.
 void platformpresent(PlatformCanvas* canvas, PlatformMemory* memory, int32_t x, int32_t y,
                      int32_t width, int32_t height);
+// The same copy when only some columns of each row can differ from what the window shows:
+// rows holds one span a bitmap row, and only those columns inside the rectangle are copied.
+// 0 when there is no bitmap to copy from.
+int16_t platformpresentrows(PlatformCanvas* canvas, PlatformMemory* memory, int32_t x, int32_t y,
+                            int32_t width, int32_t height, const RowSpan* rows);
 void platformdeletememory(PlatformMemory* memory);
 void platformdeletebitmap(PlatformBitmap* bitmap);
 

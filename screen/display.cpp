@@ -7,6 +7,7 @@
 #include "platform/window.h"
 #include "screen/font.h"
 #include "screen/framebuffer.h"
+#include "screen/rowtrack.h"
 #include "screen/present.h"
 #include "screen/uicolours.h"
 #include "support/console.h"
@@ -102,6 +103,7 @@ int16_t opendisplay(int16_t create, int16_t flags) {
     framebuffer.pitch = (int16_t)((framebuffer.screenwidth + 3) & ~3);
     display.leastheight = framebuffer.screenheight;
     framebuffer.backpixels = (uint8_t*)getmem((int32_t)bufferbytes());
+    forgetrows();
     setuipalette();
     givepointersprite();
     if (create == 1) {
@@ -148,6 +150,7 @@ int16_t openwindow() {
                              &framebuffer.screenpixels, &display.bitmap))
         fatalerror("CreateDIBSection()");
     if (platformselectbitmap(display.memory, display.bitmap)) fatalerror("SelectObject()");
+    forgetrows();
     return 1;
 }
 
@@ -172,6 +175,7 @@ int16_t openfullscreen() {
     display.greenshift = getddmask(green);
     display.blueshift = getddmask(blue);
     framebuffer.screenpixels = (uint8_t*)getmem((int32_t)bufferbytes());
+    forgetrows();
     return 1;
 }
 
@@ -245,6 +249,7 @@ int16_t makebuffers(int32_t width, int32_t height) {
     framebuffer.pitch = (int16_t)pitch;
     framebuffer.backpixels = (uint8_t*)getmem((int32_t)bufferbytes());
     framebuffer.dirty = {0, 0, 0, 0};
+    forgetrows();
     return 1;
 }
 

@@ -43,6 +43,42 @@ void fillarea(uint8_t* buffer, Area a, const uint8_t pixel[3]) {
         memcpy(first + (size_t)row * rowbytes(), first, (size_t)a.width * 3);
 }
 
+// Columns left..right of back-buffer row y given pixel, from model (a row that holds it there,
+// or null): columns that already hold it are not written, so the background a view fills again
+// costs a comparison where it did not change and nothing where the row is known to hold it.
+void fillbackpiece(int32_t y, int32_t left, int32_t right, const uint8_t pixel[3],
+                   const uint8_t* model, int32_t modelleft) {
+    if (right <= left) return;
+    uint8_t* at = pixeladdress(framebuffer.backpixels, left, y);
+    const size_t bytes = (size_t)(right - left) * 3;
+    if (model) {
+        const uint8_t* from = model + (size_t)(left - modelleft) * 3;
+        if (memcmp(at, from, bytes) == 0) return;
+        memcpy(at, from, bytes);
+    } else {
+        for (int32_t x = left; x < right; x++)
+            memcpy(pixeladdress(framebuffer.backpixels, x, y), pixel, 3);
+    }
+    backchanged(y, left, right, false);
+}
+
+// The back buffer's part of a batched fill: rows that already hold the colour are left alone.
+void fillback(const Area& a, const uint8_t pixel[3]) {
+    const uint8_t* model = nullptr;
+    const int32_t right = a.x + a.width;
+    for (int32_t y = a.y; y < a.y + a.height; y++) {
+        const RowSpan held = solidpart(y, a.x, right, pixel);
+        if (held.right > held.left) {
+            fillbackpiece(y, a.x, held.left, pixel, model, a.x);
+            fillbackpiece(y, held.right, right, pixel, model, a.x);
+        } else {
+            fillbackpiece(y, a.x, right, pixel, model, a.x);
+        }
+        filledback(y, a.x, right, pixel);
+        if (!model) model = pixeladdress(framebuffer.backpixels, a.x, y);
+    }
+}
+
 void markarea(const Area& a) {
     markdirty(a.x, a.y, a.width, a.height);
 }
@@ -118,13 +154,20 @@ void fillrect(int16_t x, int16_t y, int16_t width, int16_t height, int32_t colou
     uint8_t pixel[3], black[3] = {0, 0, 0};
     colourtopixel(colour, pixel);
     if (batched()) {
-        if (clip(&a)) fillarea(framebuffer.backpixels, a, pixel);
+        if (clip(&a)) fillback(a, pixel);
         return;
     }
     markarea(a);
     if (clip(&a)) {
+        const uint8_t* backpixel = mode == -1 ? black : pixel;
+        const bool same = memcmp(backpixel, pixel, 3) == 0;
         fillarea(framebuffer.screenpixels, a, pixel);
-        fillarea(framebuffer.backpixels, a, mode == -1 ? black : pixel);
+        fillarea(framebuffer.backpixels, a, backpixel);
+        for (int32_t row = a.y; row < a.y + a.height; row++) {
+            backchanged(row, a.x, a.x + a.width, same);
+            screenchanged(row, a.x, a.x + a.width, same);
+            filledback(row, a.x, a.x + a.width, backpixel);
+        }
     }
     updatescreen();
 }
@@ -168,6 +211,8 @@ void recolour(int16_t x, int16_t y, int16_t width, int16_t height, int32_t from,
     if (both) markarea(a);
     if (clip(&a)) {
         for (int32_t row = 0; row < a.height; row++) {
+            backchanged(a.y + row, a.x, a.x + a.width, both);
+            if (both) screenchanged(a.y + row, a.x, a.x + a.width, true);
             for (int32_t col = 0; col < a.width; col++) {
                 uint8_t* back = pixeladdress(framebuffer.backpixels, a.x + col, a.y + row);
                 if (memcmp(back, match, 3) != 0) continue;
@@ -188,11 +233,21 @@ void putpixels(int16_t x, int16_t y, int16_t width, int16_t height, const uint8_
         size_t stride = (size_t)whole.width * 3;
         const uint8_t* source =
             pixels + (size_t)(a.y - whole.y) * stride + (size_t)(a.x - whole.x) * 3;
+        const size_t bytes = (size_t)a.width * 3;
+        // Rows that hold these pixels already are not written, nor presented again.
         for (int32_t row = 0; row < a.height; row++, source += stride) {
-            memcpy(pixeladdress(framebuffer.backpixels, a.x, a.y + row), source,
-                   (size_t)a.width * 3);
-            memcpy(pixeladdress(framebuffer.screenpixels, a.x, a.y + row), source,
-                   (size_t)a.width * 3);
+            const int32_t at = a.y + row;
+            uint8_t* back = pixeladdress(framebuffer.backpixels, a.x, at);
+            if (memcmp(back, source, bytes) != 0) {
+                memcpy(back, source, bytes);
+                backchanged(at, a.x, a.x + a.width, true);
+            }
+            if (!framebuffer.screenpixels) continue;
+            uint8_t* screen = pixeladdress(framebuffer.screenpixels, a.x, at);
+            if (memcmp(screen, source, bytes) != 0) {
+                memcpy(screen, source, bytes);
+                screenchanged(at, a.x, a.x + a.width, true);
+            }
         }
     }
     updatescreen();

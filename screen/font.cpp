@@ -161,8 +161,11 @@ template <typename Point> void eachglyphpoint(int32_t x, int32_t y, uint8_t c, P
     }
 }
 
+// A glyph row at a time: its six columns are bits 6 to 1 of the font's byte.
 void renderglyph(int32_t x, int32_t y, uint8_t c, const uint8_t pixel[3]) {
-    eachglyphpoint(x, y, c, [&](int32_t px, int32_t py) { drawpoint(px, py, pixel); });
+    if (c >= 128) return;
+    for (int32_t r = 0; r < 8; r++)
+        if (uint8_t bits = smallfont[c * 8 + r]) drawpoints(x - 1, y + 1 + r, bits >> 1, 6, pixel);
 }
 
 } // namespace

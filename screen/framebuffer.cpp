@@ -1,5 +1,6 @@
 #include "screen/framebuffer.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "screen/uicolours.h"
@@ -54,11 +55,37 @@ int16_t insidescreen(int32_t x, int32_t y) {
 void putpixel(uint8_t* buffer, int16_t x, int16_t y, int32_t colour) {
     if (!buffer || !insidescreen(x, y)) return;
     colourtopixel(colour, pixeladdress(buffer, x, y));
+    if (buffer == framebuffer.backpixels) backchanged(y, x, x + 1, false);
+    if (buffer == framebuffer.screenpixels) screenchanged(y, x, x + 1, false);
 }
 
 void drawpoint(int32_t x, int32_t y, const uint8_t pixel[3]) {
-    if (!framebuffer.backpixels || !insidescreen(x, y)) return;
-    memcpy(pixeladdress(framebuffer.backpixels, x, y), pixel, 3);
-    if (framebuffer.bufferedraw == 0 && framebuffer.screenpixels)
-        memcpy(pixeladdress(framebuffer.screenpixels, x, y), pixel, 3);
+    drawpoints(x, y, 1, 1, pixel);
+}
+
+void drawpoints(int32_t x, int32_t y, uint32_t bits, int32_t count, const uint8_t pixel[3]) {
+    if (!framebuffer.backpixels || y < 0 || y >= framebuffer.screenheight) return;
+    const bool both = framebuffer.bufferedraw == 0 && framebuffer.screenpixels;
+    // The columns written in each buffer, reported once for the row. A point that is there
+    // already is not written, so a text drawn again over itself leaves nothing to present.
+    int32_t backleft = INT32_MAX, backright = -1, screenleft = INT32_MAX, screenright = -1;
+    for (int32_t k = 0; k < count && k < 32; k++) {
+        const int32_t px = x + k;
+        if (!((bits >> (count - 1 - k)) & 1) || px < 0 || px >= framebuffer.screenwidth) continue;
+        uint8_t* back = pixeladdress(framebuffer.backpixels, px, y);
+        if (memcmp(back, pixel, 3) != 0) {
+            memcpy(back, pixel, 3);
+            if (px < backleft) backleft = px;
+            backright = px;
+        }
+        if (!both) continue;
+        uint8_t* screen = pixeladdress(framebuffer.screenpixels, px, y);
+        if (memcmp(screen, pixel, 3) != 0) {
+            memcpy(screen, pixel, 3);
+            if (px < screenleft) screenleft = px;
+            screenright = px;
+        }
+    }
+    if (backright >= 0) backchanged(y, backleft, backright + 1, both);
+    if (screenright >= 0) screenchanged(y, screenleft, screenright + 1, true);
 }

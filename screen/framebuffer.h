@@ -3,10 +3,12 @@
 // rule that turns a colour value into pixel bytes.
 //
 // Public names: DirtyRect, Framebuffer, framebuffer, uipalette, setuipalette, colourtopixel,
-// putpixel, insidescreen, drawpoint, pixeladdress.
+// putpixel, insidescreen, drawpoint, drawpoints, pixeladdress.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "screen/rowtrack.h"
 
 // left/top are the first column and row inside, right/bottom the first outside.
 struct DirtyRect {
@@ -29,6 +31,7 @@ struct Framebuffer {
     DirtyRect dirty;
     int16_t bufferedraw; // open batched redraws
     int16_t boxdepth;    // box primitives in progress
+    RowTrack track;      // what changed in each row since it was copied and presented
 };
 
 extern Framebuffer framebuffer;
@@ -48,12 +51,15 @@ int16_t insidescreen(int32_t x, int32_t y);
 
 // Writes one pixel at buffer coordinates: an index 0..255 takes its uipalette colour, a
 // negative value c is the direct colour -c = red << 16 | green << 8 | blue. A pixel outside
-// the buffer is not written.
+// the buffer is not written. A write into the screen or back buffer is noted for presentation.
 void putpixel(uint8_t* buffer, int16_t x, int16_t y, int32_t colour);
 
 // One point of a primitive at buffer coordinates: the back buffer, and the screen buffer too
 // when no batch is open. Off the screen nothing is written.
 void drawpoint(int32_t x, int32_t y, const uint8_t pixel[3]);
+// The points of row y at columns x + k (k from 0 to count - 1, at most 32) whose bit count - 1 - k
+// of bits is set, drawn as drawpoint draws each.
+void drawpoints(int32_t x, int32_t y, uint32_t bits, int32_t count, const uint8_t pixel[3]);
 
 // Byte address of pixel (x, y) of a buffer; the caller keeps (x, y) inside it.
 inline uint8_t* pixeladdress(uint8_t* buffer, int32_t x, int32_t y) {

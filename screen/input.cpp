@@ -4,6 +4,7 @@
 
 #include "screen/display.h"
 #include "screen/framebuffer.h"
+#include "screen/rowtrack.h"
 #include "screen/present.h"
 #include "screen/scancodes.h"
 #include "support/console.h"
@@ -54,6 +55,8 @@ void pointerevent(uint16_t kind) {
 void paint(PlatformWindow* window) {
     platformbeginpaint(window);
     if (framebuffer.displayready) {
+        // What the window showed may be gone: every pixel is shown again.
+        forgetshown();
         markdirty(0, 0, framebuffer.screenwidth, framebuffer.screenheight);
         updatescreen();
     }

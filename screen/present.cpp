@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "platform/picture.h"
 #include "platform/pixelcopy.h"
 #include "platform/window.h"
 #include "screen/displaystate.h"
 #include "screen/framebuffer.h"
+#include "screen/rowtrack.h"
 #include "support/console.h"
 
 namespace {
@@ -72,10 +74,15 @@ void blitdirty() {
     if (d.right < d.left || d.bottom < d.top) return;
     int32_t width = d.right - d.left, height = d.bottom - d.top;
     if (width > 0 && height > 0 && framebuffer.screenpixels) {
+        // The full-screen surface is converted whole, as a lost and restored surface keeps
+        // nothing; the window copies only the pixels it may not show yet.
+        int16_t shown = 1;
         if (framebuffer.fullscreen)
             blitfullscreen(d.left, d.top, width, height);
         else
-            platformpresent(display.canvas, display.memory, d.left, d.top, width, height);
+            shown = platformpresentrows(display.canvas, display.memory, d.left, d.top, width,
+                                        height, unshownrows());
+        if (shown) presentedrows(d.left, d.top, d.right, d.bottom);
     }
     cleardirty();
 }
@@ -92,10 +99,9 @@ void endfullredraw(int16_t mode) {
         fatalerror("endfullredraw() without matching startfullredraw()");
     if (framebuffer.bufferedraw > 0) return;
     if (mode > 0) markdirty(0, 0, framebuffer.screenwidth, framebuffer.screenheight);
-    if (framebuffer.screenpixels && framebuffer.backpixels)
-        memcpy(framebuffer.screenpixels, framebuffer.backpixels,
-               (size_t)framebuffer.pitch * (size_t)framebuffer.screenheight *
-                   (size_t)framebuffer.pixelbytes);
+    // The whole back buffer over the screen buffer: where they may differ is all there is to
+    // copy.
+    copybackrows();
     updatescreen();
 }
 

@@ -15,6 +15,8 @@
 #include "app/palettefiles.h"
 #include "app/view.h"
 #include "formats/image.h"
+#include "platform/headless.h"
+#include "screen/framebuffer.h"
 #include "tests/support/builders_containers.h"
 #include "tests/support/builders_images.h"
 #include "tests/support/builders_session.h"
@@ -408,6 +410,71 @@ TEST(Browse, PaletteKeyCyclesInternalAndTheFiles) {
         });
     run(folder.dir.path, script);
     EXPECT_TRUE(script.finished());
+}
+
+// The screen buffer's pixels from column left on against what the window shows of them, at the
+// scale in force: what converting the whole frame would show.
+void expectshownfrom(int32_t left, const char* step) {
+    int32_t wrong = 0, firstx = -1, firsty = -1;
+    for (int32_t y = 0; y < framebuffer.screenheight; y++)
+        for (int32_t x = left; x < framebuffer.screenwidth; x++) {
+            const uint8_t* p = pixeladdress(framebuffer.screenpixels, x, y);
+            if (headlesspicturepixel(x, y) != rgb(p[2], p[1], p[0]) && wrong++ == 0)
+                firstx = x, firsty = y;
+        }
+    EXPECT_EQ(wrong, 0) << step << ": first at " << firstx << "," << firsty;
+}
+
+Bytes patterned(int32_t width, int32_t height, int32_t seed) {
+    Bytes b((size_t)width * height);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = (uint8_t)(i * 7 + seed + i / (size_t)width);
+    return b;
+}
+
+// Each key changes part of a grown screen, and the window shows it as a conversion of the
+// whole frame would: the whole screen after the keys that present it whole (the selection
+// keys redraw the list, a size or scale change everything), the view after those that
+// present the view (a zoom, a palette file, a background).
+TEST(Browse, EveryFrameShowsWhatAWholeConversionWouldWhateverPartChanged) {
+    AppScreen screen(1000, 700);
+    ImageFolder folder({{"one", shprecord(0x7B, 64, 48, patterned(64, 48, 1))},
+                        {"two", shprecord(0x7B, 300, 200, patterned(300, 200, 2))}});
+    folder.dir.file("A.PAL", rgb8file(40, 50, 60));
+    InFolder inside(folder.dir.path);
+    loadpalettes();
+    Script script;
+    auto whole = [](const char* step) { return [step] { expectshownfrom(0, step); }; };
+    auto view = [](const char* step) { return [step] { expectshownfrom(viewx, step); }; };
+    script.probe(whole("the folder listed"))
+        .character(charenter)
+        .probe(whole("the container entered"))
+        .key(scandown)
+        .probe(whole("an image shown"))
+        .character('+')
+        .probe(view("zoomed in"))
+        .key(scandown)
+        .probe(whole("the next image, zoomed"))
+        .character('p')
+        .probe(view("a palette file"))
+        .character('p')
+        .probe(view("the image's own palette again"))
+        .character('t')
+        .probe(view("another background"))
+        .key(scanup)
+        .probe(whole("the first image again"))
+        .probe([] { headlessresize(1400, 1000); })
+        .character('-')
+        .probe(view("a larger window, zoomed out"))
+        .key(scandown)
+        .probe(whole("the next image in the larger window"))
+        .key(scanequals, false, true)
+        .probe(whole("scale 2"))
+        .key(scanup)
+        .probe(whole("the first image at scale 2"));
+    EXPECT_EQ(run(folder.dir.path, script), 1);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(framebuffer.screenwidth, 700) << "the scale changed";
 }
 
 } // namespace

@@ -62,7 +62,9 @@ TEST(Find, FindSlotWrapsBothWaysAndSaysWhenNothingMatches) {
         {"cat", 2, -1, 1}, // backwards
         {"cat", 0, -1, 3}, // backwards from before the first: round to the last
         {"cat", 6, 1, 1},  // forwards from past the last: round to the first
-        {"d", 5, -1, 4},   {"zebra", 1, 1, 0}, {"o", 3, 1, 5},
+        {"d", 5, -1, 4},     {"zebra", 1, 1, 0},
+        {"o", 3, 1, 5},      {"cow", 1, -1, 5}, // backwards round the start to the last
+        {"zebra", 3, -1, 0},                    // backwards round, nothing matches
     };
     for (const Case& c : cases)
         EXPECT_EQ(findslot(list, c.text, c.from, c.direction), c.slot)

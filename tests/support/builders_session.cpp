@@ -70,6 +70,21 @@ AppScreen::AppScreen(bool fullscreen) {
     palchoice = -1;
 }
 
+AppScreen::AppScreen(int32_t width, int32_t height) {
+    const HeadlessSetup setup = {3840, 2160, 0, 1, {0xFF0000, 0xFF00, 0xFF}};
+    headlessreset(&setup);
+    platformselect(platformheadless);
+    registerwindowclass();
+    display.scale = 1;
+    opendisplay(1, displaycompact);
+    headlessresize(width, height);
+    followwindow();
+    setlayout();
+    drawlayout();
+    resetbrowser();
+    palchoice = -1;
+}
+
 AppScreen::~AppScreen() {
     headlessfeed(nullptr, nullptr);
     resetbrowser();

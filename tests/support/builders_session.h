@@ -16,6 +16,9 @@ namespace fixture {
 // the view, palette and browse state as at start; everything is closed again at the end.
 struct AppScreen {
     explicit AppScreen(bool fullscreen = false);
+    // The window at scale 1 on a 3840 x 2160 desktop, made width x height: the screen follows
+    // it and is laid out for that size.
+    AppScreen(int32_t width, int32_t height);
     ~AppScreen();
     AppScreen(const AppScreen&) = delete;
     AppScreen& operator=(const AppScreen&) = delete;

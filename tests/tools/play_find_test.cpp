@@ -96,6 +96,25 @@ TEST(PlayFind, EscReturnsAndNoMatchIsRedWithTheSelectionKept) {
     EXPECT_EQ(path(s["n"], "list/cCAT"), "");
 }
 
+// A character the selected name still matches draws the field alone; the screen is the one a
+// character that moves the selection there (and draws everything again) gives.
+TEST(PlayFind, ACharacterThatKeepsTheSelectionGivesTheScreenOfAWholeRedraw) {
+    Session s;
+    makelist(s);
+    auto r = play(s.dir,
+                  "char /\ntext ca\nshot kept.png\nchar esc\n"
+                  "key down\nkey down\nkey down\nchar /\ntext ca\nshot moved.png\n",
+                  "list");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // acat holds "c" and "ca": the selection never moves. From dbird, "c" goes to ecow and
+    // "ca" round to acat.
+    EXPECT_EQ(path(s["kept"], "list/acat"), "");
+    EXPECT_EQ(field(s["kept"], "/ca"), "");
+    EXPECT_EQ(path(s["moved"], "list/acat"), "");
+    EXPECT_TRUE(toolfixture::sessionshotbytes(s.dir, "kept") ==
+                toolfixture::sessionshotbytes(s.dir, "moved"));
+}
+
 TEST(PlayFind, ACursorKeyClosesTheFieldAndActsAndTooMuchTextIsCut) {
     Session s;
     makelist(s);
