@@ -402,10 +402,12 @@ BLOCKTARGET inline size_t putblock(const Piece* coded, const uint8_t* store, con
 // bytes put together in one vector (a literal: its own value) and packed to their lengths, the
 // bytes to keep made for all 64 codes by one byte shuffle. Eight loads measured 2.7 times as
 // fast as the processor's gather. A code of more than 8 bytes (`longer`, its length 0 in
-// `lengths`) is copied in between, as in a half.
+// `lengths`) is copied in between, as in a half. Blocks without a literal, most of them where
+// escapes are rare, skip the literals' values.
 constexpr int widefrom = 4;
 
 
+template <bool withliterals>
 BLOCKTARGET inline size_t putwide(const Grammar& g, const uint8_t* in, __m512i v,
                                   uint64_t literal, __m512i lengths, uint64_t longer,
                                   uint8_t* stage, size_t used) {
@@ -424,9 +426,11 @@ BLOCKTARGET inline size_t putwide(const Grammar& g, const uint8_t* in, __m512i v
             _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(b01), b23, 1), b45, 2),
             b67, 3);
         // A literal writes its own value, whatever the value's role.
-        const __m512i codes = _mm512_permutex2var_epi8(
-            v, _mm512_add_epi8(widen, _mm512_set1_epi8((char)k)), _mm512_setzero_si512());
-        bytes = _mm512_mask_mov_epi64(bytes, (__mmask8)(literal >> k), codes);
+        if constexpr (withliterals) {
+            const __m512i codes = _mm512_permutex2var_epi8(
+                v, _mm512_add_epi8(widen, _mm512_set1_epi8((char)k)), _mm512_setzero_si512());
+            bytes = _mm512_mask_mov_epi64(bytes, (__mmask8)(literal >> k), codes);
+        }
         uint64_t keep = kept[k / widest];
         uint64_t longest = longer >> k & 0xFF;
         while (longest) {
@@ -489,8 +493,9 @@ BLOCKTARGET BlockEnd decodeblocks(const Grammar& g, const uint8_t* in, const uin
                 const __m512i lengths =
                     _mm512_mask_mov_epi8(lookup(loadtable(g.widelength), v, top), literal, one);
                 const uint64_t longer = _mm512_cmpgt_epu8_mask(lengths, widestlength);
-                used = putwide(g, in, v, literal, _mm512_maskz_mov_epi8(~longer, lengths), longer,
-                               stage, used);
+                const __m512i kept = _mm512_maskz_mov_epi8(~longer, lengths);
+                used = literal ? putwide<true>(g, in, v, literal, kept, longer, stage, used)
+                               : putwide<false>(g, in, v, literal, kept, longer, stage, used);
             } else {
                 used = putblock(coded, store, in, first, second, interleave, firstbytes,
                                 secondbytes, longs, stage, used);
