@@ -130,11 +130,12 @@ void codelengths(const uint64_t freq[256], uint8_t lengths[256]) {
 // A run takes the decoder out of its quick path of table lookups, which costs about as much
 // time as decoding this many more bits of codes: where a run saves fewer bits than that, the
 // repeats are written as codes, as long as the stream grows by no more than 1/`growthshare`
-// for it. On real text the decoder is 1.2 times as fast for 0.4 % more bytes, on real sprites
-// 1.19 times for 4.2 %; picture noise with short runs (the made-up image-like set) would
-// grow 14 % and decode no faster, so it keeps every run that saves bits.
-constexpr uint64_t runpenalty = 16;
-constexpr uint64_t growthshare = 20;
+// for it. On real text the decoder is 1.26 times as fast for 0.7 % more bytes, on real
+// sprites 1.24 times for 6.1 % (16 bits: 1.23 and 1.18 times for 0.4 % and 4.2 %); picture
+// noise with short runs (the made-up image-like set) would grow 14 % and decode no faster,
+// so it keeps every run that saves bits.
+constexpr uint64_t runpenalty = 32;
+constexpr uint64_t growthshare = 12;
 
 // The choices the encoder makes, walked once to count symbols and once to write them: every
 // byte is its own code, a literal when it is the escape's value, or a repeat of the byte
