@@ -2,10 +2,10 @@
 // input, on the headless display, windowed or full screen (the first byte chooses), with
 // resizes, pointer input at client positions, wheel notches and switches to full screen and
 // back between them; a window opened at a scale has its framebuffer follow the client area
-// and takes the scale keys and any asked scale, however bad. Then command-line parsing of the
-// input as text. Nothing may be written
-// outside the buffers; batches are kept within their nesting limit so that no fatal path ends the
-// run.
+// and takes the scale keys and any asked scale, however bad. A batch closed at the end must
+// leave the screen buffer a copy of the back buffer, and a window showing all of it. Then
+// command-line parsing of the input as text. Nothing may be written outside the buffers;
+// batches are kept within their nesting limit so that no fatal path ends the run.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "platform/backend.h"
 #include "platform/headless.h"
 #include "screen/display.h"
+#include "screen/displaystate.h"
 #include "screen/draw.h"
 #include "screen/font.h"
 #include "screen/framebuffer.h"
@@ -151,6 +152,27 @@ void drawone(Reader& r) {
     }
 }
 
+// A batch closed with 1 leaves the screen buffer a copy of the whole back buffer, whatever was
+// drawn before (only where they may differ is copied), and a window shows every pixel of it
+// (only what it may not show is converted). A drawn pointer covers pixels, so a window that
+// has one is not compared, nor a screen too large to compare quickly.
+void expectwholeframe() {
+    if (!framebuffer.displayready || !framebuffer.screenpixels) return;
+    startfullredraw();
+    endfullredraw(1);
+    const size_t bytes = (size_t)framebuffer.pitch * (size_t)framebuffer.screenheight * 3;
+    if (memcmp(framebuffer.screenpixels, framebuffer.backpixels, bytes) != 0) __builtin_trap();
+    if (framebuffer.fullscreen || platformfullscreen() || display.pointerdrawn ||
+        (int32_t)framebuffer.screenwidth * framebuffer.screenheight > 640 * 480)
+        return;
+    for (int32_t y = 0; y < framebuffer.screenheight; y++)
+        for (int32_t x = 0; x < framebuffer.screenwidth; x++) {
+            const uint8_t* p = pixeladdress(framebuffer.screenpixels, x, y);
+            const int32_t shown = headlesspicturepixel(x, y); // -1: outside a small window
+            if (shown != -1 && shown != (p[2] << 16 | p[1] << 8 | p[0])) __builtin_trap();
+        }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -162,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         drawone(r);
     while (framebuffer.bufferedraw > 0)
         endfullredraw(-1);
+    expectwholeframe();
 
     std::string line((const char*)data, size);
     line = line.c_str(); // up to the first zero, as a command line arrives
