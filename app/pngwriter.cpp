@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "app/adler.h"
 #include "support/files.h"
 #include "support/memory.h"
 
@@ -302,12 +303,15 @@ void subfilter(const uint8_t* pixels, int16_t width, int32_t first, int32_t rows
     }
 }
 
+// The zlib stream of the rows, cut into IDAT chunks of idatsize bytes as it is made: zlib makes
+// the raw deflate data straight into the chunk buffer, and the stream's two header bytes before
+// it and its checksum after it are put in here (zlib's own checksum loop takes a byte at a time).
 struct Deflater {
     z_stream z = {};
     bool started = false;
     uint8_t* band = nullptr;
     uint8_t* chunk = nullptr;
-    bool first = true; // no IDAT written yet
+    uint32_t adler = 1; // of the rows so far
 };
 
 void enddeflater(Deflater& d) {
@@ -316,31 +320,51 @@ void enddeflater(Deflater& d) {
     freeblock(d.chunk);
 }
 
+// Writes what the chunk buffer holds as an IDAT chunk (none when it is empty) and empties it.
+bool emitchunk(Deflater& d, const Output& o) {
+    const size_t length = idatsize - d.z.avail_out;
+    d.z.next_out = d.chunk;
+    d.z.avail_out = (uInt)idatsize;
+    return length == 0 || putchunk(o, "IDAT", d.chunk, length);
+}
+
+// The stream's own bytes (header, checksum) after what zlib made.
+bool putstream(Deflater& d, const Output& o, const uint8_t* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        *d.z.next_out++ = bytes[i];
+        if (--d.z.avail_out == 0 && !emitchunk(d, o)) return false;
+    }
+    return true;
+}
+
+// The zlib header as zlib writes it for level 1 and the window of bits, then narrowed as libpng
+// narrows it.
+bool putstreamheader(Deflater& d, const Output& o, int bits, uint32_t size) {
+    uint32_t header = (uint32_t)(Z_DEFLATED + ((bits - 8) << 4)) << 8;
+    header += 31 - header % 31;
+    uint8_t bytes[2] = {(uint8_t)(header >> 8), (uint8_t)header};
+    narrowheader(bytes, size);
+    return putstream(d, o, bytes, sizeof bytes);
+}
+
 // Runs zlib over what is in its input, an IDAT chunk each time the chunk buffer fills; with
-// finish, to the end of the stream.
-bool deflatebuffered(Deflater& d, const Output& o, uint32_t size, bool finish) {
+// finish, to the end of the deflate data.
+bool deflatebuffered(Deflater& d, const Output& o, bool finish) {
     for (;;) {
         const int ret = deflate(&d.z, finish ? Z_FINISH : Z_NO_FLUSH);
         if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) return false;
         const bool full = d.z.avail_out == 0;
-        const bool ended = ret == Z_STREAM_END;
-        if (full || ended) {
-            const size_t length = idatsize - d.z.avail_out;
-            if (d.first && length >= 2) narrowheader(d.chunk, size);
-            d.first = false;
-            if (length > 0 && !putchunk(o, "IDAT", d.chunk, length)) return false;
-            d.z.next_out = d.chunk;
-            d.z.avail_out = (uInt)idatsize;
-        }
-        if (ended) return true;
+        if (full && !emitchunk(d, o)) return false;
+        if (ret == Z_STREAM_END) return true;
         if (!finish && d.z.avail_in == 0 && !full) return true;
     }
 }
 
 bool putpixels(Deflater& d, const Output& o, const uint8_t* pixels, int16_t width, int16_t height) {
     const uint32_t size = imagesize(width, height);
-    if (deflateInit2(&d.z, fastzliblevel, Z_DEFLATED, windowbits(size), 8, Z_FILTERED) != Z_OK)
-        return false;
+    const int bits = windowbits(size);
+    // Negative bits: raw deflate, no zlib header or checksum of zlib's making.
+    if (deflateInit2(&d.z, fastzliblevel, Z_DEFLATED, -bits, 8, Z_FILTERED) != Z_OK) return false;
     d.started = true;
     const size_t rowbytes = (size_t)width + 1;
     const int32_t bandrows = (int32_t)std::clamp<size_t>(bandbytes / rowbytes, 1, (size_t)height);
@@ -349,14 +373,20 @@ bool putpixels(Deflater& d, const Output& o, const uint8_t* pixels, int16_t widt
     d.chunk = (uint8_t*)allocraw((int32_t)idatsize);
     d.z.next_out = d.chunk;
     d.z.avail_out = (uInt)idatsize;
+    if (!putstreamheader(d, o, bits, size)) return false;
     for (int32_t y = 0; y < height; y += bandrows) {
         const int32_t rows = std::min<int32_t>(bandrows, height - y);
         subfilter(pixels, width, y, rows, d.band);
+        const size_t length = rowbytes * (size_t)rows;
+        d.adler = adler32of(d.adler, d.band, length);
         d.z.next_in = d.band;
-        d.z.avail_in = (uInt)(rowbytes * (size_t)rows);
-        if (!deflatebuffered(d, o, size, false)) return false;
+        d.z.avail_in = (uInt)length;
+        if (!deflatebuffered(d, o, false)) return false;
     }
-    return deflatebuffered(d, o, size, true);
+    uint8_t checksum[4];
+    putbe32(checksum, d.adler);
+    return deflatebuffered(d, o, true) && putstream(d, o, checksum, sizeof checksum) &&
+           emitchunk(d, o);
 }
 
 bool putheader(const Output& o, int16_t width, int16_t height) {
