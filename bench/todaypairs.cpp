@@ -71,18 +71,20 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: todaypairs [PAIRS]\n");
         return 2;
     }
-    const std::vector<datasets::DataSet> sets = datasets::streamsets();
+    // The stream sets, then bytes no coder can shrink, which take the decoders' literal paths.
+    std::vector<datasets::DataSet> sets = datasets::streamsets();
+    sets.push_back({"incompressible", datasets::incompressible});
     int status = 0;
     for (const datasets::DataSet& set : sets) {
         const Bytes& data = datasets::original(set);
         for (const Codec& c : codecs) {
             double q[3];
             if (!compare(c, data, pairs, q)) {
-                printf("%-11s %s: decoded bytes differ from the data set\n", set.name, c.name);
+                printf("%-14s %s: decoded bytes differ from the data set\n", set.name, c.name);
                 status = 1;
                 continue;
             }
-            printf("%-11s %s  %.2f x the earlier speed (quartiles %.2f-%.2f, %d pairs)\n", set.name,
+            printf("%-14s %s  %.2f x the earlier speed (quartiles %.2f-%.2f, %d pairs)\n", set.name,
                    c.name, q[1], q[0], q[2], pairs);
         }
     }
