@@ -118,6 +118,9 @@ int catpieces(const uint8_t* stream, int32_t size) {
 // cat of a 30 FB stream straight from its stored bytes; -1 when the entry is of another kind
 // or its bytes cannot be had so, for the caller to read it whole.
 int catstream(Entry* entry) {
+    // A file named on the command line was tagged by its first bytes: one of another kind is
+    // not mapped (and its pages populated) only to learn that, as the whole read maps it again.
+    if (!entry->parent && strcmp(entry->typetag, "30FB") != 0) return -1;
     StoredBytes stored;
     if (!borrowstored(entry, &stored)) return -1;
     int status = -1;
