@@ -71,6 +71,14 @@ void select(EntryList* list, Grid* grid, int32_t slot, int32_t current) {
         drawview(viewclear);
 }
 
+// Closes a redraw of redraw or redrawrows: the field over the list, and the side panel
+// presented.
+void finishredraw(const FindText* field, bool found) {
+    if (field) drawfield(*field, found);
+    markdirty(framebuffer.xorigin, 0, viewx, framebuffer.screenheight);
+    endfullredraw(-1);
+}
+
 // The screen after a change, in one batch: the list (or the whole grid) and, while it is
 // open, the field over the list's bottom. Only the side panel and what the view marked (a
 // picture or the grid's page drawn anew) are presented: a character typed changes nothing
@@ -81,9 +89,15 @@ void redraw(EntryList* list, Grid* grid, const FindText* field, bool found) {
         showgrid(grid, list);
     else
         drawlist(list, listfull);
-    if (field) drawfield(*field, found);
-    markdirty(framebuffer.xorigin, 0, viewx, framebuffer.screenheight);
-    endfullredraw(-1);
+    finishredraw(field, found);
+}
+
+// The same after the selection moved from slot from to slot to on the page it was on: only
+// their rows of the list are drawn again.
+void redrawrows(EntryList* list, int32_t from, int32_t to, const FindText* field, bool found) {
+    startfullredraw();
+    drawlistrows(list, from, to);
+    finishredraw(field, found);
 }
 
 // Moves the selection (on slot current) to the first match from slot from on; false when there
@@ -165,6 +179,7 @@ bool findtype(EntryList* list, Grid* grid, FindField* field, uint8_t ch) {
     // The selection is looked up once, from where the field left it: in a long list the walk
     // to it passes thousands of entries.
     const int32_t current = selectedslot(list, field->selected);
+    const int32_t first = grid ? 0 : firstshownslot(list, current);
     int32_t now = current;
     if (ch == charbackspace) {
         if (typed.length == 0) return false;
@@ -179,10 +194,12 @@ bool findtype(EntryList* list, Grid* grid, FindField* field, uint8_t ch) {
         return false;
     }
     field->selected = now;
-    if (now != current)
-        redraw(list, grid, &typed, field->found);
-    else
+    if (now == current)
         redrawfield(typed, field->found);
+    else if (!grid && firstshownslot(list, now) == first)
+        redrawrows(list, current, now, &typed, field->found);
+    else
+        redraw(list, grid, &typed, field->found);
     return true;
 }
 

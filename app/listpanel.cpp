@@ -51,7 +51,10 @@ struct Panel {
     const char* path; // the selected entry's path
 };
 
-void drawrows(EntryList* list, int16_t full, Panel* panel) {
+// Draws the rows from the first shown entry and counts them for the header. With slots a and
+// b above 0 only their rows are drawn, each on its own black background first, as the whole
+// list's background would have been.
+void drawrows(EntryList* list, int16_t full, Panel* panel, int32_t a = 0, int32_t b = 0) {
     int32_t i = findmarks(list).firstshown;
     for (int32_t k = 1; k < i; ++k)
         ++panel->before;
@@ -60,13 +63,17 @@ void drawrows(EntryList* list, int16_t full, Panel* panel) {
     for (; hasname(list, i) && panel->drawn < rows; ++i) {
         Entry* entry = &list->slots[i];
         int16_t top = listrowtop(panel->drawn);
-        formatrow(entry, text, sizeof text);
+        const bool drawn = a <= 0 || i == a || i == b;
+        if (drawn && a > 0) fillrect(listx, top, (int16_t)(listwidth + 1), charheight, uiblack, -1);
         if (entry->selected) {
             panel->position = panel->before + panel->drawn;
             panel->path = entry->path;
-            if (full) fillrect(listx, top, listwidth, charheight, uiblue, -1);
+            if (full && drawn) fillrect(listx, top, listwidth, charheight, uiblue, -1);
         }
-        drawtext((int16_t)(listx + 2), top, text, uitext);
+        if (drawn) {
+            formatrow(entry, text, sizeof text);
+            drawtext((int16_t)(listx + 2), top, text, uitext);
+        }
         ++panel->drawn;
     }
     panel->total = panel->before + panel->drawn;
@@ -168,6 +175,21 @@ void drawlist(EntryList* list, int16_t full) {
     drawrows(list, full, &panel);
     drawheader(panel);
     if (full) endfullredraw(1);
+}
+
+void drawlistrows(EntryList* list, int32_t a, int32_t b) {
+    startfullredraw();
+    Panel panel = {0, 0, 0, -1, ""};
+    drawrows(list, 1, &panel, a > 0 ? a : b, b);
+    drawheader(panel);
+    endfullredraw(1);
+}
+
+int32_t firstshownslot(EntryList* list, int32_t selected) {
+    // movemarks keeps the first shown entry less than a page above the selected one.
+    for (int32_t i = selected, k = 0; k <= listrows && hasname(list, i); --i, ++k)
+        if (list->slots[i].firstshown) return i;
+    return findmarks(list).firstshown;
 }
 
 Entry* movemarks(EntryList* list, int16_t count) {

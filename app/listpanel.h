@@ -1,9 +1,9 @@
 // The list panel: one text row per entry with a selection bar, and three header lines above
 // it. Which entry is selected and which is drawn first are marks inside the entries.
 //
-// Public names: drawlist, movesel, movemarks, viewableentry, findsel, formatrow, listrowentry,
-// selectiondistance, listdrawnrows,
-// listrowtop, listtexts, listfull, headerline1y, headerline2y, headerline3y, headerx, rowtextsize.
+// Public names: drawlist, drawlistrows, firstshownslot, movesel, movemarks, viewableentry,
+// findsel, formatrow, listrowentry, selectiondistance, listdrawnrows, listrowtop, listtexts,
+// listfull, headerline1y, headerline2y, headerline3y, headerx, rowtextsize.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,12 @@ constexpr size_t rowtextsize = 80;
 
 // Redraws the rows from the first shown entry and the header lines.
 void drawlist(EntryList* list, int16_t full);
+// What drawlist(list, listfull) draws when only the rows of slots a and b can have changed
+// (the selection moved from one to the other on the same page): those rows, each on its own
+// background, and the header lines.
+void drawlistrows(EntryList* list, int32_t a, int32_t b);
+// The slot of the first shown entry; selected is the selected slot, near which it is.
+int32_t firstshownslot(EntryList* list, int32_t selected);
 // Moves the selection count entries (negative: towards the start), settles the first shown
 // row and shows the selected entry's image or clears the view.
 void movesel(EntryList* list, int16_t count);

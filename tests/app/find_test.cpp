@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
+#include "app/listpanel.h"
+#include "platform/headless.h"
+#include "screen/framebuffer.h"
+#include "tests/support/builders_session.h"
+
 namespace {
 
 EntryList* namedlist(const std::vector<std::string>& names) {
@@ -82,6 +88,52 @@ TEST(Find, FindSlotTakesAtMostTheFieldsText) {
     std::string text(200, 'q');
     EXPECT_EQ(findslot(list, text.c_str(), 1, 1), 0) << "63 q's are not in 60";
     EXPECT_EQ(findslot(list, text.substr(0, 60).c_str(), 1, 1), 2);
+    freelist(list);
+}
+
+// The side panel above the field as 0xRRGGBB, from the screen buffer and as the window shows it.
+struct Panel {
+    std::vector<int32_t> buffer, shown;
+};
+Panel sidepanel() {
+    Panel p;
+    for (int32_t y = 0; y < findfieldtop(); y++)
+        for (int32_t x = 0; x < viewx; x++) {
+            const uint8_t* b = pixeladdress(framebuffer.screenpixels, x, y);
+            p.buffer.push_back(b[2] << 16 | b[1] << 8 | b[0]);
+            p.shown.push_back(headlesspixel(x, y));
+        }
+    return p;
+}
+
+// A character that moves the selection on the same page redraws only the two rows and the
+// header; one that scrolls redraws the list. Either way the panel is what the whole list drawn
+// again gives, and the window shows it.
+TEST(Find, ACharacterGivesThePanelOfAWholeListRedraw) {
+    fixture::AppScreen screen;
+    std::vector<std::string> names;
+    for (int32_t i = 1; i <= 60; ++i)
+        names.push_back((i == 9 ? "x" : i == 50 ? "y" : "n") + std::to_string(i));
+    EntryList* list = namedlist(names);
+    listentry(list, 5)->selected = 1;
+    listentry(list, 1)->firstshown = 1;
+    drawlist(list, listfull);
+    FindField field = {{}, 5, true, 5};
+    struct Case {
+        const char* what;
+        uint8_t ch;
+        int32_t slot;
+    } cases[] = {{"a move on the page", 'x', 9}, {"a move that scrolls", 'y', 50}};
+    for (const Case& c : cases) {
+        field.typed = {};
+        ASSERT_TRUE(findtype(list, nullptr, &field, c.ch)) << c.what;
+        ASSERT_TRUE(listentry(list, c.slot)->selected) << c.what;
+        const Panel typed = sidepanel();
+        EXPECT_TRUE(typed.shown == typed.buffer) << c.what << ": the window shows the panel";
+        drawlist(list, listfull);
+        EXPECT_TRUE(typed.buffer == sidepanel().buffer) << c.what;
+    }
+    EXPECT_NE(firstshownslot(list, 50), 1) << "the second move scrolled";
     freelist(list);
 }
 

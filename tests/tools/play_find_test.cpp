@@ -97,8 +97,8 @@ TEST(PlayFind, EscReturnsAndNoMatchIsRedWithTheSelectionKept) {
 }
 
 // A character the selected name still matches draws the field alone; the screen is the one a
-// character that moves the selection there (and draws everything again) gives.
-TEST(PlayFind, ACharacterThatKeepsTheSelectionGivesTheScreenOfAWholeRedraw) {
+// character that moves the selection there (and draws its rows again) gives.
+TEST(PlayFind, ACharacterThatKeepsTheSelectionGivesTheScreenOfOneThatMovesThere) {
     Session s;
     makelist(s);
     auto r = play(s.dir,
