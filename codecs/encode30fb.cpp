@@ -263,36 +263,34 @@ std::vector<uint8_t> encode30fb(const uint8_t* data, size_t size) {
     struct Counter {
         const Plan& p;
         uint64_t freq[256] = {};
-        uint64_t penalised[256] = {};
-        uint64_t numberbits = 0, penalisednumberbits = 0;
-        void byte(uint8_t b) {
-            ++freq[b];
-            ++penalised[b];
-        }
+        int64_t change[256] = {}; // of the counts, with the penalty
+        uint64_t numberbits = 0;
+        int64_t numberchange = 0;
+        void byte(uint8_t b) { ++freq[b]; }
         void run(uint32_t k) {
             ++freq[p.escape];
-            ++penalised[p.escape];
             numberbits += (uint64_t)numbercost(k);
-            penalisednumberbits += (uint64_t)numbercost(k);
         }
         void choice(uint8_t b, uint64_t run, uint64_t runcost, uint64_t plaincost) {
             if (runcost >= plaincost || runcost + runpenalty < plaincost) return;
             // Taken here, written as codes with the penalty: undo what run() will count.
             for (uint64_t left = run; left > 0; left -= runpart((uint32_t)left)) {
-                --penalised[p.escape];
-                penalisednumberbits -= (uint64_t)numbercost(runpart((uint32_t)left));
+                --change[p.escape];
+                numberchange -= numbercost(runpart((uint32_t)left));
             }
-            penalised[b] += run;
+            change[b] += (int64_t)run;
         }
     } counter{plan};
     walk(plan, counter);
     ++counter.freq[plan.escape]; // the end code
-    ++counter.penalised[plan.escape];
+    uint64_t penalised[256];
+    for (int v = 0; v < 256; ++v)
+        penalised[v] = (uint64_t)((int64_t)counter.freq[v] + counter.change[v]);
     ensuretwo(counter.freq, plan.escape);
-    ensuretwo(counter.penalised, plan.escape);
+    ensuretwo(penalised, plan.escape);
     uint8_t lengths[256], penalisedlengths[256];
     codelengths(counter.freq, lengths);
-    codelengths(counter.penalised, penalisedlengths);
+    codelengths(penalised, penalisedlengths);
     auto codebits = [](const uint64_t* freq, const uint8_t* l) {
         uint64_t bits = 0;
         for (int v = 0; v < 256; ++v)
@@ -300,8 +298,8 @@ std::vector<uint8_t> encode30fb(const uint8_t* data, size_t size) {
         return bits;
     };
     const uint64_t bits = codebits(counter.freq, lengths) + counter.numberbits;
-    const uint64_t penalisedbits =
-        codebits(counter.penalised, penalisedlengths) + counter.penalisednumberbits;
+    const uint64_t penalisedbits = codebits(penalised, penalisedlengths) +
+                                   (uint64_t)((int64_t)counter.numberbits + counter.numberchange);
     if (penalisedbits <= bits + bits / growthshare) {
         plan.penalty = runpenalty;
         std::copy(penalisedlengths, penalisedlengths + 256, lengths);
