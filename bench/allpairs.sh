@@ -11,6 +11,8 @@
 #   treewrite    unpack and export --tree to disk beside the other build's (BEFORE)
 #   browse, grid, screen, export, roundtrip, scan, codecs   the in-process programs
 #   sheetmemory.mine, sheetmemory.other   the sheet's peak memory of each build
+#   treeexport.mine, treeexport.other   export --tree's speed-up on two cores of each build,
+#                when the first two cores given are neighbours (after the rest)
 # Usage: bench/allpairs.sh BUILD_DIR OTHER_BUILD_DIR COMMIT OUTDIR CORE...
 # e.g.   bench/allpairs.sh build ../old/build 57fb711 /tmp/pairs 0 1 8
 set -euo pipefail
@@ -57,3 +59,10 @@ for ((l = 0; l < ${#cores[@]}; l++)); do
     lane "$l" &
 done
 wait
+if ((${#cores[@]} >= 2 && cores[1] == cores[0] + 1)); then
+    BENCH_CORES=2 "$here/treeexport.sh" "$build" 7 "${cores[0]}" >"$out/treeexport.mine.txt" 2>&1 ||
+        true
+    PIXTOOL=$other/pixtool BENCH_CORES=2 "$here/treeexport.sh" "$build" 7 "${cores[0]}" \
+        >"$out/treeexport.other.txt" 2>&1 || true
+    echo "$(date -u +%H:%M:%S) cores ${cores[0]}-${cores[1]}: treeexport done"
+fi

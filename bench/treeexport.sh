@@ -10,12 +10,13 @@
 # write the same lines and files as -j 1.
 # Usage: bench/treeexport.sh BUILD_DIR [RUNS [FIRST_CORE]]   (defaults: 7 runs, core 1);
 # BENCH_TMP names the folder for the data sets and the output (default /dev/shm); BENCH_CORES
-# caps the cores used from FIRST_CORE on (on a shared machine, the ones given to this run).
+# caps the cores used from FIRST_CORE on (on a shared machine, the ones given to this run);
+# PIXTOOL names another build's pixtool to measure on the same sets.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 runs=${2:-7}
 first=${3:-1}
-pixtool=$build/pixtool
+pixtool=${PIXTOOL:-$build/pixtool} # PIXTOOL=path measures another build on the same sets
 command -v taskset >/dev/null || { echo "taskset is missing" >&2; exit 1; }
 cores=$(nproc)
 most=$((cores - first < 8 ? cores - first : 8))
@@ -47,7 +48,8 @@ elapsed() {
     echo $(((${end/./} - ${start/./})))
 }
 
-counts=(2 4)
+counts=(2)
+[ "$most" -ge 4 ] && counts+=(4)
 [ "$most" -gt 4 ] && counts+=("$most")
 status=0
 printf 'cores %s-%s of %s, %s runs a pair, load average %s\n' "$first" $((first + most - 1)) \
