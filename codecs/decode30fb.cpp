@@ -695,8 +695,15 @@ template <int tablebits, bool leads> Step fastloop(Decoder& d, uint64_t stop = U
 // stream's own output: it is copied to the block and the first lane takes over the second
 // lane's place. The two chains are independent, so the processor runs them side by side.
 // When the first lane meets none of the noted starts, the second lane's work is dropped.
-// A third lane, 8 KB ahead of the second, measured about 7 % slower on both kinds of data:
-// three lanes' state no longer fits the registers, and the quick path spills it.
+// With the widest table, a third lane starts a segment ahead of the second (`trioloop`), the
+// second then stopping at the third's first start; the first lane takes the second's output,
+// then the third's. Three lanes with the readers of two (window, count and next place each)
+// measured 0.89 times as fast: the quick path spilled them. With each lane only its place in
+// bits, its 64 bits loaded afresh for every group, three lanes decode real text, real sprites
+// and the text-like set 1.05 to 1.07 times as fast as two; streams whose table would start 1 %
+// or more of its lookups with a short run (picture noise such as the image-like set, 0.95
+// times as fast with three) keep two, as each lane's special entries stop all three. Two
+// lanes with such readers measured 0.8 times as fast as with windows.
 //
 // The second lane never finishes the stream or decides that it is broken: anything it cannot
 // do at once (the end code, a run longer than its room, a malformed code) stops it before
@@ -710,6 +717,9 @@ constexpr size_t segmentbytes = 8192;
 constexpr size_t segmentleast = 1024;
 constexpr size_t alonesegments = 4;
 constexpr size_t duomin = 3 * segmentbytes;
+// Codes averaging more bits than this (bytes that hardly pack, whose entries hold one code
+// each) keep two lanes: three measured 0.97 times as fast there.
+constexpr double threeshorter = 7.0;
 // The second lane's room: a segment of text is about 20 KB of output; image rows with long
 // runs may give more, which only ends that round early.
 constexpr size_t sidesize = 32768;
@@ -905,6 +915,123 @@ template <int tablebits, bool leads> Step duoloop(Decoder& d, Lane& b, uint64_t 
     return carryon;
 }
 
+// A reader at bit `pos` of the stream, as the slow paths take it.
+inline BitReader readerat(const uint8_t* stream, const uint8_t* end, uint64_t pos) {
+    BitReader r{0, 0, stream + (pos >> 3), end, 0};
+    refill(r);
+    consume(r, (int)(pos & 7));
+    return r;
+}
+
+// Three lanes: the first, the second up to the third's first noted start, and the third,
+// otherwise as duoloop. Each lane is only its place in bits and its output, and each group of
+// four lookups loads its 64 bits afresh from the place (at least 57 of them the stream's):
+// three lanes' readers of four values would not fit the registers. Any lane's special entry
+// that the lanes cannot do at once ends the round's lanes there.
+template <int tablebits, bool leads>
+Step trioloop(Decoder& d, Lane& b, Lane& c, uint64_t stop, uint64_t stopb) {
+    const Table& table = leads ? d.leadtable : d.table;
+    const uint8_t* const stream = d.stream;
+    const uint8_t* const end = d.r.end;
+    if (end - stream < 8) return carryon;
+    const uint64_t loads = (uint64_t)(end - stream - 8) * 8; // the last place a group loads at
+    uint32_t misses = 0;
+    uint64_t pos = bitpos(d.r, stream), posb = bitpos(b.r, stream), posc = bitpos(c.r, stream);
+    uint8_t* at = d.st.at;
+    uint8_t* const stagelimit = d.st.bytes + 1 + stagesize;
+    uint8_t *bt = b.at, *ct = c.at;
+    auto leave = [&](Step step) {
+        d.r = readerat(stream, end, pos);
+        d.st.at = at;
+        b.r = readerat(stream, end, posb);
+        b.at = bt;
+        c.r = readerat(stream, end, posc);
+        c.at = ct;
+        d.leadmisses += misses;
+        return step;
+    };
+    // A second or third lane's entry with checks; false when the lanes stop before it.
+    auto sideentry = [&](Lane& lane, uint64_t& lpos, uint8_t*& lt, uint32_t index) {
+        const uint32_t e = table.entry(index);
+        if (entrybytes(e) != 0 || entrykind(e) == kindrun) {
+            if (entrybytes(e) != 0) {
+                stagequick<leads>(lt, table.high[index]);
+                lt += entrybytes(e);
+            } else {
+                if (!leads) misses += entryrun(e) <= 3;
+                stagerun(lt);
+                lt += entryrun(e);
+            }
+            lpos += (uint64_t)entrybits(e);
+            return true;
+        }
+        lane.r = readerat(stream, end, lpos);
+        lane.at = lt;
+        if (lanespecial(d, lane, e) != laneon) return false;
+        lpos = bitpos(lane.r, stream);
+        lt = lane.at;
+        return true;
+    };
+    while (pos <= loads && posb <= loads && posc <= loads && pos + 4 * tablebits <= stop &&
+           posb + 4 * tablebits <= stopb && bt < b.limit && ct < c.limit) {
+        if (at >= stagelimit) {
+            d.st.at = at;
+            const Step step = flush(d.st);
+            at = d.st.at;
+            if (step != carryon) return leave(step);
+        }
+        uint64_t w = loadbe64(stream + (pos >> 3)) << (pos & 7);
+        uint64_t wb = loadbe64(stream + (posb >> 3)) << (posb & 7);
+        uint64_t wc = loadbe64(stream + (posc >> 3)) << (posc & 7);
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t index = (uint32_t)(w >> (64 - tablebits));
+            const uint32_t indexb = (uint32_t)(wb >> (64 - tablebits));
+            const uint32_t indexc = (uint32_t)(wc >> (64 - tablebits));
+            const uint32_t low = table.low[index], lowb = table.low[indexb],
+                           lowc = table.low[indexc];
+            if (__builtin_expect(
+                    entrybytes(low) != 0 && entrybytes(lowb) != 0 && entrybytes(lowc) != 0, 1)) {
+                stagequick<leads>(at, table.high[index]);
+                at += low >> 6;
+                w <<= low & 63;
+                pos += low & 63;
+                stagequick<leads>(bt, table.high[indexb]);
+                bt += lowb >> 6;
+                wb <<= lowb & 63;
+                posb += lowb & 63;
+                stagequick<leads>(ct, table.high[indexc]);
+                ct += lowc >> 6;
+                wc <<= lowc & 63;
+                posc += lowc & 63;
+                continue;
+            }
+            const uint32_t e = table.entry(index);
+            if (entrybytes(e) != 0) {
+                stagequick<leads>(at, table.high[index]);
+                at += entrybytes(e);
+                pos += (uint64_t)entrybits(e);
+            } else if (entrykind(e) == kindrun && (d.st.started || at > d.st.bytes + 1)) {
+                if (!leads) misses += entryrun(e) <= 3;
+                stagerun(at);
+                at += entryrun(e);
+                pos += (uint64_t)entrybits(e);
+            } else {
+                d.r = readerat(stream, end, pos);
+                d.st.at = at;
+                const Step step = special(d, e);
+                pos = bitpos(d.r, stream);
+                at = d.st.at;
+                if (step != carryon) return leave(step);
+            }
+            if (!sideentry(b, posb, bt, indexb) || !sideentry(c, posc, ct, indexc))
+                return leave(carryon);
+            break; // the windows no longer match the places; load them afresh
+        }
+    }
+    return leave(carryon);
+}
+
 // The first lane up to the second lane's noted starts: whole entries while they end before
 // the first start, then one code at a time until it lands on a start (its index) or passes
 // the last (-1).
@@ -985,25 +1112,40 @@ constexpr double leadshare = 0.01;
 // go on with the next piece: each phase either starts over where it stopped (the loops keep
 // all they need in the decoder and the lane) or is entered once, after the phase that follows
 // it was noted.
-enum Phase { roundstart, lanes, meet, alone, roundend, single, tail, lastflush, over };
+enum Phase {
+    roundstart,
+    lanes,
+    threelanes,
+    meet,
+    meetthird,
+    alone,
+    roundend,
+    single,
+    tail,
+    lastflush,
+    over
+};
 
 struct Rounds {
     Phase phase;
     size_t segment;
     bool mayleads, leads;
+    bool threeway; // rounds may take a third lane
     int leadsleft;
     uint64_t from; // bytes decoded before the round
     uint64_t stop; // where the first lane going alone stops
     bool full;     // the second lane filled its room
     int found;     // the second lane's start the first landed on
+    bool third;    // the round has a third lane
 };
 
 template <int tablebits> Step onelane(Decoder& d, bool leads, uint64_t stop) {
     return leads ? fastloop<tablebits, true>(d, stop) : fastloop<tablebits, false>(d, stop);
 }
 
-// A round's set-up: the second lane `segment` bytes ahead, its first entries noted.
-template <int tablebits> void startround(Decoder& d, Lane& b, Rounds& w) {
+// A round's set-up: the second lane `segment` bytes ahead, its first entries noted; with a
+// widest table and the bytes for it, a third lane `segment` bytes further.
+template <int tablebits> void startround(Decoder& d, Lane& b, Lane& c, Rounds& w) {
     const uint8_t* second = d.r.next + w.segment;
     b.r = BitReader{0, 0, second, d.r.end, 0};
     b.at = b.bytes + 1;
@@ -1012,9 +1154,19 @@ template <int tablebits> void startround(Decoder& d, Lane& b, Rounds& w) {
     w.from = produced(d.st);
     d.leadmisses = 0;
     const bool going = notestarts<tablebits>(d, b);
+    w.third = false;
+    if (going && b.starts > 0 && w.threeway && d.r.end - d.r.next >= (ptrdiff_t)(3 * w.segment)) {
+        c.r = BitReader{0, 0, second + w.segment, d.r.end, 0};
+        c.at = c.bytes + 1;
+        c.bytes[0] = 0;
+        c.limit = c.bytes + 1 + sidesize;
+        w.third = notestarts<tablebits>(d, c) && c.starts > 0 && c.start[0].bit > b.start[0].bit;
+    }
     if (b.starts == 0) { // nothing to meet: the first lane alone up to the second's bytes
         w.stop = (uint64_t)(second - d.stream) * 8;
         w.phase = alone;
+    } else if (w.third) {
+        w.phase = threelanes;
     } else if (going) {
         w.phase = lanes;
     } else {
@@ -1024,8 +1176,8 @@ template <int tablebits> void startround(Decoder& d, Lane& b, Rounds& w) {
 }
 
 // After the first lane met the second's starts, or passed them: the second's output is taken,
-// or the first goes alone for a while.
-template <int tablebits> Step meetlanes(Decoder& d, Lane& b, Rounds& w) {
+// or the first goes alone for a while. Then the same with the third lane, if there is one.
+template <int tablebits> Step meetlanes(Decoder& d, Lane& b, Rounds& w, Phase next) {
     const Step step = w.leads ? findstart<tablebits, true>(d, b, &w.found)
                               : findstart<tablebits, false>(d, b, &w.found);
     if (step != carryon) return step;
@@ -1036,7 +1188,7 @@ template <int tablebits> Step meetlanes(Decoder& d, Lane& b, Rounds& w) {
     }
     w.segment = w.full ? (w.segment / 2 < segmentleast ? segmentleast : w.segment / 2)
                        : (w.segment * 2 > segmentbytes ? segmentbytes : w.segment * 2);
-    w.phase = roundend;
+    w.phase = next;
     return takeover(d, b, w.found);
 }
 
@@ -1056,7 +1208,7 @@ template <int tablebits> void endround(Decoder& d, Rounds& w) {
 // Runs the phases until the stream is done (finished) or a piece of output is full (paused).
 // Near the end of the packed bytes the last phase goes one code at a time, without the table,
 // whose entries may join a last real code with codes read from the zero bits past the end.
-template <int tablebits> Step runphases(Decoder& d, Lane& b, Rounds& w) {
+template <int tablebits> Step runphases(Decoder& d, Lane& b, Lane& c, Rounds& w) {
     for (;;) {
         Step step = carryon;
         switch (w.phase) {
@@ -1064,7 +1216,7 @@ template <int tablebits> Step runphases(Decoder& d, Lane& b, Rounds& w) {
             if (d.r.end - d.r.next < (ptrdiff_t)(2 * w.segment)) {
                 w.phase = single;
             } else {
-                startround<tablebits>(d, b, w);
+                startround<tablebits>(d, b, c, w);
             }
             break;
         case lanes:
@@ -1075,8 +1227,19 @@ template <int tablebits> Step runphases(Decoder& d, Lane& b, Rounds& w) {
                 w.phase = meet;
             }
             break;
+        case threelanes:
+            step = w.leads ? trioloop<tablebits, true>(d, b, c, b.start[0].bit, c.start[0].bit)
+                           : trioloop<tablebits, false>(d, b, c, b.start[0].bit, c.start[0].bit);
+            if (step == carryon) {
+                w.full = b.at >= b.limit;
+                w.phase = meet;
+            }
+            break;
         case meet:
-            step = meetlanes<tablebits>(d, b, w);
+            step = meetlanes<tablebits>(d, b, w, w.third ? meetthird : roundend);
+            break;
+        case meetthird:
+            step = meetlanes<tablebits>(d, c, w, roundend);
             break;
         case alone:
             step = onelane<tablebits>(d, w.leads, w.stop);
@@ -1104,7 +1267,7 @@ template <int tablebits> Step runphases(Decoder& d, Lane& b, Rounds& w) {
 
 struct Stream30fb {
     Decoder d;
-    Lane lane;
+    Lane lane, third;
     Rounds rounds;
 };
 
@@ -1115,7 +1278,7 @@ namespace {
 void startdecoding(Stream30fb& s, const uint8_t* stream, size_t size, size_t capacity) {
     Decoder& d = s.d;
     Rounds& w = s.rounds;
-    w = Rounds{over, segmentbytes, false, false, 0, 0, 0, false, -1};
+    w = Rounds{over, segmentbytes, false, false, false, 0, 0, 0, false, -1, false};
     d.st.out = d.st.end = nullptr;
     d.st.budget = capacity;
     d.st.sent = 0;
@@ -1142,6 +1305,7 @@ void startdecoding(Stream30fb& s, const uint8_t* stream, size_t size, size_t cap
     if (size - headersize >= duomin && d.tablebits >= narrowbits) {
         w.phase = roundstart;
         w.mayleads = shortrunshare(d.t, d.escape, d.tablebits) >= leadshare;
+        w.threeway = d.tablebits == hugebits && !w.mayleads && averagelength(d.t) <= threeshorter;
     }
 }
 
@@ -1149,15 +1313,15 @@ Step decodeon(Stream30fb& s) {
     Decoder& d = s.d;
     switch (d.tablebits) {
     case hugebits:
-        return runphases<hugebits>(d, s.lane, s.rounds);
+        return runphases<hugebits>(d, s.lane, s.third, s.rounds);
     case widebits:
-        return runphases<widebits>(d, s.lane, s.rounds);
+        return runphases<widebits>(d, s.lane, s.third, s.rounds);
     case narrowbits:
-        return runphases<narrowbits>(d, s.lane, s.rounds);
+        return runphases<narrowbits>(d, s.lane, s.third, s.rounds);
     case mediumbits:
-        return runphases<mediumbits>(d, s.lane, s.rounds);
+        return runphases<mediumbits>(d, s.lane, s.third, s.rounds);
     default:
-        return runphases<smallbits>(d, s.lane, s.rounds);
+        return runphases<smallbits>(d, s.lane, s.third, s.rounds);
     }
 }
 
