@@ -3,6 +3,7 @@
 # figures, in the same run: each command runs with both pixtools in turn, pinned to one core,
 # and the figure is the median of the pair ratios (this build's time over the other's) with the
 # lowest and highest. Files on tmpfs (BENCH_TMP names another folder).
+#   the process's start (--version)
 #   cat of the 16 MB text-like and image-like sets packed as 10 FB, 30 FB and 46 FB, to /dev/null
 #   unpack -d, pack, replace and export --tree -j 1 of the round-trip BIGF, sheet of its SHP,
 #   thumbnail of the BIGF, png of one of its images, list of a folder of 2,998 data files and
@@ -57,8 +58,9 @@ archive=$work/mod.big
 echo "# no events" >"$work/none.txt"
 
 # Each case: a name, then the words after pixtool; OUT in them is a path made afresh per run.
+# The first is the process's start alone, which every other case pays too.
 # Words that start with ">" write their standard output to a file on the disk.
-cases=()
+cases=("start (--version)|--version")
 for set in "${sets[@]}"; do
     for kind in 10fb 30fb 46fb; do
         cases+=("cat $set.$kind|cat $work/$set.$kind")
