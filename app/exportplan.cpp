@@ -383,7 +383,6 @@ void planlevel(ExportPlan& plan, int32_t level, Entry* first, const std::string&
         if (plan.rules.unpackers > 1 && worthahead(plan, e)) unpacknext(plan, first, i);
         if (work == ItemWork::nested) plannested(plan, level, slot, e, prefix, looked);
     }
-    if (plan.levelplanned && !flat(plan)) plan.levelplanned();
 }
 
 } // namespace

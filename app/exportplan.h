@@ -8,7 +8,6 @@
 #pragma once
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,9 +88,6 @@ struct ExportPlan {
     // Folders style with unpackers: the helper threads that unpack containers ahead of the walk,
     // started when first needed; endunpackers ends them.
     std::shared_ptr<AheadPool> ahead;
-    // Folders style: called each time a level's items are all planned, so that a run can start
-    // on the steps so far while the plan goes on (steps are only ever added at the end).
-    std::function<void()> levelplanned;
 };
 
 // Flat style: the items of a list from first to its end marker, nested containers included,

@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -120,12 +119,11 @@ void closelevel(Worker& w) {
     w.level = -1;
 }
 
-// chain: the level's entries from the file on disk down to its container, as the plan gave them.
-void openlevel(Worker& w, const std::vector<Entry>& chain, int32_t level, bool listed) {
+void openlevel(Worker& w, const Plan& plan, int32_t level, bool listed) {
     closelevel(w);
     w.level = level;
     w.failure.clear();
-    w.chain = chain;
+    w.chain = plan.batch.levels[(size_t)level].chain;
     for (size_t i = 1; i < w.chain.size(); ++i)
         w.chain[i].parent = &w.chain[i - 1];
     Entry* container = &w.chain.back();
@@ -144,10 +142,9 @@ void openlevel(Worker& w, const std::vector<Entry>& chain, int32_t level, bool l
 }
 
 // The job's entry in the worker's own chain; null (with the reason) when it is not there.
-Entry* jobentry(Worker& w, const std::vector<Entry>& chain, const ExportStep& job,
-                std::string* why) {
+Entry* jobentry(Worker& w, const Plan& plan, const ExportStep& job, std::string* why) {
     const bool listed = job.slot > 0;
-    if (w.level != job.level) openlevel(w, chain, job.level, listed);
+    if (w.level != job.level) openlevel(w, plan, job.level, listed);
     if (!w.failure.empty()) {
         *why = w.failure;
         return nullptr;
@@ -168,21 +165,20 @@ struct JobOutcome {
     std::string failure;
 };
 
-// chain: the chain of the job's level (null for a notice).
-void runjob(Worker& w, const TreeOptions& options, const ExportStep& job,
-            const std::vector<Entry>* chain, JobOutcome* out) {
+void runjob(Worker& w, const Plan& plan, size_t index, JobOutcome* out) {
+    const ExportStep& job = plan.batch.steps[index];
     if (job.work == StepWork::notice) {
         out->failure = job.path;
         return;
     }
     std::string why;
-    Entry* entry = jobentry(w, *chain, job, &why);
+    Entry* entry = jobentry(w, plan, job, &why);
     if (!entry) {
         out->failure = why;
         return;
     }
     const WriteResult r =
-        writestep(job, entry, &w.image, false, options.pcx ? 0 : 1, w.root != nullptr);
+        writestep(job, entry, &w.image, false, plan.options->pcx ? 0 : 1, w.root != nullptr);
     freeimage(&w.image);
     if (r.failure == WriteFailure::none)
         out->written = true;
@@ -190,77 +186,72 @@ void runjob(Worker& w, const TreeOptions& options, const ExportStep& job,
         out->failure = failureline(job.path.c_str(), r);
 }
 
-// The jobs of a run on several threads, handed over by the plan as it goes: the threads start
-// on the first levels while the plan is still unpacking and listing the next. Each job and
-// level's chain is copied here, into lists whose elements never move, and taken by the threads
-// in chunks of one level's consecutive jobs (a thread keeps a level open from job to job, so
-// that a level is unpacked by one thread; the others take the next levels, in other folders,
-// so they seldom wait for each other on one folder's lock in the system). The outcomes go back
-// to the printer, which waits for them in list order.
-struct Chunk {
-    size_t first, end; // jobs
-    int32_t level;
+// A stretch of the job list that one thread works through from its front; the others take from
+// it too once their own is done. Threads that start in different places write into different
+// folders, so they seldom wait for each other on one folder's lock in the system.
+struct Stretch {
+    std::atomic<size_t> next{0};
+    size_t end = 0;
 };
-struct Feed {
+
+// The jobs handed out, and their outcomes handed back to the printer, which waits for them in
+// list order.
+struct Board {
+    std::unique_ptr<Stretch[]> stretches;
+    size_t count = 0; // stretches
+    std::vector<JobOutcome> outcomes;
     std::mutex lock;
-    std::condition_variable handed;  // a chunk handed over, or the plan done
-    std::condition_variable changed; // the outcome the printer waits for is in
-    std::deque<ExportStep> jobs;
-    std::deque<std::vector<Entry>> chains; // by level
-    std::deque<JobOutcome> outcomes;
-    std::vector<Chunk> chunks;
-    size_t next = 0;      // the next chunk to take
-    bool planned = false; // every job is handed over
-    size_t awaited = 0;   // the job the printer waits for
+    std::condition_variable changed;
+    size_t awaited = 0; // the job the printer waits for (under lock)
 };
 
-// The most jobs a chunk holds: a level of more is shared between threads (each unpacks it).
-constexpr size_t chunkjobs = 128;
-
-// The next chunk for a thread, with pointers to its jobs and chain, which stay where they are;
-// false once the plan is done and every chunk taken.
-bool takechunk(Feed& feed, Chunk* chunk, std::vector<const ExportStep*>* jobs,
-               const std::vector<Entry>** chain) {
-    std::unique_lock<std::mutex> hold(feed.lock);
-    feed.handed.wait(hold, [&] { return feed.next < feed.chunks.size() || feed.planned; });
-    if (feed.next == feed.chunks.size()) return false;
-    *chunk = feed.chunks[feed.next++];
-    jobs->clear();
-    for (size_t i = chunk->first; i < chunk->end; ++i)
-        jobs->push_back(&feed.jobs[i]);
-    *chain = chunk->level >= 0 ? &feed.chains[(size_t)chunk->level] : nullptr;
-    return true;
+void splitjobs(Board& board, size_t jobs, size_t threads) {
+    board.count = threads;
+    board.stretches = std::make_unique<Stretch[]>(threads);
+    for (size_t t = 0; t < threads; ++t) {
+        board.stretches[t].next = jobs * t / threads;
+        board.stretches[t].end = jobs * (t + 1) / threads;
+    }
 }
 
-void work(const TreeOptions* options, Feed* feed) {
-    Worker w;
-    Chunk chunk;
-    std::vector<const ExportStep*> jobs;
-    const std::vector<Entry>* chain = nullptr;
-    while (takechunk(*feed, &chunk, &jobs, &chain)) {
-        for (size_t k = 0; k < jobs.size(); ++k) {
-            JobOutcome outcome;
-            runjob(w, *options, *jobs[k], chain, &outcome);
-            outcome.done = true;
-            const size_t i = chunk.first + k;
-            bool awaited;
-            {
-                std::lock_guard<std::mutex> hold(feed->lock);
-                feed->outcomes[i] = std::move(outcome);
-                awaited = feed->awaited == i;
-            }
-            if (awaited) feed->changed.notify_one();
+// The next job for the thread that owns stretch own: from its own stretch, else from the next
+// one that has work left. False when none has.
+bool takejob(Board& board, size_t own, size_t* job) {
+    for (size_t k = 0; k < board.count; ++k) {
+        Stretch& s = board.stretches[(own + k) % board.count];
+        if (s.next.load() >= s.end) continue;
+        const size_t i = s.next.fetch_add(1);
+        if (i < s.end) {
+            *job = i;
+            return true;
         }
+    }
+    return false;
+}
+
+void work(const Plan* plan, Board* board, size_t own) {
+    Worker w;
+    size_t i;
+    while (takejob(*board, own, &i)) {
+        JobOutcome outcome;
+        runjob(w, *plan, i, &outcome);
+        outcome.done = true;
+        bool awaited;
+        {
+            std::lock_guard<std::mutex> hold(board->lock);
+            board->outcomes[i] = std::move(outcome);
+            awaited = board->awaited == i;
+        }
+        if (awaited) board->changed.notify_one();
     }
     closelevel(w);
 }
 
-// The folders the planned files go into, made before any of them is handed to a thread; a folder
-// that cannot be made (or a link in its place) fails its files with the reason. From job first
-// on; made holds the folders made for the earlier jobs.
-void makefolders(Plan& plan, size_t first, std::set<std::string>& made) {
-    for (size_t i = first; i < plan.batch.steps.size(); ++i) {
-        ExportStep& job = plan.batch.steps[i];
+// The folders the planned files go into, made before any is written; a folder that cannot be
+// made (or a link in its place) fails its files with the reason.
+void makefolders(Plan& plan) {
+    std::set<std::string> made;
+    for (ExportStep& job : plan.batch.steps) {
         if (job.work == StepWork::notice) continue;
         const std::string folder = job.path.substr(0, job.path.rfind('/'));
         errno = 0;
@@ -276,53 +267,6 @@ void makefolders(Plan& plan, size_t first, std::set<std::string>& made) {
                    ""};
         }
     }
-}
-
-// What the plan has handed over so far, and the threads it started for it: one for each chunk
-// handed over, up to most.
-struct Handover {
-    Feed* feed = nullptr; // null: one thread, which runs after the plan
-    size_t jobs = 0;
-    size_t levels = 0;
-    std::set<std::string> made; // folders
-    std::vector<std::thread> pool;
-    size_t most = 0; // threads
-};
-
-void work(const TreeOptions* options, Feed* feed);
-
-void startworkers(const Plan& plan, Handover& h) {
-    while (h.pool.size() < h.most && h.pool.size() < h.feed->chunks.size())
-        h.pool.emplace_back(work, plan.options, h.feed);
-}
-
-// Hands the jobs planned since the last call to the threads, their folders made first.
-void handover(Plan& plan, Handover& h) {
-    makefolders(plan, h.jobs, h.made);
-    if (!h.feed) {
-        h.jobs = plan.batch.steps.size();
-        return;
-    }
-    Feed& feed = *h.feed;
-    {
-        std::lock_guard<std::mutex> hold(feed.lock);
-        for (; h.levels < plan.batch.levels.size(); ++h.levels)
-            feed.chains.push_back(plan.batch.levels[h.levels].chain);
-        for (; h.jobs < plan.batch.steps.size(); ++h.jobs) {
-            const ExportStep& job = plan.batch.steps[h.jobs];
-            const bool joins = !feed.chunks.empty() && feed.chunks.back().end == h.jobs &&
-                               feed.chunks.back().level == job.level &&
-                               h.jobs - feed.chunks.back().first < chunkjobs;
-            if (joins)
-                ++feed.chunks.back().end;
-            else
-                feed.chunks.push_back({h.jobs, h.jobs + 1, job.level});
-            feed.jobs.push_back(job);
-            feed.outcomes.emplace_back();
-        }
-    }
-    feed.handed.notify_all();
-    startworkers(plan, h);
 }
 
 // A rate over less than this says little: the first files often wait for the plan's folders.
@@ -356,16 +300,16 @@ void clearprogress(Progress& p) {
 }
 
 // Waits for job i's outcome, calling idle whenever a while passes without it.
-template <typename Idle> JobOutcome takeoutcome(Feed& feed, size_t i, Idle idle) {
-    std::unique_lock<std::mutex> hold(feed.lock);
-    feed.awaited = i;
-    while (!feed.outcomes[i].done) {
-        if (feed.changed.wait_for(hold, progressinterval) == std::cv_status::no_timeout) continue;
+template <typename Idle> JobOutcome takeoutcome(Board& board, size_t i, Idle idle) {
+    std::unique_lock<std::mutex> hold(board.lock);
+    board.awaited = i;
+    while (!board.outcomes[i].done) {
+        if (board.changed.wait_for(hold, progressinterval) == std::cv_status::no_timeout) continue;
         hold.unlock();
         idle();
         hold.lock();
     }
-    return std::move(feed.outcomes[i]);
+    return std::move(board.outcomes[i]);
 }
 
 // What the report put out: the files written, and why standard output failed (0 when it did
@@ -408,11 +352,8 @@ std::vector<std::string> runinline(const Plan& plan, Tally* tally) {
     std::vector<std::string> failures = report(
         plan,
         [&](size_t i, auto) {
-            const ExportStep& job = plan.batch.steps[i];
-            const std::vector<Entry>* chain =
-                job.level >= 0 ? &plan.batch.levels[(size_t)job.level].chain : nullptr;
             JobOutcome outcome;
-            runjob(w, *plan.options, job, chain, &outcome);
+            runjob(w, plan, i, &outcome);
             return outcome;
         },
         tally);
@@ -420,27 +361,16 @@ std::vector<std::string> runinline(const Plan& plan, Tally* tally) {
     return failures;
 }
 
-// The threads start with the plan's first chunks and take its jobs as it hands them over; the
-// lines are printed once it is done (planall plans, handing over through the Handover given).
-template <typename PlanAll>
-std::vector<std::string> runthreads(Plan& plan, int32_t threads, PlanAll planall, Tally* tally) {
-    Feed feed;
-    Handover h;
-    h.feed = &feed;
-    // While the plan goes on it keeps a core of its own (a thread more on it measured slower,
-    // the plan falling behind the writers); the last writer starts once it is done.
-    h.most = (size_t)threads - 1;
-    planall(h);
-    h.most = (size_t)threads;
-    startworkers(plan, h);
-    {
-        std::lock_guard<std::mutex> hold(feed.lock);
-        feed.planned = true;
-    }
-    feed.handed.notify_all();
+std::vector<std::string> runthreads(const Plan& plan, int32_t threads, Tally* tally) {
+    Board board;
+    board.outcomes.resize(plan.batch.steps.size());
+    splitjobs(board, plan.batch.steps.size(), (size_t)threads);
+    std::vector<std::thread> pool;
+    for (int32_t t = 0; t < threads; ++t)
+        pool.emplace_back(work, &plan, &board, (size_t)t);
     std::vector<std::string> failures = report(
-        plan, [&](size_t i, auto idle) { return takeoutcome(feed, i, idle); }, tally);
-    for (std::thread& t : h.pool)
+        plan, [&](size_t i, auto idle) { return takeoutcome(board, i, idle); }, tally);
+    for (std::thread& t : pool)
         t.join();
     return failures;
 }
@@ -482,34 +412,25 @@ int exporttree(const TreeOptions& options) {
     FolderId top;
     if (S_ISDIR(info.st_mode) && folderid(options.path, &top) && top == plan.output)
         return usageerror("export", "-d DIR is PATH itself; the export needs a folder of its own");
-    // The whole plan, handed over level by level as each is planned.
-    auto planall = [&](Handover& h) {
-        plan.batch.levelplanned = [&] { handover(plan, h); };
-        if (S_ISDIR(info.st_mode)) {
-            planfolder(plan, options.path, prefix);
-        } else {
-            Walk walk;
-            if (piped) walk.rootname = options.name && options.name[0] ? options.name : "-";
-            if (walkto(walk, path, 0, nullptr, false))
-                planroot(plan.batch, walk.entry, prefix);
-            else
-                plannotice(plan.batch, walk.error);
-            endwalk(walk);
-        }
-        plan.batch.levelplanned = nullptr;
-        endunpackers(plan.batch);
-        handover(plan, h);
-    };
-    const int32_t threads = std::clamp<int32_t>(options.threads, 1, mostthreads);
-    Tally tally;
-    std::vector<std::string> failures;
-    if (threads == 1) {
-        Handover h;
-        planall(h);
-        failures = runinline(plan, &tally);
+    if (S_ISDIR(info.st_mode)) {
+        planfolder(plan, options.path, prefix);
     } else {
-        failures = runthreads(plan, threads, planall, &tally);
+        Walk walk;
+        if (piped) walk.rootname = options.name && options.name[0] ? options.name : "-";
+        if (walkto(walk, path, 0, nullptr, false))
+            planroot(plan.batch, walk.entry, prefix);
+        else
+            plannotice(plan.batch, walk.error);
+        endwalk(walk);
     }
+    endunpackers(plan.batch);
+    makefolders(plan);
+
+    const int32_t threads = std::max<int32_t>(
+        1, std::min<int64_t>({options.threads, mostthreads, (int64_t)plan.batch.steps.size()}));
+    Tally tally;
+    const std::vector<std::string> failures =
+        threads == 1 ? runinline(plan, &tally) : runthreads(plan, threads, &tally);
     endbatchfolders(plan.batch.folders);
     for (const std::string& f : failures)
         fprintf(stderr, "%s\n", f.c_str());

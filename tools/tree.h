@@ -1,9 +1,8 @@
 // pixtool export --tree: all of a game's art in one run. A folder is walked recursively (or a
 // file taken alone), every container met is entered to any depth and mirrored as a folder, and
 // every image is written, or with raw every item that is no container as its unpacked bytes.
-// The work is planned in list order, with every file name given; threads write the files, each
-// from an entry chain of its own, starting on the first levels planned while the plan goes on,
-// and the lines come out in the planned order once it is done.
+// The work is planned first, in list order, with every file name given; then threads write
+// the files, each from an entry chain of its own, and the lines come out in the planned order.
 #pragma once
 #include <cstdint>
 
