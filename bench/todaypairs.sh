@@ -25,9 +25,13 @@ for kind in 10fb 30fb 46fb; do
         git -C "$root" show "$commit:$file" >"$work/$file"
     done
     # Renamed, so that both decoders live in one program; only the earlier headers are seen.
-    # The plain paths of commits that have them are renamed too, though only the decoders run.
+    # The plain paths of commits that have them are renamed too, though only the decoders run,
+    # and so are the other names those files define (30 FB's reading in pieces, the dispatch
+    # that 46 FB's file holds).
     g++ -std=c++20 -O3 -I"$work" "-Ddecode$kind=decode${kind}_today" \
-        "-Ddecode${kind}general=decode${kind}general_today" \
+        "-Ddecode${kind}general=decode${kind}general_today" "-Dopen$kind=open${kind}_today" \
+        "-Dread$kind=read${kind}_today" "-Dclose$kind=close${kind}_today" \
+        "-Ddecodestream=decodestream_today" "-Ddecodestreamgeneral=decodestreamgeneral_today" \
         -c "$work/codecs/decode$kind.cpp" -o "$work/decode$kind.o"
 done
 g++ -std=c++20 -O2 -I"$root" "$root/bench/todaypairs.cpp" "$work"/decode*.o \

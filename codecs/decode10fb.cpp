@@ -1,10 +1,10 @@
 // Decoder of the 10 FB compressed stream: literal runs and back-references into the output.
 //
 // Two paths share the command fields. The fast path runs while the input has room for the
-// largest command and the block has room for two chunks past the command's end: it copies in
+// largest command and the block has room for three chunks past the command's end: it copies in
 // whole 16-byte chunks, letting the last chunks of a copy run past the command's end, and sets
-// the two chunks past the cursor back to zero when it ends. Its commands follow one another through
-// a table of steps (command bytes plus literals) worked out for every input position of a
+// the three chunks past the cursor back to zero when it ends. Its commands follow one another
+// through a table of steps (command bytes plus literals) worked out for every input position of a
 // stretch in one pass, so that finding the next command costs one load. On processors with a
 // byte shuffle it copies every back-reference's first chunk the same way, short distances
 // included (see matchshuffle). The exact path takes over near the ends of both buffers: it
@@ -160,7 +160,7 @@ inline void matchexact(uint8_t* dst, size_t distance, size_t length) {
 }
 
 // ---- Wide copies: whole pieces, past the end by up to chunk - 1 bytes (the shuffle copies:
-// 2 * chunk - 1).
+// 3 * chunk - 1).
 
 inline void copychunk(uint8_t* dst, const uint8_t* src) {
     memcpy(dst, src, chunk);
@@ -237,7 +237,7 @@ __attribute__((target("ssse3"))) inline void periodchunks(uint8_t* dst, __m128i 
     }
 }
 
-template <bool twochunks>
+template <bool threechunks>
 __attribute__((target("ssse3"))) inline void matchshuffle(uint8_t* dst, size_t distance,
                                                           size_t length) {
     // Reads up to 15 bytes past dst when the distance is short, inside the wide path's margin;
@@ -250,23 +250,27 @@ __attribute__((target("ssse3"))) inline void matchshuffle(uint8_t* dst, size_t d
     const __m128i mask = _mm_load_si128((const __m128i*)periodmasks.mask[entry]);
     const __m128i first = _mm_shuffle_epi8(x, mask);
     _mm_storeu_si128((__m128i*)dst, first);
-    // With `twochunks` the second chunk goes out whatever the length (the wide path's margin
-    // has room for it), from `far` back: the distance itself, or for a short period the
-    // smallest multiple of it that reaches back a whole chunk, so that it reads only bytes
-    // already written. Real text mixes lengths up to 16 and above evenly, and the branch on
-    // them missed so often that it decodes in 0.72 of the time without it. Where lengths keep
-    // to one side the branch costs nothing and the extra chunk a tenth (see lengthsmix). A
-    // short period's chunks from the third on come by shuffles (periodchunks): taking the
-    // second that way too, with the choice made without a branch, cost real text 6 %.
-    if constexpr (twochunks) {
+    // With `threechunks` the second and third chunks go out whatever the length (the wide
+    // path's margin has room for them), from `far` back: the distance itself, or for a short
+    // period the smallest multiple of it that reaches back a whole chunk, so that each reads
+    // only bytes already written. Real text mixes lengths up to 16 and above evenly, and the
+    // branch on them missed so often that it decodes in 0.72 of the time without it; the
+    // branch past two chunks still missed for the tenth of its references longer than 32
+    // (real text and real sprites decode about 1.1 times as fast with the third chunk
+    // written too). Where lengths keep to one side the branch costs nothing and the extra
+    // chunks a tenth (see lengthsmix). A short period's chunks from the fourth on come by
+    // shuffles (periodchunks): taking the second that way too, with the choice made without a
+    // branch, cost real text 6 %.
+    if constexpr (threechunks) {
         const size_t far = distance < chunk ? periodchunk[distance] : distance;
         copychunk(dst + chunk, dst + chunk - far);
-        if (__builtin_expect(entry != 0 && length > 2 * chunk, 0)) {
+        copychunk(dst + 2 * chunk, dst + 2 * chunk - far);
+        if (__builtin_expect(entry != 0 && length > 3 * chunk, 0)) {
             const __m128i next = _mm_load_si128((const __m128i*)periodmasks.next[entry]);
             periodchunks(dst, _mm_shuffle_epi8(first, next), next, 2 * chunk, length);
             return;
         }
-        for (size_t k = 2 * chunk; k < length; k += chunk)
+        for (size_t k = 3 * chunk; k < length; k += chunk)
             copychunk(dst + k, dst + k - far);
         return;
     }
@@ -275,8 +279,8 @@ __attribute__((target("ssse3"))) inline void matchshuffle(uint8_t* dst, size_t d
         for (size_t k = chunk; k < length; k += chunk)
             copychunk(dst + k, dst + k - distance);
     else
-        periodchunks(dst, first, _mm_load_si128((const __m128i*)periodmasks.next[distance]),
-                     chunk, length);
+        periodchunks(dst, first, _mm_load_si128((const __m128i*)periodmasks.next[distance]), chunk,
+                     length);
 }
 
 // ---- Exact path.
@@ -332,14 +336,14 @@ void exactloop(Cursors c) {
 
 // ---- Fast path.
 
-// The wide copies write up to 2 * chunk - 1 bytes past a command's end, and a command writes
-// over all of its predecessor's overrun, so at any moment only the 2 * chunk bytes past the
+// The wide copies write up to 3 * chunk - 1 bytes past a command's end, and a command writes
+// over all of its predecessor's overrun, so at any moment only the 3 * chunk bytes past the
 // cursor can differ from what the block held. The block comes zero-filled, so when the fast path
 // ends it sets those bytes to zero again. (Keeping a copy of the block's bytes ahead of the cursor,
 // so that any contents could be put back, cost about a tenth of the decoding time.)
 //
 // Block bytes the fast path needs past a command's end: its overrun.
-constexpr size_t fastoutputmargin = 2 * chunk;
+constexpr size_t fastoutputmargin = 3 * chunk;
 
 // Input positions whose steps are worked out in one pass: 512 keeps the table and the input it
 // covers well inside the first-level cache (2048 measured slower), and a stretch lasts for
@@ -364,9 +368,9 @@ struct Fast {
     uintptr_t stepbias;        // the step of the command at p is the byte at p + stepbias
     uint8_t* out;
     uint8_t* outstart;
-    uint8_t* outlimit; // no command may end past this
-    bool stop;         // a reference before the start of the output was met
-    bool twochunks;    // the back-references' copies (see lengthsmix)
+    uint8_t* outlimit;  // no command may end past this
+    bool stop;          // a reference before the start of the output was met
+    bool threechunks;   // the back-references' copies (see lengthsmix)
     uint32_t stretches; // planned so far
     alignas(16) uint8_t step[stepstretch];
 };
@@ -412,7 +416,7 @@ template <bool shuffle> __attribute__((always_inline)) inline void planstretch(F
 // checks each distance against the start of the output, and returns once the output is too
 // long for any distance to reach before it. The cursors live in locals so that the compiler
 // keeps them in registers: the output stores could otherwise alias them.
-template <bool nearstart, bool shuffle, bool twochunks>
+template <bool nearstart, bool shuffle, bool threechunks>
 __attribute__((always_inline)) inline void backreferences(Fast& f) {
     const uint8_t* in = f.in;
     uint8_t* out = f.out;
@@ -443,7 +447,7 @@ __attribute__((always_inline)) inline void backreferences(Fast& f) {
         // it, or past the command's end.
         memcpy(out, in + size, 4);
         if constexpr (shuffle)
-            matchshuffle<twochunks>(out + literals, distance, length);
+            matchshuffle<threechunks>(out + literals, distance, length);
         else
             matchwide(out + literals, distance, length);
         out = end;
@@ -455,7 +459,7 @@ __attribute__((always_inline)) inline void backreferences(Fast& f) {
 }
 
 // Whether the back-references of the stretch just planned mix lengths up to a chunk and above,
-// so that the copies should write two chunks each without a branch on the length: more than
+// so that the copies should write three chunks each without a branch on the length: more than
 // one in 16 longer than a chunk (real text: about a third; pictures: made-up ones one in 25,
 // real ones one in 9, where the two ways cost alike). It walks the stretch's commands by their
 // steps, which costs about as much as decoding them, so one stretch in `samplestretches` is
@@ -495,13 +499,13 @@ __attribute__((always_inline)) inline Cursors fastloop(Cursors c, bool& stop) {
     f.outlimit = c.outend - fastoutputmargin;
     if ((size_t)(f.outlimit - f.out) >= notreference) f.outlimit = f.out + (notreference - 1);
     f.stop = false;
-    f.twochunks = false;
+    f.threechunks = false;
     f.stretches = 0;
     for (;;) {
         if (f.in >= f.stretchend) {
             if (f.in > f.inlimit) break;
             planstretch<shuffle>(f);
-            if (shuffle && f.stretches++ % samplestretches == 0) f.twochunks = lengthsmix(f);
+            if (shuffle && f.stretches++ % samplestretches == 0) f.threechunks = lengthsmix(f);
         }
         const uint32_t b0 = f.in[0];
         if (b0 >= 0xE0) {
@@ -516,7 +520,7 @@ __attribute__((always_inline)) inline Cursors fastloop(Cursors c, bool& stop) {
         const uint8_t* const from = f.in;
         if ((size_t)(f.out - f.outstart) < maxdistance)
             backreferences<true, shuffle, true>(f); // before the first sample counts
-        else if (f.twochunks)
+        else if (f.threechunks)
             backreferences<false, shuffle, true>(f);
         else
             backreferences<false, shuffle, false>(f);
@@ -544,7 +548,8 @@ int32_t decodewith(bool shuffle, const uint8_t* stream, size_t size, uint8_t* ou
                    size_t capacity) {
     if (size < streamheadersize) return 0;
     bool stop;
-    const Cursors start{stream + streamheadersize, stream + size, output, output, output + capacity};
+    const Cursors start{stream + streamheadersize, stream + size, output, output,
+                        output + capacity};
     const Cursors c = shuffle ? fastloopshuffle(start, stop) : fastloopplain(start, stop);
     if (!stop) exactloop(c);
     return unpackedsize(stream, size);

@@ -7,7 +7,7 @@
 // `capacity` bytes (the data source hands over the unpacked size n plus 32 spare bytes,
 // zero-filled). Returns n from the header. Malformed input stops decoding early; it never
 // reads outside the packed bytes or writes outside the block. Past the decoded bytes it
-// writes nothing but zeros, and those only into the 16 bytes right after them, so a
+// writes nothing but zeros, and those only into the 48 bytes right after them, so a
 // zero-filled block stays zero there.
 int32_t decode10fb(const uint8_t* stream, size_t size, uint8_t* output, size_t capacity);
 

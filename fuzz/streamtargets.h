@@ -31,9 +31,10 @@ inline void decodeanything(Decoder decoder, const uint8_t* data, size_t size) {
     decodeinto(decoder, stream, size > 0 ? data[size - 1] % 64 : 0);
 }
 
-// Past its output a decoder may set this many bytes to zero (where its wide copies ran on):
-// the data source's block is zero-filled, so there they stay as they were.
-constexpr size_t clearedpast = 16;
+// Past its output a decoder may set this many bytes to zero (where its wide copies ran on; 10
+// FB's fast path writes three chunks past a command's end): the data source's block is
+// zero-filled, so there they stay as they were.
+constexpr size_t clearedpast = 48;
 
 // Arbitrary bytes packed and unpacked into a block of exactly n + 32 bytes. Aborts when the
 // header is wrong, the bytes differ or the decoder writes into the spare bytes anything but

@@ -488,17 +488,18 @@ TEST(Decode10fb, LongCopiesOfShortPeriodsAmongShortAndMixedLengths) {
 }
 
 TEST(Decode10fb, ShortDistancesAroundOneChunk) {
-    // Every distance from 1 to 33 (the masked chunk repeats the first distance bytes up to
-    // 15, keeps them from 16; the second chunk, written whatever the length, reads from the
-    // first up to 32) with lengths inside one chunk, exactly one, just past it, past two and
-    // longer, after 0 to 3 literals; enough input follows for the wide path to take the
-    // command, and the output ends right after it or 32 bytes further.
-    const size_t lengths[] = {4, 10, 15, 16, 17, 31, 32, 33, 67, 300};
-    for (size_t distance = 1; distance <= 33; ++distance)
+    // Every distance from 1 to 49 (the masked chunk repeats the first distance bytes up to
+    // 15, keeps them from 16; the second and third chunks, written whatever the length, read
+    // from the first two up to 48) with lengths inside one chunk, exactly one, just past it,
+    // around two and three and longer, after 0 to 3 literals; enough input follows for the
+    // wide path to take the command, and the output ends right after it or 32 bytes further.
+    const size_t lengths[] = {4, 10, 15, 16, 17, 31, 32, 33, 47, 48, 49, 67, 300};
+    constexpr size_t before = 52; // bytes ahead of the reference
+    for (size_t distance = 1; distance <= 49; ++distance)
         for (size_t length : lengths)
             for (size_t literals = 0; literals <= 3; ++literals) {
                 Bytes s = header(0);
-                addrun(s, varied(36, (uint32_t)(distance * 31 + length)));
+                addrun(s, varied(before, (uint32_t)(distance * 31 + length)));
                 const Bytes lit = varied(literals, 5);
                 if (length <= 10)
                     addshort(s, lit, length, distance);
@@ -509,14 +510,14 @@ TEST(Decode10fb, ShortDistancesAroundOneChunk) {
                 addrun(s, varied(112, 3));
                 addrun(s, varied(112, 4));
                 addend(s, {});
-                const size_t n = 36 + literals + length + 224;
+                const size_t n = before + literals + length + 224;
                 s[2] = (uint8_t)(n >> 16), s[3] = (uint8_t)(n >> 8), s[4] = (uint8_t)n;
                 SCOPED_TRACE(testing::Message() << "distance " << distance << ", length " << length
                                                 << ", " << literals << " literals");
                 ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, n + 32));
                 ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, n));
                 // The block ending right after the reference: the exact path takes it.
-                ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, 36 + literals + length));
+                ASSERT_NO_FATAL_FAILURE(expectmodelfilled(s, before + literals + length));
             }
 }
 

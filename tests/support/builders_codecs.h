@@ -16,9 +16,10 @@ namespace fixture {
 
 // Block bytes a decoder has no reason to write: anything else there is a stray write.
 constexpr uint8_t untouched = 0xA5;
-// Past its output a decoder may set this many bytes to zero, where its wide copies ran on: all
-// of the data source's 32 spare bytes, which it fills with zeros, so they stay as they were.
-constexpr size_t clearedpast = 32;
+// Past its output a decoder may set this many bytes to zero, where its wide copies ran on (10
+// FB's fast path writes three chunks past a command's end): inside the data source's block these
+// are its 32 spare bytes, which it fills with zeros, so they stay as they were.
+constexpr size_t clearedpast = 48;
 
 // A byte past the output that only an overrun cleared back to zero may hold: `untouched`, or
 // zero within `clearedpast` bytes of the output's end.
