@@ -536,7 +536,11 @@ __attribute__((always_inline)) inline Cursors fastloop(Cursors c, bool& stop) {
 
 // The fast path with the shuffle copies, compiled as a whole for processors with the byte
 // shuffle (SSSE3) so that the copy is inlined into the loop; the plain one for the others.
-__attribute__((target("ssse3"))) Cursors fastloopshuffle(Cursors c, bool& stop) {
+// Placed at a multiple of 64 bytes, so that its loop lies across the processor's fetch blocks
+// the same way in every program: left to the linker, which places it at any multiple of 16,
+// the same code decoded real text at 1.08 or 1.11 times lz4's speed depending on what was
+// linked before it.
+__attribute__((target("ssse3"), aligned(64))) Cursors fastloopshuffle(Cursors c, bool& stop) {
     return fastloop<true>(c, stop);
 }
 
