@@ -1,7 +1,8 @@
 // Encoder of the 10 FB compressed stream: LZ77 parsing with lazy evaluation (a match is put
 // off while the next position offers a better one), over hash chains of 8-byte prefixes plus
-// small tables of the latest places of 4-byte and 3-byte prefixes. Matches are compared by the bytes they save, since the
-// three back-reference forms cost 2, 3 or 4 bytes depending on length and distance.
+// small tables of the latest places of 4-byte and 3-byte prefixes. Matches are compared by the
+// bytes they save, since the three back-reference forms cost 2, 3 or 4 bytes depending on length
+// and distance.
 //
 // Where the matches save little, as in picture noise, and wherever the data looks like
 // pictures and takes many commands, the input is parsed in blocks for the least bytes plus a
@@ -118,6 +119,16 @@ constexpr size_t picturebytes = 8;
 // of long repeats (most of the made-up image-like set) keep the lazy parse, which finds their
 // longest repeats as well and packs faster.
 constexpr size_t picturedense = 64, picturesparse = 512;
+// The picture parse searches at every position it does not skip, which made packing real sprites
+// take about twice the time. Two things spare most searches there. A match of `picturewhole`
+// bytes or more is taken whole (the other weak parses keep `goodlength`). And a position whose
+// predecessor's match runs on past it for more than `picturefollow` bytes takes the rest of that
+// match instead of a search: the search there rarely finds better. Measured on real sprites
+// against searching everywhere with matches of 64 bytes taken whole: about 1.25 times as fast,
+// 0.9 % larger and decoded at 0.98 times the speed (4 % more commands). Taking the rest from 16
+// bytes on was slower (1.1 times as fast) for 0.2 % larger and 0.99 times the decoding speed; 4
+// links instead of 8 at 1.3 times, 1.3 % larger and 0.97 times the decoding speed.
+constexpr size_t picturewhole = 32, picturefollow = 8;
 
 struct Match {
     size_t length = 0;
@@ -182,8 +193,8 @@ struct Encoder {
     int hashbits;
     std::vector<int32_t> head, chain, head3, head4;
     std::vector<uint8_t> out;
-    size_t inserted = 0; // positions below this one are linked
-    size_t commands = 0; // emitted so far, Literal runs included
+    size_t inserted = 0;            // positions below this one are linked
+    size_t commands = 0;            // emitted so far, Literal runs included
     Charges charges = noisecharges; // of the weak parse
 
     uint32_t hash8(const uint8_t* p) const {
@@ -264,6 +275,19 @@ struct Encoder {
             if (q >= 0 && (size_t)q < p && p - (size_t)q <= shortdistance) consider((size_t)q);
         }
         return best;
+    }
+
+    // Asks ahead for what the search at p will load first: its first candidate's bytes and
+    // link. The weak parses search position after position, and those loads, far apart in the
+    // window, are what the searches wait on; asked for one position ahead they packed real
+    // sprites in 0.9 of the time (the same bytes; two positions ahead, or the chain head alone
+    // four ahead, no faster).
+    void prefetchsearch(size_t p) const {
+        if (p + 8 > size) return;
+        const int32_t q = head[hash8(data + p)];
+        if (q < 0) return;
+        __builtin_prefetch(data + q);
+        __builtin_prefetch(&chain[(size_t)q % window]);
     }
 
     // Sends pending literals as Literal runs until 0 to 3 remain; returns how many remain.
@@ -352,8 +376,7 @@ struct Encoder {
         int32_t* next = &weakcost[(i + 1) * states];
         // The charges in locals: the cost stores could alias the member.
         const Charges c = charges;
-        const int32_t opened = cost[3] + bytecharge + c.command,
-                      continued = cost[7] + bytecharge;
+        const int32_t opened = cost[3] + bytecharge + c.command, continued = cost[7] + bytecharge;
         for (int st = 1; st < states; ++st)
             next[st] = cost[st - 1] + bytecharge;
         next[4] = opened < continued ? opened : continued;
@@ -402,27 +425,35 @@ struct Encoder {
         weakcost[(size_t)stateofpending(p - litstart)] = 0;
         weakarrival.resize(n + 1);
         weakmatch.resize(n);
-        // A match this long is taken whole: nothing better starts inside it, so the parse goes
-        // on from its end, and the positions inside are neither searched nor moved on from
-        // (where the image-like set's rows repeat the row above, 255 bytes a match, walking
+        // A match of `whole` bytes or more is taken whole: nothing better starts inside it, so the
+        // parse goes on from its end, and the positions inside are neither searched nor moved on
+        // from (where the image-like set's rows repeat the row above, 255 bytes a match, walking
         // them cost the set 5 % of its pack speed). Only its first
         // and last positions are linked, as in the lazy parse: linking every one made the
         // nearest place (one byte back, in a run) the first candidate of the next position,
         // whose search then ended there and missed the far repeats of whole rows (a picture of
         // flat areas took 4.6 times the commands).
+        const bool picture = charges.command == picturecharges.command;
+        const size_t whole = picture ? picturewhole : goodlength;
+        Match before; // the match of the position before, in the picture parse
         for (size_t i = 0; i < n; ++i) {
+            prefetchsearch(p + i + 1);
             insertupto(p + i);
-            Match m = find(p + i, maxchain);
+            Match m = picture && before.length > picturefollow
+                          ? Match{before.length - 1, before.distance}
+                          : find(p + i, maxchain);
             if (m.length > n - i) m.length = n - i;
+            before = m;
             weakmatch[i] = m;
             weakrelax(i, m);
-            if (m.length >= goodlength) {
+            if (m.length >= whole) {
                 if (m.length > insidehead + insidetail) {
                     insertupto(p + i + insidehead);
                     inserted = p + i + m.length - insidetail;
                 }
                 // Its end is reached by the match alone; the literal states there are not.
                 i += m.length - 1;
+                before = Match{};
                 for (int st = 1; st < states; ++st)
                     weakcost[(i + 1) * states + (size_t)st] = unreached;
             }

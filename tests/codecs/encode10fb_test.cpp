@@ -223,9 +223,9 @@ Bytes spriterows(std::mt19937& rng, size_t size) {
 TEST(Encode10fb, ParsesPicturesOfShortRepeatsForFewCommands) {
     std::mt19937 rng(41);
     // The lazy parse alone takes a command per 21.6 bytes of these rows, the parse for few
-    // commands one per 29.9 (and packs them 11 % smaller).
+    // commands one per 25.0 (29.9 when it searched inside matches of 9 to 31 bytes too).
     const Bytes sprite = spriterows(rng, 1 << 20);
-    EXPECT_LE(commands(parse(roundtrip(sprite))) * 27, sprite.size());
+    EXPECT_LE(commands(parse(roundtrip(sprite))) * 24, sprite.size());
     // 256-wide rows, the left half in one colour and the right in another, both changing every
     // 16 or 32 rows, behind 64 KB of sprite rows: a command per 300 bytes or so (the lazy parse
     // alone: 330), not one per row half (125).
