@@ -17,7 +17,7 @@ int32_t decode30fb(const uint8_t* stream, size_t size, uint8_t* output, size_t c
 // fills its piece (room of at least one byte) unless the output ends in it, and returns how
 // many bytes it wrote: 0 once there are no more.
 struct Stream30fb;
-// Null when the decoder's state (about 200 KB) cannot be allocated.
+// Null when the decoder's state (about 230 KB) cannot be allocated.
 Stream30fb* open30fb(const uint8_t* stream, size_t size, size_t capacity);
 size_t read30fb(Stream30fb* decoding, uint8_t* piece, size_t room);
 void close30fb(Stream30fb* decoding);
