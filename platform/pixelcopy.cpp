@@ -6,6 +6,34 @@
 // 32-bit pixels stored lowest byte first are the host's own words only on little-endian hosts.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel words are stored little-endian");
 
+namespace {
+
+// Pixels in the usual layout, as words with a zero top byte. Eight bytes read at a pixel pair
+// hold both of its pixels: the second moves up one byte into the upper word. Four pairs at a
+// time are independent lanes, which the compiler turns into vector operations; the last
+// eight-byte read of a round reaches two bytes past its pairs, so a round runs only while one
+// more pixel follows them.
+void widenrow(const uint8_t* source, uint8_t* target, int32_t count) {
+    constexpr int32_t pairs = 4;
+    int32_t i = 0;
+    for (; i + 2 * pairs + 1 <= count; i += 2 * pairs, source += 6 * pairs, target += 8 * pairs) {
+        uint64_t w[pairs];
+        for (int32_t k = 0; k < pairs; k++)
+            memcpy(&w[k], source + 6 * k, 8);
+        for (int32_t k = 0; k < pairs; k++)
+            w[k] = (w[k] & 0xFFFFFFu) | ((w[k] << 8) & 0xFFFFFF00000000u);
+        memcpy(target, w, sizeof w);
+    }
+    for (; i < count; i++, source += 3, target += 4) {
+        target[0] = source[0];
+        target[1] = source[1];
+        target[2] = source[2];
+        target[3] = 0;
+    }
+}
+
+} // namespace
+
 int32_t maskshift(uint32_t mask) {
     return mask ? __builtin_ctz(mask) : 0;
 }
@@ -16,23 +44,7 @@ void convertrow(const uint8_t* source, uint8_t* target, int32_t count, int32_t b
     // pixels move without shifting.
     if (rs == 16 && gs == 8 && bs == 0) {
         if (bytes == 4) {
-            int32_t i = 0;
-            // Four pixels are three words in and four out.
-            for (; i + 4 <= count; i += 4, source += 12, target += 16) {
-                uint32_t w[3], out[4];
-                memcpy(w, source, 12);
-                out[0] = w[0] & 0xFFFFFF;
-                out[1] = w[0] >> 24 | (w[1] & 0xFFFF) << 8;
-                out[2] = w[1] >> 16 | (w[2] & 0xFF) << 16;
-                out[3] = w[2] >> 8;
-                memcpy(target, out, 16);
-            }
-            for (; i < count; i++, source += 3, target += 4) {
-                target[0] = source[0];
-                target[1] = source[1];
-                target[2] = source[2];
-                target[3] = 0;
-            }
+            widenrow(source, target, count);
             return;
         }
         memcpy(target, source, (size_t)count * 3);

@@ -11,6 +11,16 @@ void bgrtowords(const uint8_t* source, uint32_t* target, int32_t count) {
 void surfacetowords(const uint8_t* source, int32_t bytes, const uint32_t masks[3], uint32_t* target,
                     int32_t count) {
     const int32_t rs = maskshift(masks[0]), gs = maskshift(masks[1]), bs = maskshift(masks[2]);
+    // Words already in the usual layout lose only their top byte, a loop the compiler makes
+    // vector operations of.
+    if (bytes == 4 && rs == 16 && gs == 8 && bs == 0) {
+        for (int32_t i = 0; i < count; i++) {
+            uint32_t v;
+            memcpy(&v, source + (size_t)i * 4, 4);
+            target[i] = v & 0xFFFFFF;
+        }
+        return;
+    }
     for (int32_t i = 0; i < count; i++, source += bytes) {
         uint32_t v = (uint32_t)source[0] | (uint32_t)source[1] << 8 | (uint32_t)source[2] << 16;
         if (bytes == 4) v |= (uint32_t)source[3] << 24;
