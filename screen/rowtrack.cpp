@@ -149,7 +149,10 @@ void copybackrows() {
     for (int32_t y = 0; y < t.height && y < trackedrows; ++y) {
         RowSpan& s = t.backonly[y];
         if (empty(s)) continue;
-        const RowSpan d = differing(y, s);
+        // Where the display is to be given the whole span anyway, a comparison could save no
+        // conversion, only the copy of bytes that are equal: the span is copied as it is.
+        const RowSpan& u = t.unshown[y];
+        const RowSpan d = !empty(u) && u.left <= s.left && u.right >= s.right ? s : differing(y, s);
         s = {0, 0};
         if (empty(d)) continue;
         memcpy(pixeladdress(framebuffer.screenpixels, d.left, y),
