@@ -21,17 +21,18 @@ namespace {
 using fixture::Bytes;
 using fixture::Item;
 
-Bytes indexed(int32_t width, int32_t height) {
+// seed shifts the pattern, so that two images of the same size differ in every pixel.
+Bytes indexed(int32_t width, int32_t height, int32_t seed = 0) {
     Bytes b((size_t)width * height);
     for (size_t i = 0; i < b.size(); ++i)
-        b[i] = (uint8_t)(i * 7 + i / 256);
+        b[i] = (uint8_t)(i * 7 + i / 256 + (size_t)seed);
     return b;
 }
 
-Bytes rgba(int32_t width, int32_t height) {
+Bytes rgba(int32_t width, int32_t height, int32_t seed = 0) {
     Bytes b((size_t)width * height * 4);
     for (size_t i = 0; i < b.size(); ++i)
-        b[i] = (uint8_t)(i % 4 == 3 ? 128 + i % 127 : i * 13);
+        b[i] = (uint8_t)(i % 4 == 3 ? 128 + i % 127 : i * 13 + (size_t)seed);
     return b;
 }
 
@@ -65,25 +66,29 @@ void selectionkeys(benchmark::State& state, EntryList* list) {
     }
 }
 
-// Two copies of the record in the chain, the selection moving between them.
-void moveonto(benchmark::State& state, const Bytes& record) {
+// Two records of the same size in the chain, the selection moving between them; their pixels
+// differ, so that every move presents a new view (the screen presents only what changed).
+void moveonto(benchmark::State& state, const Bytes& first, const Bytes& second) {
     fixture::AppScreen screen;
-    Chain chain(record, record);
+    Chain chain(first, second);
     selectionkeys(state, chain.images);
 }
 
 void BM_MoveOnto256x256In10fbBigfShp(benchmark::State& state) {
-    moveonto(state, fixture::shprecord(0x7B, 256, 256, indexed(256, 256)));
+    moveonto(state, fixture::shprecord(0x7B, 256, 256, indexed(256, 256)),
+             fixture::shprecord(0x7B, 256, 256, indexed(256, 256, 1)));
 }
 BENCHMARK(BM_MoveOnto256x256In10fbBigfShp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_MoveOnto1024x1024Rgba(benchmark::State& state) {
-    moveonto(state, fixture::shprecord(0x7D, 1024, 1024, rgba(1024, 1024)));
+    moveonto(state, fixture::shprecord(0x7D, 1024, 1024, rgba(1024, 1024)),
+             fixture::shprecord(0x7D, 1024, 1024, rgba(1024, 1024, 1)));
 }
 BENCHMARK(BM_MoveOnto1024x1024Rgba)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The parts of a move onto the 1024 x 1024 32-bit image: the decode alone (read through the
-// chain, split into pixels and alpha), the blend into the picture, and the draw at zoom 1.
+// chain, split into pixels and alpha), the blend into the picture, and the draw at zoom 1,
+// panned by one pixel and back in turn so that each draw presents a new frame.
 void BM_Parts1024x1024Rgba(benchmark::State& state) {
     fixture::AppScreen screen;
     Bytes record = fixture::shprecord(0x7D, 1024, 1024, rgba(1024, 1024));
@@ -94,8 +99,12 @@ void BM_Parts1024x1024Rgba(benchmark::State& state) {
     for (auto _ : state) {
         if (state.range(0) == 0) decodeimage(listentry(chain.images, 1));
         if (state.range(0) == 1) composeview(0);
-        if (state.range(0) == 2) drawview(viewkeep);
+        if (state.range(0) == 2) {
+            panx = (int16_t)(1 - panx);
+            drawview(viewkeep);
+        }
     }
+    panx = 0;
 }
 BENCHMARK(BM_Parts1024x1024Rgba)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
@@ -123,15 +132,20 @@ void BM_StepOn1024x1024Rgba(benchmark::State& state) {
 }
 BENCHMARK(BM_StepOn1024x1024Rgba)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
-// Zoom 4 of a 2048 x 2048 image: only the visible part is ever scaled.
+// Zoom 4 of a 2048 x 2048 image: only the visible part is ever scaled. Panned by one image
+// pixel and back in turn, so that each redraw presents a new frame.
 void BM_RedrawAtZoom4(benchmark::State& state) {
     fixture::AppScreen screen;
     Chain chain(fixture::shprecord(0x7B, 2048, 2048, indexed(2048, 2048)),
                 fixture::shprecord(0x7B, 4, 4, indexed(4, 4)));
     movesel(chain.images, 0);
     zoom = 4;
-    for (auto _ : state)
+    for (auto _ : state) {
+        panx = (int16_t)(4 - panx);
         drawview(viewkeep);
+    }
+    panx = 0;
+    zoom = 1;
 }
 BENCHMARK(BM_RedrawAtZoom4)->Unit(benchmark::kMillisecond);
 

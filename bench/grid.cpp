@@ -1,7 +1,7 @@
 // The thumbnail grid on the headless display: a full page of 16 images of 128 x 128 from an
 // SHP whose chain is open and whose stream is unpacked, drawn with nothing cached (every cell
-// decoded and composed) and again from the cache (paging back); and the paging keys in a level
-// of 20 entries beside one of 2998, which must cost the same.
+// decoded and composed) and from the cache (paging back), each page in turn with another; and
+// the paging keys in a level of 20 entries beside one of 2998, which must cost the same.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -50,24 +50,39 @@ struct Level {
     }
 };
 
+// The selection moved to the other of the two pages of a level of 32, so that each page drawn
+// differs from the one presented before it (the screen presents only what changed).
+void otherpage(Level& level, int32_t& direction) {
+    movemarks(level.images, (int16_t)(direction * gridpagecells()));
+    direction = -direction;
+}
+
 // A whole page drawn and presented with an empty cache: 16 decodes and compositions.
 void BM_GridPageNothingCached(benchmark::State& state) {
     fixture::AppScreen screen;
-    Level level(16, 128);
+    Level level(32, 128);
+    int32_t direction = 1;
     for (auto _ : state) {
+        otherpage(level, direction);
         dropthumbnails(level.grid);
         drawgrid(level.grid, level.images);
     }
 }
 BENCHMARK(BM_GridPageNothingCached)->Unit(benchmark::kMillisecond);
 
-// The same page once its pictures are cached, as when paging back to it.
+// A page whose pictures are cached, as when paging back to it.
 void BM_GridPageCached(benchmark::State& state) {
     fixture::AppScreen screen;
-    Level level(16, 128);
-    drawgrid(level.grid, level.images);
-    for (auto _ : state)
+    Level level(32, 128);
+    int32_t direction = 1;
+    for (int32_t warm = 0; warm < 2; ++warm) {
+        otherpage(level, direction);
         drawgrid(level.grid, level.images);
+    }
+    for (auto _ : state) {
+        otherpage(level, direction);
+        drawgrid(level.grid, level.images);
+    }
 }
 BENCHMARK(BM_GridPageCached)->Unit(benchmark::kMillisecond);
 
