@@ -536,10 +536,11 @@ bool temporarytarget(const char* entry, std::string* name) {
     return true;
 }
 
-int32_t reportstale(const std::string& folder, const std::set<std::string>& names) {
+// Puts a line on lines for each temporary of one of names found in folder.
+void findstale(const std::string& folder, const std::set<std::string>& names,
+               std::vector<std::string>* lines) {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return 0;
-    int32_t found = 0;
+    if (!dir) return;
     while (const dirent* e = readdir(dir)) {
         std::string target;
         if (!temporarytarget(e->d_name, &target)) continue;
@@ -548,13 +549,9 @@ int32_t reportstale(const std::string& folder, const std::set<std::string>& name
         bool ours = false;
         for (; at != names.end() && at->compare(0, target.size(), target) == 0 && !ours; ++at)
             ours = istemporaryof(e->d_name, *at);
-        if (!ours) continue;
-        ++found;
-        fprintf(stderr, "%s%s: left by an interrupted write; not removed\n", folder.c_str(),
-                e->d_name);
+        if (ours) lines->push_back(folder + e->d_name + ": left by an interrupted write; not removed");
     }
     closedir(dir);
-    return found;
 }
 
 } // namespace
@@ -564,12 +561,22 @@ void notebatchfile(BatchFolders& folders, const std::string& path) {
     folders.names[folder].insert(path.substr(folder.size()));
 }
 
+void endbatchfolder(const std::string& folder, const std::set<std::string>& names,
+                    std::vector<std::string>* stale) {
+    syncfolder(folder);
+    findstale(folder, names, stale);
+}
+
 int32_t endbatchfolders(BatchFolders& folders) {
-    int32_t stale = 0;
-    for (const auto& [folder, names] : folders.names) {
-        syncfolder(folder);
-        stale += reportstale(folder, names);
-    }
+    std::vector<std::string> stale;
+    for (const auto& [folder, names] : folders.names)
+        endbatchfolder(folder, names, &stale);
     folders.names.clear();
-    return stale;
+    printstale(stale);
+    return (int32_t)stale.size();
+}
+
+void printstale(const std::vector<std::string>& stale) {
+    for (const std::string& line : stale)
+        fprintf(stderr, "%s\n", line.c_str());
 }

@@ -13,13 +13,14 @@
 // Public names: FileHandle, basedir, writenamed, writebatch, writenew, fileopen, fileopennolink,
 // basefileopen, fileclose, filediscard, fileread, filewrite, fileseek, filesize, fileunchanged,
 // filemap, fileunmap, filestandardoutput, writewholefile, BatchFolders, notebatchfile,
-// endbatchfolders, setwritefailure, filesyncs.
+// endbatchfolders, endbatchfolder, printstale, setwritefailure, filesyncs.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 struct FileHandle; // opaque
 
@@ -87,6 +88,12 @@ void notebatchfile(BatchFolders& folders, const std::string& path);
 // Syncs the folders and writes one line on standard error for each stale temporary found;
 // returns how many were found.
 int32_t endbatchfolders(BatchFolders& folders);
+// One folder's part of that, for a batch that ends its folders on several threads: syncs the
+// folder and adds the line for each stale temporary to stale, for printstale to print (in the
+// folders' order, as endbatchfolders prints them).
+void endbatchfolder(const std::string& folder, const std::set<std::string>& names,
+                    std::vector<std::string>* stale);
+void printstale(const std::vector<std::string>& stale);
 
 // For tests: after allowedbytes more bytes every write fails as on a full disk (ENOSPC);
 // a negative value turns the failure off.

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -26,6 +27,7 @@
 #include "formats/source.h"
 #include "support/dirs.h"
 #include "support/files.h"
+#include "support/memory.h"
 #include "tools/commands.h"
 #include "tools/streams.h"
 #include "tools/walk.h"
@@ -203,6 +205,14 @@ struct Board {
     std::mutex lock;
     std::condition_variable changed;
     size_t awaited = 0; // the job the printer waits for (under lock)
+    // Once every thread is out of jobs, and so every file is in place, the threads end the
+    // folders between them (the sync and the look for stale temporaries, a folder at a time)
+    // instead of leaving all of them to the printer after the last file.
+    std::latch outofjobs;
+    std::vector<const decltype(BatchFolders::names)::value_type*> folders;
+    std::atomic<size_t> nextfolder{0};
+    std::vector<std::vector<std::string>> stale; // each folder's lines
+    explicit Board(size_t threads) : outofjobs((std::ptrdiff_t)threads) {}
 };
 
 void splitjobs(Board& board, size_t jobs, size_t threads) {
@@ -245,6 +255,9 @@ void work(const Plan* plan, Board* board, size_t own) {
         if (awaited) board->changed.notify_one();
     }
     closelevel(w);
+    board->outofjobs.arrive_and_wait();
+    for (size_t f; (f = board->nextfolder.fetch_add(1)) < board->folders.size();)
+        endbatchfolder(board->folders[f]->first, board->folders[f]->second, &board->stale[f]);
 }
 
 // The folders the planned files go into, made before any is written; a folder that cannot be
@@ -361,9 +374,12 @@ std::vector<std::string> runinline(const Plan& plan, Tally* tally) {
     return failures;
 }
 
-std::vector<std::string> runthreads(const Plan& plan, int32_t threads, Tally* tally) {
-    Board board;
+std::vector<std::string> runthreads(Plan& plan, int32_t threads, Tally* tally) {
+    Board board((size_t)threads);
     board.outcomes.resize(plan.batch.steps.size());
+    for (const auto& folder : plan.batch.folders.names)
+        board.folders.push_back(&folder);
+    board.stale.resize(board.folders.size());
     splitjobs(board, plan.batch.steps.size(), (size_t)threads);
     std::vector<std::thread> pool;
     for (int32_t t = 0; t < threads; ++t)
@@ -372,7 +388,20 @@ std::vector<std::string> runthreads(const Plan& plan, int32_t threads, Tally* ta
         plan, [&](size_t i, auto idle) { return takeoutcome(board, i, idle); }, tally);
     for (std::thread& t : pool)
         t.join();
+    for (const std::vector<std::string>& lines : board.stale)
+        printstale(lines);
+    plan.batch.folders.names.clear();
     return failures;
+}
+
+// Freeing the plan's thousands of steps, names and levels block by block takes about half a
+// millisecond, and the process ends right after the export: its memory goes back to the system
+// whole then. Builds that check for leaks free it like any other block.
+void leaveplan(std::unique_ptr<Plan> plan) {
+    if (leakschecked)
+        plan.reset();
+    else
+        (void)plan.release();
 }
 
 } // namespace
@@ -387,7 +416,8 @@ int32_t usablecores() {
 int exporttree(const TreeOptions& options) {
     std::string prefix = options.directory;
     if (prefix.back() != '/') prefix += '/';
-    Plan plan;
+    std::unique_ptr<Plan> owned = std::make_unique<Plan>();
+    Plan& plan = *owned;
     plan.options = &options;
     plan.batch.rules = {PlanStyle::folders, options.raw, !options.pcx,
                         std::max<int32_t>(1, options.threads)};
@@ -436,6 +466,7 @@ int exporttree(const TreeOptions& options) {
         fprintf(stderr, "%s\n", f.c_str());
     fprintf(stderr, "%zu files written, %zu failed, in %s\n", tally.written, failures.size(),
             options.directory);
+    leaveplan(std::move(owned));
     if (tally.outputerror) return toolerror("standard output: %s", strerror(tally.outputerror));
     return failures.empty() ? 0 : 1;
 }

@@ -16,7 +16,8 @@ struct TreeOptions {
     const char* name; // the name standard input (PATH -) is given, or null
 };
 
-// The export's exit status: 0, or 1 when anything failed.
+// The export's exit status: 0, or 1 when anything failed. The process is to end after it: the
+// plan's memory is left for the system to take back (builds that check for leaks free it).
 int exporttree(const TreeOptions& options);
 
 // Threads the machine lets this process run on at once.

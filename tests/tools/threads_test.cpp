@@ -170,6 +170,33 @@ TEST(ThreadedExport, TheSampleTreeOnEightThreadsAsOnOne) {
     expectsame(exporttree(dir.path + "/samples", dir.path + "/out", 8), one, "8 threads");
 }
 
+// With threads the folders are ended on the threads once every file is in place: the stale
+// temporaries of the batch's names are still told, in the folders' order, as one thread tells
+// them, and kept.
+TEST(ThreadedExport, StaleTemporariesToldInFolderOrderOnAnyNumberOfThreads) {
+    TempDir dir;
+    ASSERT_EQ(pixtool("samples " + dir.path + "/samples").status, 0);
+    const std::string out = dir.path + "/out";
+    const std::vector<std::string> stale = {out + "/checker.shp/.chek.png.Ab12Cd",
+                                            out + "/lists.c0fb/icons.shp/.up.png.Xy34Zw"};
+    for (int threads : {1, 3, 8}) {
+        fs::remove_all(out);
+        for (const std::string& name : stale) {
+            fs::create_directories(fs::path(name).parent_path());
+            fixture::writefile(name, Bytes{7});
+        }
+        const auto r = pixtool("export --tree -j " + std::to_string(threads) + " -d " + out + " " +
+                               dir.path + "/samples");
+        EXPECT_EQ(r.status, 0) << threads << " threads: " << r.err;
+        const std::string told = r.err.substr(0, r.err.rfind('\n', r.err.size() - 2) + 1);
+        EXPECT_EQ(told, stale[0] + ": left by an interrupted write; not removed\n" + stale[1] +
+                            ": left by an interrupted write; not removed\n")
+            << threads << " threads";
+        for (const std::string& name : stale)
+            EXPECT_EQ(readfile(name), Bytes{7}) << threads << " threads: " << name;
+    }
+}
+
 // 20 SHP containers of 100 images of 128 x 128, as bench/treeexport.sh measures.
 TEST(ThreadedExport, TwoThousandImagesOnEightThreadsAsOnOne) {
     TempDir dir;
