@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The short block: 0 to 4080 bytes, decoded over two different fills, so that the bytes
     // the decoder wrote are those where the two agree. Decoding stops before any command that
     // would pass the end, so the decoded bytes must be a prefix of the block, equal to the
-    // full decode; after them the decoder may only have cleared up to 32 bytes to zero, where
-    // its wide copies ran on, and everything further must still hold the fill.
+    // full decode; after them the decoder may only have cleared up to 48 bytes to zero, where
+    // its wide copies ran on (three chunks), and everything further must still hold the fill.
     size_t capacity = size > 0 ? (size_t)data[size - 1] * 16 : 0;
     if (capacity > n + 32) capacity = n + 32;
     const std::vector<uint8_t> a = decodefilled(stream, capacity, 0xA5),
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t decoded = 0;
     while (decoded < written && a[decoded] == block[decoded])
         ++decoded;
-    if (written - decoded > 32) abort();
+    if (written - decoded > 48) abort();
     for (size_t i = decoded; i < written; ++i)
         if (a[i] != 0) abort();
     for (size_t i = written; i < capacity; ++i)
