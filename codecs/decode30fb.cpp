@@ -923,113 +923,278 @@ inline BitReader readerat(const uint8_t* stream, const uint8_t* end, uint64_t po
     return r;
 }
 
-// Three lanes: the first, the second up to the third's first noted start, and the third,
-// otherwise as duoloop. Each lane is only its place in bits and its output, and each group of
-// four lookups loads its 64 bits afresh from the place (at least 57 of them the stream's):
-// three lanes' readers of four values would not fit the registers. Any lane's special entry
-// that the lanes cannot do at once ends the round's lanes there.
-template <int tablebits, bool leads>
-Step trioloop(Decoder& d, Lane& b, Lane& c, uint64_t stop, uint64_t stopb) {
-    const Table& table = leads ? d.leadtable : d.table;
+// A group's bits at bit `pos`, as a window: the 56 bits from `pos` at the top (of the 57 or
+// more the load holds), then a marker 1 bit, then zeros. A group's four lookups take at most
+// 4 x 14 bits, so the marker never leaves the window, and each bit taken moves it up one
+// place: the bits a group took are the zeros below it less 7 (`groupbits`), and the quick
+// path needs no count of its own.
+constexpr int groupreach = 56;
+inline uint64_t groupwindow(const uint8_t* stream, uint64_t pos) {
+    return (loadbe64(stream + (pos >> 3)) << (pos & 7) & ~(uint64_t)0xFF) | 0x80;
+}
+inline uint64_t groupbits(uint64_t w) {
+    return (uint64_t)__builtin_ctzll(w) - 7;
+}
+
+// The bits after the window of a group at `pos`: those from pos + 56 on (57 or more), at the
+// top. Loaded while the group's lookups go on, they make the next group's window without a
+// load that waits for the group's end (`nextwindow`).
+inline uint64_t groupnext(const uint8_t* stream, uint64_t pos) {
+    return loadbe64(stream + (pos >> 3) + 7) << (pos & 7);
+}
+
+// The next group's window from what is left of `w` after a group and the bits after it: the
+// marker gives way to them, its place being where they begin, and comes back below them.
+inline uint64_t nextwindow(uint64_t w, uint64_t next) {
+    const int marker = __builtin_ctzll(w);
+    return (((w & (w - 1)) | next >> (63 - marker)) & ~(uint64_t)0xFF) | 0x80;
+}
+
+// The three lanes' places in bits and their outputs, as the slow path of `trioloop` takes them.
+struct Trio {
+    uint64_t pos[3];
+    uint8_t* at[3];
+    uint32_t misses;
+};
+
+// Where trioloop stops: each lane's reader at its place.
+Step leavetrio(Decoder& d, Lane& b, Lane& c, const Trio& s, Step step) {
     const uint8_t* const stream = d.stream;
     const uint8_t* const end = d.r.end;
-    if (end - stream < 8) return carryon;
-    const uint64_t loads = (uint64_t)(end - stream - 8) * 8; // the last place a group loads at
-    uint32_t misses = 0;
-    uint64_t pos = bitpos(d.r, stream), posb = bitpos(b.r, stream), posc = bitpos(c.r, stream);
-    uint8_t* at = d.st.at;
-    uint8_t* const stagelimit = d.st.bytes + 1 + stagesize;
-    uint8_t *bt = b.at, *ct = c.at;
-    auto leave = [&](Step step) {
-        d.r = readerat(stream, end, pos);
-        d.st.at = at;
-        b.r = readerat(stream, end, posb);
-        b.at = bt;
-        c.r = readerat(stream, end, posc);
-        c.at = ct;
-        d.leadmisses += misses;
-        return step;
-    };
-    // A second or third lane's entry with checks; false when the lanes stop before it.
-    auto sideentry = [&](Lane& lane, uint64_t& lpos, uint8_t*& lt, uint32_t index) {
-        const uint32_t e = table.entry(index);
-        if (entrybytes(e) != 0 || entrykind(e) == kindrun) {
-            if (entrybytes(e) != 0) {
-                stagequick<leads>(lt, table.high[index]);
-                lt += entrybytes(e);
-            } else {
-                if (!leads) misses += entryrun(e) <= 3;
-                stagerun(lt);
-                lt += entryrun(e);
-            }
-            lpos += (uint64_t)entrybits(e);
-            return true;
-        }
-        lane.r = readerat(stream, end, lpos);
-        lane.at = lt;
-        if (lanespecial(d, lane, e) != laneon) return false;
-        lpos = bitpos(lane.r, stream);
-        lt = lane.at;
+    d.r = readerat(stream, end, s.pos[0]);
+    d.st.at = s.at[0];
+    b.r = readerat(stream, end, s.pos[1]);
+    b.at = s.at[1];
+    c.r = readerat(stream, end, s.pos[2]);
+    c.at = s.at[2];
+    d.leadmisses += s.misses;
+    return step;
+}
+
+// A second or third lane's entry with checks; false when the lanes stop before it.
+template <bool leads>
+bool trioside(const Decoder& d, const Table& table, Lane& lane, Trio& s, int k, uint32_t index) {
+    const uint32_t e = table.entry(index);
+    if (entrybytes(e) != 0) {
+        stagequick<leads>(s.at[k], table.high[index]);
+        s.at[k] += entrybytes(e);
+        s.pos[k] += (uint64_t)entrybits(e);
         return true;
-    };
-    while (pos <= loads && posb <= loads && posc <= loads && pos + 4 * tablebits <= stop &&
-           posb + 4 * tablebits <= stopb && bt < b.limit && ct < c.limit) {
+    }
+    if (entrykind(e) == kindrun) {
+        if (!leads) s.misses += entryrun(e) <= 3;
+        stagerun(s.at[k]);
+        s.at[k] += entryrun(e);
+        s.pos[k] += (uint64_t)entrybits(e);
+        return true;
+    }
+    lane.r = readerat(d.stream, d.r.end, s.pos[k]);
+    lane.at = s.at[k];
+    if (lanespecial(d, lane, e) != laneon) return false;
+    s.pos[k] = bitpos(lane.r, d.stream);
+    s.at[k] = lane.at;
+    return true;
+}
+
+// The entries at the three lanes' places when any of them is not plain symbols: the first
+// lane's with every check, then the others'. False when the lanes stop, with the step.
+template <bool leads>
+[[gnu::noinline]] bool trioslow(Decoder& d, const Table& table, Lane& b, Lane& c, Trio& s,
+                                const uint32_t* index, Step* step) {
+    const uint32_t e = table.entry(index[0]);
+    *step = carryon;
+    if (entrybytes(e) != 0) {
+        stagequick<leads>(s.at[0], table.high[index[0]]);
+        s.at[0] += entrybytes(e);
+        s.pos[0] += (uint64_t)entrybits(e);
+    } else if (entrykind(e) == kindrun && (d.st.started || s.at[0] > d.st.bytes + 1)) {
+        if (!leads) s.misses += entryrun(e) <= 3;
+        stagerun(s.at[0]);
+        s.at[0] += entryrun(e);
+        s.pos[0] += (uint64_t)entrybits(e);
+    } else {
+        d.r = readerat(d.stream, d.r.end, s.pos[0]);
+        d.st.at = s.at[0];
+        *step = special(d, e);
+        s.pos[0] = bitpos(d.r, d.stream);
+        s.at[0] = d.st.at;
+        if (*step != carryon) return false;
+    }
+    return trioside<leads>(d, table, b, s, 1, index[1]) &&
+           trioside<leads>(d, table, c, s, 2, index[2]);
+}
+
+// One group of the three lanes' quick path: up to four lookups a lane, each lane's entry written
+// and its window moved on, while all three entries are plain symbols. True when it stopped
+// before a lookup whose entry in some lane is not; the windows and outputs are then those
+// before it.
+template <int tablebits, bool leads>
+__attribute__((always_inline)) inline bool trioquickplain(const Table& table, uint64_t& w,
+                                                          uint64_t& wb, uint64_t& wc, uint8_t*& at,
+                                                          uint8_t*& bt, uint8_t*& ct) {
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t index = (uint32_t)(w >> (64 - tablebits));
+        const uint32_t indexb = (uint32_t)(wb >> (64 - tablebits));
+        const uint32_t indexc = (uint32_t)(wc >> (64 - tablebits));
+        const uint32_t low = table.low[index], lowb = table.low[indexb], lowc = table.low[indexc];
+        if (entrybytes(low) == 0 || entrybytes(lowb) == 0 || entrybytes(lowc) == 0) return true;
+        stagequick<leads>(at, table.high[index]);
+        at += low >> 6;
+        w <<= low & 63;
+        stagequick<leads>(bt, table.high[indexb]);
+        bt += lowb >> 6;
+        wb <<= lowb & 63;
+        stagequick<leads>(ct, table.high[indexc]);
+        ct += lowc >> 6;
+        wc <<= lowc & 63;
+    }
+    return false;
+}
+
+#if defined(__x86_64__)
+// The same group in plain x86-64 instructions, for the table without leads. Compiled from the
+// loop above, the three lanes want one register more than there are: the compiler spilled a
+// lane's window or output, and that lane's lookups then waited on the stack. Here every lane
+// keeps its window and output in registers: 13 of them with the table and the shift count.
+// A lookup: the index is the window's top bits; the entry's low byte (bits taken in 0-5, bytes
+// written in 6-7) moves the window (a shift takes only the count's low 6 bits) and the output;
+// its high half, up to three symbol bytes, goes out in one 4-byte store. A stop leaves from a
+// test whose zero flag is set; the fourth lookup ends on an addition to an output pointer,
+// which is never zero, so the flag says which way the group ended.
+template <int tablebits>
+__attribute__((always_inline)) inline bool trioquickasm(const Table& table, uint64_t& w,
+                                                        uint64_t& wb, uint64_t& wc, uint8_t*& at,
+                                                        uint8_t*& bt, uint8_t*& ct) {
+    static_assert(offsetof(Table, low) == 0); // one register addresses both halves
+    uint64_t ta, tb, tc, la, lb, lc;
+    bool stopped;
+#define PIXSCOPE_TRIOSTEP                                                                          \
+    "mov %[w], %[ta]\n\t"                                                                          \
+    "mov %[wb], %[tb]\n\t"                                                                         \
+    "mov %[wc], %[tc]\n\t"                                                                         \
+    "shr %[sh], %[ta]\n\t"                                                                         \
+    "shr %[sh], %[tb]\n\t"                                                                         \
+    "shr %[sh], %[tc]\n\t"                                                                         \
+    "movzbl (%[low],%[ta]), %k[la]\n\t"                                                            \
+    "movzbl (%[low],%[tb]), %k[lb]\n\t"                                                            \
+    "movzbl (%[low],%[tc]), %k[lc]\n\t"                                                            \
+    "test $0xC0, %b[la]\n\t"                                                                       \
+    "jz 1f\n\t"                                                                                    \
+    "test $0xC0, %b[lb]\n\t"                                                                       \
+    "jz 1f\n\t"                                                                                    \
+    "test $0xC0, %b[lc]\n\t"                                                                       \
+    "jz 1f\n\t"                                                                                    \
+    "mov %k[la], %%ecx\n\t"                                                                        \
+    "shl %%cl, %[w]\n\t"                                                                           \
+    "mov %k[lb], %%ecx\n\t"                                                                        \
+    "shl %%cl, %[wb]\n\t"                                                                          \
+    "mov %k[lc], %%ecx\n\t"                                                                        \
+    "shl %%cl, %[wc]\n\t"                                                                          \
+    "mov %c[high](%[low],%[ta],4), %k[ta]\n\t"                                                     \
+    "mov %c[high](%[low],%[tb],4), %k[tb]\n\t"                                                     \
+    "mov %c[high](%[low],%[tc],4), %k[tc]\n\t"                                                     \
+    "mov %k[ta], (%[at])\n\t"                                                                      \
+    "mov %k[tb], (%[bt])\n\t"                                                                      \
+    "mov %k[tc], (%[ct])\n\t"                                                                      \
+    "shr $6, %k[la]\n\t"                                                                           \
+    "shr $6, %k[lb]\n\t"                                                                           \
+    "shr $6, %k[lc]\n\t"                                                                           \
+    "add %[la], %[at]\n\t"                                                                         \
+    "add %[lb], %[bt]\n\t"                                                                         \
+    "add %[lc], %[ct]\n\t"
+    asm(PIXSCOPE_TRIOSTEP PIXSCOPE_TRIOSTEP PIXSCOPE_TRIOSTEP PIXSCOPE_TRIOSTEP "1:\n\t"
+        : [w] "+r"(w), [wb] "+r"(wb), [wc] "+r"(wc), [at] "+r"(at), [bt] "+r"(bt), [ct] "+r"(ct),
+          [ta] "=&r"(ta), [tb] "=&r"(tb), [tc] "=&r"(tc), [la] "=&r"(la), [lb] "=&r"(lb),
+          [lc] "=&r"(lc), "=@ccz"(stopped)
+        : [low] "r"(table.low), [high] "i"(offsetof(Table, high)), [sh] "i"(64 - tablebits)
+        : "rcx", "memory");
+#undef PIXSCOPE_TRIOSTEP
+    return stopped;
+}
+#endif
+
+template <int tablebits, bool leads>
+__attribute__((always_inline)) inline bool trioquick(const Table& table, uint64_t& w, uint64_t& wb,
+                                                     uint64_t& wc, uint8_t*& at, uint8_t*& bt,
+                                                     uint8_t*& ct) {
+#if defined(__x86_64__)
+    if (!leads) return trioquickasm<tablebits>(table, w, wb, wc, at, bt, ct);
+#endif
+    return trioquickplain<tablebits, leads>(table, w, wb, wc, at, bt, ct);
+}
+
+// Three lanes: the first, the second up to the third's first noted start, and the third,
+// otherwise as duoloop. Three lanes' readers of four values would not fit the registers: in
+// the quick path each lane is its window and its output alone, the window's marker saying
+// how many bits a group took. The places in bits move once a group, off the lookups' chain,
+// and the next group's window is made from what is left of the window and the bits after it
+// (`nextwindow`), which were loaded while the group went on: loading it afresh from the new
+// place made each lane wait for that load after every group (1.06 times as fast on real
+// text without that wait). Any lane's special entry that the lanes cannot do at once ends the
+// round's lanes there; after one that they can, the windows are loaded afresh.
+template <int tablebits, bool leads>
+Step trioloop(Decoder& d, Lane& b, Lane& c, uint64_t stop, uint64_t stopb) {
+    static_assert(4 * tablebits <= groupreach);
+    const Table& table = leads ? d.leadtable : d.table;
+    const uint8_t* const stream = d.stream;
+    Trio s{
+        {bitpos(d.r, stream), bitpos(b.r, stream), bitpos(c.r, stream)}, {d.st.at, b.at, c.at}, 0};
+    const uint64_t reach = 4 * tablebits;
+    if (d.r.end - stream < 16 || stop < reach || stopb < reach)
+        return leavetrio(d, b, c, s, carryon);
+    // The last place a group starts at: its window and the bits after it (`groupnext`) are
+    // loaded from 16 bytes at most.
+    const uint64_t loads = (uint64_t)(d.r.end - stream - 16) * 8;
+    // The last places a group may start at, lane by lane.
+    const uint64_t lasta = std::min(loads, stop - reach), lastb = std::min(loads, stopb - reach);
+    uint64_t pos = s.pos[0], posb = s.pos[1], posc = s.pos[2];
+    uint8_t *at = s.at[0], *bt = s.at[1], *ct = s.at[2];
+    uint8_t* const stagelimit = d.st.bytes + 1 + stagesize;
+    uint8_t* const blimit = b.limit;
+    uint8_t* const climit = c.limit;
+    uint64_t w = groupwindow(stream, pos), wb = groupwindow(stream, posb),
+             wc = groupwindow(stream, posc);
+    while (pos <= lasta && posb <= lastb && posc <= loads && bt < blimit && ct < climit) {
         if (at >= stagelimit) {
             d.st.at = at;
             const Step step = flush(d.st);
             at = d.st.at;
-            if (step != carryon) return leave(step);
-        }
-        uint64_t w = loadbe64(stream + (pos >> 3)) << (pos & 7);
-        uint64_t wb = loadbe64(stream + (posb >> 3)) << (posb & 7);
-        uint64_t wc = loadbe64(stream + (posc >> 3)) << (posc & 7);
-#pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i) {
-            const uint32_t index = (uint32_t)(w >> (64 - tablebits));
-            const uint32_t indexb = (uint32_t)(wb >> (64 - tablebits));
-            const uint32_t indexc = (uint32_t)(wc >> (64 - tablebits));
-            const uint32_t low = table.low[index], lowb = table.low[indexb],
-                           lowc = table.low[indexc];
-            if (__builtin_expect(
-                    entrybytes(low) != 0 && entrybytes(lowb) != 0 && entrybytes(lowc) != 0, 1)) {
-                stagequick<leads>(at, table.high[index]);
-                at += low >> 6;
-                w <<= low & 63;
-                pos += low & 63;
-                stagequick<leads>(bt, table.high[indexb]);
-                bt += lowb >> 6;
-                wb <<= lowb & 63;
-                posb += lowb & 63;
-                stagequick<leads>(ct, table.high[indexc]);
-                ct += lowc >> 6;
-                wc <<= lowc & 63;
-                posc += lowc & 63;
-                continue;
+            if (step != carryon) {
+                s = Trio{{pos, posb, posc}, {at, bt, ct}, s.misses};
+                return leavetrio(d, b, c, s, step);
             }
-            const uint32_t e = table.entry(index);
-            if (entrybytes(e) != 0) {
-                stagequick<leads>(at, table.high[index]);
-                at += entrybytes(e);
-                pos += (uint64_t)entrybits(e);
-            } else if (entrykind(e) == kindrun && (d.st.started || at > d.st.bytes + 1)) {
-                if (!leads) misses += entryrun(e) <= 3;
-                stagerun(at);
-                at += entryrun(e);
-                pos += (uint64_t)entrybits(e);
-            } else {
-                d.r = readerat(stream, end, pos);
-                d.st.at = at;
-                const Step step = special(d, e);
-                pos = bitpos(d.r, stream);
-                at = d.st.at;
-                if (step != carryon) return leave(step);
-            }
-            if (!sideentry(b, posb, bt, indexb) || !sideentry(c, posc, ct, indexc))
-                return leave(carryon);
-            break; // the windows no longer match the places; load them afresh
         }
+        const bool broke = trioquick<tablebits, leads>(table, w, wb, wc, at, bt, ct);
+        const uint64_t next = groupnext(stream, pos), nextb = groupnext(stream, posb),
+                       nextc = groupnext(stream, posc);
+        pos += groupbits(w);
+        posb += groupbits(wb);
+        posc += groupbits(wc);
+        if (__builtin_expect(!broke, 1)) {
+            w = nextwindow(w, next);
+            wb = nextwindow(wb, nextb);
+            wc = nextwindow(wc, nextc);
+            continue;
+        }
+        const uint32_t index[3] = {(uint32_t)(w >> (64 - tablebits)),
+                                   (uint32_t)(wb >> (64 - tablebits)),
+                                   (uint32_t)(wc >> (64 - tablebits))};
+        s = Trio{{pos, posb, posc}, {at, bt, ct}, s.misses};
+        Step step;
+        if (!trioslow<leads>(d, table, b, c, s, index, &step)) return leavetrio(d, b, c, s, step);
+        pos = s.pos[0];
+        posb = s.pos[1];
+        posc = s.pos[2];
+        at = s.at[0];
+        bt = s.at[1];
+        ct = s.at[2];
+        w = groupwindow(stream, pos);
+        wb = groupwindow(stream, posb);
+        wc = groupwindow(stream, posc);
     }
-    return leave(carryon);
+    s = Trio{{pos, posb, posc}, {at, bt, ct}, s.misses};
+    return leavetrio(d, b, c, s, carryon);
 }
 
 // The first lane up to the second lane's noted starts: whole entries while they end before
