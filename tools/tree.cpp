@@ -312,11 +312,25 @@ void clearprogress(Progress& p) {
     p.drawn = false;
 }
 
+// The printer asks to be woken by a job up to this many after the one it waits for, in the same
+// stretch: a stretch's jobs mostly end in order, and every wake takes a turn on the cores the
+// writers use (a wake for every job of the first stretch was about 500 switches a run).
+constexpr size_t wakestep = 64;
+
+// The job whose end wakes the printer that waits for job i.
+size_t wakingjob(const Board& board, size_t i) {
+    for (size_t t = 0; t < board.count; ++t)
+        if (i < board.stretches[t].end) return std::min(i + wakestep, board.stretches[t].end) - 1;
+    return i;
+}
+
 // Waits for job i's outcome, calling idle whenever a while passes without it.
 template <typename Idle> JobOutcome takeoutcome(Board& board, size_t i, Idle idle) {
+    const size_t later = wakingjob(board, i);
     std::unique_lock<std::mutex> hold(board.lock);
-    board.awaited = i;
     while (!board.outcomes[i].done) {
+        // A later job that is done already wakes nobody: job i's own end does then.
+        board.awaited = board.outcomes[later].done ? i : later;
         if (board.changed.wait_for(hold, progressinterval) == std::cv_status::no_timeout) continue;
         hold.unlock();
         idle();
