@@ -717,12 +717,17 @@ constexpr size_t segmentbytes = 8192;
 constexpr size_t segmentleast = 1024;
 constexpr size_t alonesegments = 4;
 constexpr size_t duomin = 3 * segmentbytes;
+// Rounds that may take a third lane (streams of 4 MB of output or more) go up to 32 KB
+// segments: fewer rounds, each noting starts and stepping code by code, and fewer meets
+// where the lanes' windows are loaded afresh. 32 KB measured 1.04 times as fast as 8 KB on
+// real text and sprites, 64 KB 1.06 and 1.04 times for twice the lanes' room.
+constexpr size_t widesegment = 32768;
 // Codes averaging more bits than this (bytes that hardly pack, whose entries hold one code
 // each) keep two lanes: three measured 0.97 times as fast there.
 constexpr double threeshorter = 7.0;
-// The second lane's room: a segment of text is about 20 KB of output; image rows with long
-// runs may give more, which only ends that round early.
-constexpr size_t sidesize = 32768;
+// A side lane's room: a segment of text is about 2.5 times its bytes of output; image rows
+// with long runs may give more, which only ends that round early.
+constexpr size_t sidesize = 4 * widesegment;
 // Entry starts the second lane notes. Streams fall into step within ten or twenty codes; the
 // first lane steps code by code through at most this many entries of the second lane.
 constexpr int startsmost = 48;
@@ -1269,9 +1274,9 @@ constexpr double leadshare = 0.01;
 
 // Rounds of two lanes while the packed bytes ahead hold two segments; the rest in one lane.
 // A round whose second lane filled its room halves the distance (down to `segmentleast`),
-// one that did not doubles it back. After a round whose lanes never met, the first lane goes
-// alone for `alonesegments` segments: a stream that repeats a short pattern of codes can be
-// read out of step for ever.
+// one that did not doubles it back (up to `segmentmost`). After a round whose lanes never
+// met, the first lane goes alone for `alonesegments` segments: a stream that repeats a short
+// pattern of codes can be read out of step for ever.
 //
 // Decoding is a machine of phases, so that it can stop wherever a piece of output is full and
 // go on with the next piece: each phase either starts over where it stopped (the loops keep
@@ -1294,6 +1299,7 @@ enum Phase {
 struct Rounds {
     Phase phase;
     size_t segment;
+    size_t segmentmost; // the widest segment the rounds take
     bool mayleads, leads;
     bool threeway; // rounds may take a third lane
     int leadsleft;
@@ -1352,7 +1358,7 @@ template <int tablebits> Step meetlanes(Decoder& d, Lane& b, Rounds& w, Phase ne
         return carryon;
     }
     w.segment = w.full ? (w.segment / 2 < segmentleast ? segmentleast : w.segment / 2)
-                       : (w.segment * 2 > segmentbytes ? segmentbytes : w.segment * 2);
+                       : (w.segment * 2 > w.segmentmost ? w.segmentmost : w.segment * 2);
     w.phase = next;
     return takeover(d, b, w.found);
 }
@@ -1378,6 +1384,9 @@ template <int tablebits> Step runphases(Decoder& d, Lane& b, Lane& c, Rounds& w)
         Step step = carryon;
         switch (w.phase) {
         case roundstart:
+            // Near the end, wide segments shrink so that the lanes go on there too.
+            while (w.segment > segmentbytes && d.r.end - d.r.next < (ptrdiff_t)(3 * w.segment))
+                w.segment /= 2;
             if (d.r.end - d.r.next < (ptrdiff_t)(2 * w.segment)) {
                 w.phase = single;
             } else {
@@ -1443,7 +1452,7 @@ namespace {
 void startdecoding(Stream30fb& s, const uint8_t* stream, size_t size, size_t capacity) {
     Decoder& d = s.d;
     Rounds& w = s.rounds;
-    w = Rounds{over, segmentbytes, false, false, false, 0, 0, 0, false, -1, false};
+    w = Rounds{over, segmentbytes, segmentbytes, false, false, false, 0, 0, 0, false, -1, false};
     d.st.out = d.st.end = nullptr;
     d.st.budget = capacity;
     d.st.sent = 0;
@@ -1471,6 +1480,7 @@ void startdecoding(Stream30fb& s, const uint8_t* stream, size_t size, size_t cap
         w.phase = roundstart;
         w.mayleads = shortrunshare(d.t, d.escape, d.tablebits) >= leadshare;
         w.threeway = d.tablebits == hugebits && !w.mayleads && averagelength(d.t) <= threeshorter;
+        if (w.threeway) w.segment = w.segmentmost = widesegment;
     }
 }
 
