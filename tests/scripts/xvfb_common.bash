@@ -33,6 +33,13 @@ startxvfb() {
     export DISPLAY=":$(head -n 1 "$work/display")"
     export SDL_VIDEODRIVER=x11
     unset WAYLAND_DISPLAY
+    # On a loaded machine the first connection can still be refused for a moment after the
+    # number is written; a client that answers shows the server takes the viewer too.
+    for _ in $(seq 100); do
+        timeout 5 xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    fail "Xvfb $geometry on $DISPLAY accepts no client: $(cat "$work/xvfb.log")"
 }
 
 # "R,G,B" of pixel (x, y) of an image.
@@ -40,12 +47,33 @@ pixel() {
     convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
 }
 
+# Starts the viewer in the background from folder DIR, its output in viewer.log, and keeps the
+# command so that findwindow can start it once more: startviewer DIR COMMAND...
+startviewer() {
+    viewerdir=$1
+    shift
+    viewercommand=("$@")
+    (cd "$viewerdir" && exec "${viewercommand[@]}" >"$work/viewer.log" 2>&1) &
+    viewer=$!
+}
+
 # The viewer's window, found by the prefix of its title (the title goes on to say where the
 # viewer is); sets wid. The title is read as window managers read it, as UTF-8: xdotool's own
 # name search converts titles by its locale and skips those with characters beyond Latin-1.
 findwindow() {
     wid=""
+    local again=1
     for _ in $(seq 150); do
+        # On a loaded machine the X server has now and then refused a client's first
+        # connection ("x11 not available"); that is the server's moment, not the viewer's
+        # fault, so the viewer is started once more.
+        if [ $again = 1 ] && ! kill -0 "$viewer" 2>/dev/null &&
+            grep -q "no display could be opened: x11 not available" "$work/viewer.log"; then
+            again=0
+            wait "$viewer"
+            echo "$name: $1: the X server refused the viewer's connection; starting it again" >&2
+            startviewer "$viewerdir" "${viewercommand[@]}"
+        fi
         for w in $(timeout 5 xdotool search --onlyvisible --classname . 2>/dev/null); do
             case "$(timeout 5 xdotool getwindowname "$w" 2>/dev/null)" in
             "PIXSCOPE 0.32"*)

@@ -29,8 +29,7 @@ grep -qF "archive.big" "$work/want-title.txt" ||
 execwords "$entry" f="$file"
 [ "${words[0]}" = pixscope ] || fail "the Exec line does not start pixscope: ${words[*]}"
 startxvfb 1024x768x24
-(cd "$work/home" && PATH="$build:$PATH" exec timeout 60 "${words[@]}" >"$work/viewer.log" 2>&1) &
-viewer=$!
+startviewer "$work/home" env PATH="$build:$PATH" timeout 60 "${words[@]}"
 findwindow "Exec=$(sed -n 's/^Exec=//p' "$entry")"
 
 got=""

@@ -117,8 +117,7 @@ geometry() {
     fail "the window is ${WIDTH}x$HEIGHT, not $want"
 }
 
-(cd "$work/tree" && exec timeout 120 "$exe" . >"$work/viewer.log" 2>&1) &
-viewer=$!
+startviewer "$work/tree" timeout 120 "$exe" .
 findwindow "the window"
 geometry 1280x960
 expect window "$work/headless/doubled.png"
@@ -204,8 +203,7 @@ expectexit "the window"
 
 # Full screen on a 16-bit desktop: the picture is converted when it is shown.
 startxvfb 1024x768x16
-(cd "$work/tree" && exec timeout 60 "$exe" -fullscreen . >"$work/viewer.log" 2>&1) &
-viewer=$!
+startviewer "$work/tree" timeout 60 "$exe" -fullscreen .
 findwindow "16 bits"
 geometry 1024x768
 # The side panel's brown (100, 50, 0) as 16 bits keep it, 20 pixels into the picture at

@@ -42,8 +42,7 @@ checklayout() {
 # expects exit status 0 within 10 s.
 run() {
     local words=$1 wantw=$2 wanth=$3 ox oy
-    (cd "$work" && exec timeout 60 "$exe" $words >"$work/viewer.log" 2>&1) &
-    viewer=$!
+    startviewer "$work" timeout 60 "$exe" $words
     findwindow "$words"
     local X Y WIDTH HEIGHT SCREEN WINDOW
     for _ in $(seq 50); do
@@ -69,8 +68,7 @@ run "-fullscreen tree" 1024 768 20
 
 # The display going away (the X server ends) ends the viewer at once with status 1: nothing
 # is left to restore, and talking to the lost display at exit aborted or never ended.
-(cd "$work" && exec timeout 60 "$exe" tree >"$work/viewer.log" 2>&1) &
-viewer=$!
+startviewer "$work" timeout 60 "$exe" tree
 findwindow "display lost"
 kill "$xvfb"
 wait "$xvfb" 2>/dev/null
