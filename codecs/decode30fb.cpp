@@ -699,7 +699,7 @@ template <int tablebits, bool leads> Step fastloop(Decoder& d, uint64_t stop = U
 // second then stopping at the third's first start; the first lane takes the second's output,
 // then the third's. Three lanes with the readers of two (window, count and next place each)
 // measured 0.89 times as fast: the quick path spilled them. With each lane only its place in
-// bits, its 64 bits loaded afresh for every group, three lanes decode real text, real sprites
+// bits and a window for the group (see `trioloop`), three lanes decode real text, real sprites
 // and the text-like set 1.05 to 1.07 times as fast as two; streams whose table would start 1 %
 // or more of its lookups with a short run (picture noise such as the image-like set, 0.95
 // times as fast with three) keep two, as each lane's special entries stop all three. Two
