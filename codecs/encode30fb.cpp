@@ -161,11 +161,12 @@ template <typename Visit> void walk(const Plan& p, Visit&& visit) {
                 ++end;
             uint64_t run = end - i;
             uint64_t plaincost = run * (uint64_t)bytecost(b);
-            uint64_t runcost = 0;
-            for (uint64_t left = run; left > 0; left -= runpart((uint32_t)left)) {
-                runcost += p.lengths[p.escape] + numbercost(runpart((uint32_t)left));
+            uint64_t numberbits = 0, parts = 0;
+            for (uint64_t left = run; left > 0; left -= runpart((uint32_t)left), ++parts) {
+                numberbits += numbercost(runpart((uint32_t)left));
             }
-            visit.choice(b, run, runcost, plaincost);
+            uint64_t runcost = parts * p.lengths[p.escape] + numberbits;
+            visit.choice(b, run, runcost, plaincost, parts, numberbits);
             if (runcost + p.penalty < plaincost) {
                 for (uint64_t left = run; left > 0; left -= runpart((uint32_t)left)) {
                     visit.run(runpart((uint32_t)left));
@@ -267,17 +268,16 @@ std::vector<uint8_t> encode30fb(const uint8_t* data, size_t size) {
         uint64_t numberbits = 0;
         int64_t numberchange = 0;
         void byte(uint8_t b) { ++freq[b]; }
-        void run(uint32_t k) {
-            ++freq[p.escape];
-            numberbits += (uint64_t)numbercost(k);
-        }
-        void choice(uint8_t b, uint64_t run, uint64_t runcost, uint64_t plaincost) {
-            if (runcost >= plaincost || runcost + runpenalty < plaincost) return;
+        void run(uint32_t) { ++freq[p.escape]; }
+        // A run taken is counted here for its numbers and by run() for its escapes.
+        void choice(uint8_t b, uint64_t run, uint64_t runcost, uint64_t plaincost,
+                    uint64_t parts, uint64_t runnumberbits) {
+            if (runcost >= plaincost) return;
+            numberbits += runnumberbits;
+            if (runcost + runpenalty < plaincost) return;
             // Taken here, written as codes with the penalty: undo what run() will count.
-            for (uint64_t left = run; left > 0; left -= runpart((uint32_t)left)) {
-                --change[p.escape];
-                numberchange -= numbercost(runpart((uint32_t)left));
-            }
+            change[p.escape] -= (int64_t)parts;
+            numberchange -= (int64_t)runnumberbits;
             change[b] += (int64_t)run;
         }
     } counter{plan};
@@ -334,7 +334,7 @@ std::vector<uint8_t> encode30fb(const uint8_t* data, size_t size) {
             escape();
             putnumber(w, k);
         }
-        void choice(uint8_t, uint64_t, uint64_t, uint64_t) {}
+        void choice(uint8_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t) {}
     } writer{w, plan, lengths, codes};
     walk(plan, writer);
     writer.escape();
