@@ -85,12 +85,14 @@ const Command commands[] = {
      "pixel, or enlarged by a whole factor), or its first four images in a 2 by 2 grid, in\n"
      "their own colours over transparency. Without an image, exit status 1 and no file.\n"
      "  -s, --size SIZE   the picture's side, 1 to 2048 pixels (256)\n"},
-    {"unpack", unpackcommand, "unpack -d DIR PATH [ITEM ...]",
+    {"unpack", unpackcommand, "unpack -d DIR [-j N] PATH [ITEM ...]",
      "Write the named container into the new or empty folder DIR: every item as its unpacked\n"
      "bytes, every image also as NAME.png, every nested container as a subfolder, and in each\n"
      "folder pixscope-manifest.json and .stored/ (the stored bytes of packed levels), so that\n"
      "pack can rebuild the container.\n"
      "  -d, --dir DIR   the folder to write into\n"
+     "  -j, --jobs N    threads encoding the PNGs (default: every core, at most 8; none for\n"
+     "                  1); the same folder for any N\n"
      "  --name NAME     the name standard input (PATH -) is known by\n"},
     {"pack", packcommand, "pack [--palette] [--lossy] [-L] DIR OUT",
      "Rebuild the container unpacked into DIR as the file OUT. Unchanged files keep their\n"

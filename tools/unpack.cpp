@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,8 +26,11 @@
 #include "support/nametext.h"
 #include "tools/commands.h"
 #include "tools/levelfiles.h"
+#include "tools/options.h"
 #include "tools/roundtrip.h"
 #include "tools/streams.h"
+#include "tools/tree.h"
+#include "tools/unpackwriter.h"
 
 namespace {
 
@@ -39,36 +43,6 @@ mode_t currentumask() {
     const mode_t mask = umask(0);
     umask(mask);
     return mask;
-}
-
-// What an unpack made, in the order it made it, so that a failed one takes it all back.
-struct Made {
-    std::vector<std::string> paths;
-    BatchFolders folders;
-};
-
-// Every file is new in a folder the unpack made or found empty (see startfolder), so it is
-// written under its own name at once: nothing can be in its way to keep or to follow.
-bool savefile(Made& made, const std::string& path, std::span<const uint8_t> bytes,
-              std::string* error) {
-    if (!writewholefile(path.c_str(), bytes.data(), bytes.size(), writenew))
-        return fail(error, path + ": " + strerror(errno));
-    made.paths.push_back(path);
-    notebatchfile(made.folders, path);
-    return true;
-}
-
-bool makefolder(Made& made, const std::string& path, std::string* error) {
-    if (mkdir(path.c_str(), 0777) != 0) return fail(error, path + ": " + strerror(errno));
-    made.paths.push_back(path);
-    return true;
-}
-
-// Removes what the unpack made, newest first, so each folder is empty when its turn comes.
-void takeback(Made& made) {
-    for (auto it = made.paths.rbegin(); it != made.paths.rend(); ++it)
-        if (unlink(it->c_str()) != 0) rmdir(it->c_str());
-    made.paths.clear();
 }
 
 bool isemptyfolder(const std::string& path, std::string* error) {
@@ -114,12 +88,6 @@ bool finishfolder(const std::string& path, const std::string& building, std::str
     return true;
 }
 
-// The picture as the viewer shows it by default.
-bool writepicture(Made& made, const std::string& path, Bytes* png, std::string* error) {
-    if (!picturepng(png)) return fail(error, path + ": the picture could not be encoded");
-    return savefile(made, path, *png, error);
-}
-
 bool hasattached(std::span<const uint8_t> record) {
     if (record.size() < 4) return false;
     const uint32_t field = (uint32_t)(record[1] | record[2] << 8 | record[3] << 16);
@@ -131,9 +99,8 @@ bool hasattached(std::span<const uint8_t> record) {
 // to the item being written, never the whole unpacked tree. The budget is charged as before,
 // for all of it, so the same input fails; the files written by then are taken back.
 struct Unpacker {
-    std::string error;
-    Bytes scratch;
-    Made made;
+    std::string error; // the walk's own failure; the writer's comes first
+    UnpackWriter writer;
     TreeBudget budget;
     std::string source; // the file as named, in front of what expanding it ran into
 };
@@ -168,15 +135,18 @@ struct LevelNames {
 bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level);
 
 bool writeimage(Unpacker& u, const std::string& dir, const std::string& base, Entry* entry,
-                std::span<const uint8_t> record, NameClaims& names, ManifestItem* item) {
+                std::span<const uint8_t> record, NameClaims& names, ManifestItem* item,
+                std::shared_ptr<PngJob>* picture) {
     if (!decodeimage(entry)) return true; // listed as an image, but nothing to show
     if (!claimfile(u, names, dir, base, ".png", &item->png)) {
         clearimage();
         return false;
     }
-    const std::string path = dir + "/" + item->png;
-    if (!writepicture(u.made, path, &u.scratch, &u.error)) return false;
-    item->pnghash = filehash(u.scratch.data(), u.scratch.size());
+    // The picture's hash joins the manifest once it is encoded.
+    if (!writepicture(u.writer, dir + "/" + item->png, picture)) {
+        clearimage();
+        return false;
+    }
     item->kind = entry->kind;
     item->code = (entry->kind & recordshortheader) || record.empty() ? -1 : record[0];
     item->palette = decoded.palettelabel;
@@ -188,11 +158,12 @@ bool writeimage(Unpacker& u, const std::string& dir, const std::string& base, En
 bool writestored(Unpacker& u, const std::string& dir, const std::string& stored, const Piece& bytes,
                  std::string* hash) {
     *hash = filehash(bytes.data(), bytes.size());
-    return savefile(u.made, dir + "/" + stored, bytes.span(), &u.error);
+    return writefile(u.writer, dir + "/" + stored, bytes.span());
 }
 
 bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem& child,
-               Entry* entry, LevelNames& names, ManifestItem* item) {
+               Entry* entry, LevelNames& names, ManifestItem* item,
+               std::shared_ptr<PngJob>* picture) {
     std::string why;
     if (!expandchildlent(child, parent, u.budget, &why))
         return fail(&u.error, u.source + ": " + why);
@@ -201,11 +172,11 @@ bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem&
     const std::string path = dir + "/" + item->file;
     if (child.inner || entersorip(parent, child)) {
         item->folder = true;
-        return makefolder(u.made, path, &u.error) && writelevel(u, path, child);
+        return writefolder(u.writer, path) && writelevel(u, path, child);
     }
     const std::span<const uint8_t> bytes = itembytes(child);
     item->hash = filehash(bytes.data(), bytes.size());
-    if (!savefile(u.made, path, bytes, &u.error)) return false;
+    if (!writefile(u.writer, path, bytes)) return false;
     if (child.streamkind) {
         item->stream = child.streamkind;
         std::string stored;
@@ -214,7 +185,8 @@ bool writeitem(Unpacker& u, const std::string& dir, LayoutKind parent, TreeItem&
         item->stored = std::string(storedfolder) + "/" + stored;
         if (!writestored(u, dir, item->stored, child.stored, &item->storedhash)) return false;
     }
-    if (entry && entry->kind) return writeimage(u, dir, base, entry, bytes, names.files, item);
+    if (entry && entry->kind)
+        return writeimage(u, dir, base, entry, bytes, names.files, item, picture);
     return true;
 }
 
@@ -229,9 +201,8 @@ bool writeorip(Unpacker& u, const std::string& dir, TreeItem& level, Manifest& m
     if (!claimfile(u, names, dir, filestem(item.name), "", &item.file)) return false;
     item.hash = filehash(level.data.data(), level.data.size());
     m.items.push_back(item);
-    const std::string text = writemanifest(m);
-    return savefile(u.made, dir + "/" + item.file, level.data, &u.error) &&
-           savefile(u.made, dir + "/" + manifestname, Bytes(text.begin(), text.end()), &u.error);
+    return writefile(u.writer, dir + "/" + item.file, level.data) &&
+           writemanifestfile(u.writer, dir + "/" + manifestname, std::move(m), {});
 }
 
 Manifest manifestof(const TreeItem& level) {
@@ -249,7 +220,7 @@ Manifest manifestof(const TreeItem& level) {
 
 bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
     Manifest m = manifestof(level);
-    if (!makefolder(u.made, dir + "/" + storedfolder, &u.error)) return false;
+    if (!writefolder(u.writer, dir + "/" + storedfolder)) return false;
     LevelNames names;
     if (m.stream) {
         names.stored.given.insert(storedlevel);
@@ -265,6 +236,7 @@ bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
     if (listed.list) startpalettes(&palettes, listentry(listed.list, 1));
     const ContainerLayout& layout = level.inner->layout;
     const std::vector<uint64_t> offsets = layoutoffsets(layout);
+    std::vector<std::pair<size_t, std::shared_ptr<PngJob>>> pictures;
     bool ok = true;
     --u.budget.depth;
     for (size_t i = 0; ok && i < level.inner->items.size(); ++i) {
@@ -274,7 +246,9 @@ bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
         item.before = layout.items[i].before;
         item.offset = (int64_t)offsets[i];
         Entry* entry = levelentry(listed, i);
-        ok = writeitem(u, dir, layout.kind, child, entry, names, &item);
+        std::shared_ptr<PngJob> picture;
+        ok = writeitem(u, dir, layout.kind, child, entry, names, &item, &picture);
+        if (picture) pictures.emplace_back(m.items.size(), std::move(picture));
         if (entry) closeentry(entry);
         release(child);
         m.items.push_back(std::move(item));
@@ -283,8 +257,7 @@ bool writelevel(Unpacker& u, const std::string& dir, TreeItem& level) {
     if (listed.list) endpalettes(&palettes);
     closelevellist(&listed);
     if (!ok) return false;
-    const std::string text = writemanifest(m);
-    return savefile(u.made, dir + "/" + manifestname, Bytes(text.begin(), text.end()), &u.error);
+    return writemanifestfile(u.writer, dir + "/" + manifestname, std::move(m), std::move(pictures));
 }
 
 // Follows the ITEMs from the file down to the container to unpack.
@@ -319,14 +292,23 @@ std::string filenameof(const char* path) {
 int unpackcommand(int argc, char** argv) {
     const char* directory = nullptr;
     const char* name = nullptr; // the name standard input is given (type detection uses it)
+    const char* jobs = nullptr;
     Arguments args;
     int status = 0;
     if (!commandoptions(argc, argv,
-                        {{'d', "dir", &directory, nullptr}, {0, "name", &name, nullptr}}, args,
-                        &status))
+                        {{'d', "dir", &directory, nullptr},
+                         {'j', "jobs", &jobs, nullptr},
+                         {0, "name", &name, nullptr}},
+                        args, &status))
         return status;
     if (args.operands.empty()) return usageerror(argv[0], "missing PATH");
     if (!directory || !directory[0]) return usageerror(argv[0], "missing -d DIR");
+    // Threads that encode the PNGs while this one writes the files: the cores this process may
+    // use unless -j says, and none for one.
+    long threads = usablecores();
+    if (jobs && !parsecount(jobs, 1, LONG_MAX, &threads))
+        return usageerror(argv[0], "-j takes a whole number of threads from 1, not '%s'", jobs);
+    const int32_t encoders = pngencoders((int32_t)std::min<long>(threads, mostpngencoders));
     TreeItem root;
     root.name = name && name[0] ? name : filenameof(args.operands[0]);
     Unpacker u;
@@ -340,14 +322,18 @@ int unpackcommand(int argc, char** argv) {
         return toolerror("%s: %s", args.operands[0], u.error.c_str());
     std::string building;
     if (!startfolder(directory, &building, &u.error)) return toolerror("%s", u.error.c_str());
+    startwriter(u.writer, encoders);
     // Every file is in its folder before the tree is put in place; a failure takes it all back.
-    bool ok = writelevel(u, building, *level);
+    // The files waiting when the walk stopped come before its failure, and so do theirs.
+    const bool walked = writelevel(u, building, *level);
+    bool ok = finishwrites(u.writer) && walked;
+    if (u.writer.failed) u.error = u.writer.error;
     if (ok) {
-        endbatchfolders(u.made.folders);
+        endbatchfolders(u.writer.made.folders);
         ok = finishfolder(directory, building, &u.error);
     }
     if (ok) return 0;
-    takeback(u.made);
+    takeback(u.writer.made);
     if (building != directory) rmdir(building.c_str());
     // Messages name the folder asked for, not the hidden one it was built under.
     if (u.error.compare(0, building.size(), building) == 0)
